@@ -1,0 +1,16 @@
+// The seven title pictures and their palettes, read at start-up.
+#pragma once
+
+#include <cstdint>
+
+#include "display/types.h"
+
+constexpr int TITLE_PICTURE_COUNT = 7;
+
+// Slots 1 to 7 (slot 0 unused); null once released or never allocated.
+extern Picture* titlePictures[TITLE_PICTURE_COUNT + 1];
+extern Palette* titlePalettes[TITLE_PICTURE_COUNT + 1];
+
+int decodeTitlePicture(Picture& picture, Palette& palette, const char* fileName);
+uint8_t preloadTitlePictures();
+void releaseTitlePicture(int slot);

@@ -1,0 +1,7 @@
+// Stages 4 and 5: the closing picture and the credits.
+#pragma once
+
+#include <cstdint>
+
+uint8_t runClosingPicture();
+uint8_t runCredits();

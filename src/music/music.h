@@ -1,0 +1,18 @@
+// The music service: plays one Scream Tracker 3 module through the sound
+// device the user chose in the setup dialog.
+#pragma once
+
+#include <cstdint>
+
+struct MusicModule; // opaque to the rest of the system
+
+// 0 after a successful call, non-zero after a failure.
+extern int32_t musicError;
+
+void musicInit(char** environment);
+void musicSetupDialog();
+MusicModule* musicLoad(const char* fileName);
+void musicSetAmplification(int32_t level);
+void musicPlay(MusicModule* module);
+void musicStop();
+void musicFree(MusicModule* module);

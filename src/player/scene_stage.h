@@ -1,0 +1,6 @@
+// Stage 3: the fly-through.
+#pragma once
+
+#include <cstdint>
+
+uint8_t runScene();
