@@ -11,6 +11,10 @@ constexpr int TITLE_PICTURE_COUNT = 7;
 extern Picture* titlePictures[TITLE_PICTURE_COUNT + 1];
 extern Palette* titlePalettes[TITLE_PICTURE_COUNT + 1];
 
+// Why the last preload failed, for standard error ("title3.dat: No such file or
+// directory"); empty when an allocation failed without a file to name.
+extern char titlePictureError[160];
+
 int decodeTitlePicture(Picture& picture, Palette& palette, const char* fileName);
 uint8_t preloadTitlePictures();
 void releaseTitlePicture(int slot);
