@@ -3,4 +3,7 @@
 
 #include <cstdint>
 
+constexpr int32_t COMMAND_TICK_MS = 60;
+constexpr int32_t MARK_HOLD_MS = 500;
+
 uint8_t runScene();
