@@ -1,6 +1,7 @@
 // What the headless host lets a test see and do beside the program.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

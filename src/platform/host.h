@@ -31,7 +31,8 @@ struct HeadlessOptions {
   std::string wavPath;       // what the sound device played
   bool audioOutput = true;   // whether the host offers a sound output at all
   bool recordPorts = false;  // keep a log of port accesses (tests)
-  std::vector<std::string> environment; // "NAME=value"; the process's own when empty and inheritEnvironment
+  std::vector<std::string>
+      environment; // "NAME=value"; the process's own when empty and inheritEnvironment
   bool inheritEnvironment = true;
 };
 

@@ -82,9 +82,11 @@ constexpr uint8_t SCAN_RELEASE = 0x80; // or'ed into the make code
 // ASCII (0 for extended keys) in the low byte.
 constexpr int KEY_NONE = -1;
 constexpr int KEY_CLOSED = -2; // the window was closed / input has ended
-int keyboardPoll(); // next buffered key press or KEY_NONE, never blocks
-int keyboardWait(); // sleeps until a key press arrives; KEY_CLOSED when none ever will
-inline uint8_t keyScanCode(int key) { return static_cast<uint8_t>((key >> 8) & 0xFF); }
+int keyboardPoll();            // next buffered key press or KEY_NONE, never blocks
+int keyboardWait();            // sleeps until a key press arrives; KEY_CLOSED when none ever will
+inline uint8_t keyScanCode(int key) {
+  return static_cast<uint8_t>((key >> 8) & 0xFF);
+}
 
 // ---- Clock -----------------------------------------------------------------
 // Both sleep (the process is idle) and keep the screen presented.

@@ -1,0 +1,14 @@
+// Writing what the host captures: PNG pictures and WAV sound.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// 24-bit RGB rows, top first. Returns false with a reason on failure.
+bool writePng(const std::string& path, int width, int height, const uint8_t* rgb,
+              std::string& error);
+
+// 16-bit PCM, interleaved frames.
+bool writeWav(const std::string& path, int rate, int channels, const std::vector<int16_t>& frames,
+              std::string& error);

@@ -1,0 +1,65 @@
+#include "shell/program_entry.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "display/screen.h"
+#include "display/title_pictures.h"
+#include "geometry/trig_tables.h"
+#include "platform/pc.h"
+#include "shell/sound_engine.h"
+
+namespace {
+
+// Every label is 34 characters, so the result words start in column 35.
+constexpr const char* BANNER = "\n\n  -*-*-*-*-*-*-*-*-*- ZeBRaNiUM -*-*-*-*-*-*-*-*-*- \n\n";
+constexpr const char* LABEL_SOUND = "  Sound engine....................";
+constexpr const char* LABEL_MEMORY = "  Allocating memory for GFX.......";
+constexpr const char* LABEL_TABLES = "  Precalcing cos / sin............";
+constexpr const char* LABEL_GRAPHICS = "  GFX engine......................";
+constexpr const char* FAREWELL = "\n\n\n\n               Never fear the penguins...\n\n\n";
+
+void printLabel(const char* label) {
+  consoleWrite(label);
+  consoleFlush();
+}
+
+// The message of the last error code alone, without a prefix.
+void printLastError() {
+  const char* why = titlePictureError[0] ? titlePictureError : std::strerror(errno);
+  consoleWriteError(why);
+  consoleWriteError("\n");
+}
+
+} // namespace
+
+int runProgram() {
+  consoleWrite(BANNER);
+
+  printLabel(LABEL_SOUND);
+  if (startSoundEngine() != 0) {
+    consoleWrite("Failed\n");
+    return -1;
+  }
+  consoleWrite("Successfull\n");
+
+  printLabel(LABEL_MEMORY);
+  if (preloadTitlePictures() != 0) {
+    consoleWrite("Failed\n");
+    printLastError();
+    return -1;
+  }
+  consoleWrite("Succesfull\n");
+
+  printLabel(LABEL_TABLES);
+  buildTrigTables(1);
+  consoleWrite("Succesfull\n");
+
+  printLabel(LABEL_GRAPHICS);
+  enterGraphicsMode();
+
+  runStages();
+  stopSoundEngine();
+  consoleWrite(FAREWELL);
+  return 0;
+}

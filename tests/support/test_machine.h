@@ -1,0 +1,64 @@
+// Shared test helpers: a fresh headless machine, temporary folders, running
+// the programs of the build.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/headless.h"
+#include "platform/host.h"
+
+// A fresh headless machine with native pacing unless asked otherwise.
+void startTestMachine(Pace pace = Pace::Native, bool recordPorts = false);
+void startTestMachine(const HeadlessOptions& options);
+
+// A ScriptedKey for a set-1 make code at a virtual time in seconds.
+ScriptedKey keyAt(uint8_t scanCode, double seconds, double holdSeconds = 0.1);
+
+// A new empty folder under the system's temporary folder; removed by the
+// returned object's destructor.
+class TempFolder {
+public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  void write(const std::string& name, const std::vector<uint8_t>& bytes) const;
+  void write(const std::string& name, const std::string& text) const;
+
+private:
+  std::string path_;
+};
+
+// Changes the current folder for the lifetime of the object.
+class ChangeFolder {
+public:
+  explicit ChangeFolder(const std::string& path);
+  ~ChangeFolder();
+  ChangeFolder(const ChangeFolder&) = delete;
+  ChangeFolder& operator=(const ChangeFolder&) = delete;
+
+private:
+  std::string previous_;
+};
+
+struct ProgramRun {
+  int status = -1; // exit status, or -1 when it did not exit normally
+  std::string out; // standard output, byte for byte
+  std::string err; // standard error
+};
+
+// Runs a program of build/bin with arguments, in a folder, with extra
+// environment entries ("NAME=value"); standard input is empty.
+ProgramRun runProgramOfBuild(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& folder = ".",
+                             const std::vector<std::string>& environment = {});
+
+std::vector<uint8_t> readFileBytes(const std::string& path);
+std::string readFileText(const std::string& path);
+
+// Text of one row of the emulated text screen (80 characters).
+std::string textRow(int row);

@@ -1,0 +1,22 @@
+// The command line of zebranium-render.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+
+struct RenderOptions {
+  std::string dataDir = ".";
+  HeadlessOptions host;
+};
+
+// Parses argv; on a bad option returns false with a message that says what
+// was wrong.
+bool parseRenderOptions(const std::vector<std::string>& args, RenderOptions& options,
+                        std::string& error);
+
+// Parses one --keys list ("enter@0.5,esc@40:2").
+bool parseKeyList(const std::string& list, std::vector<ScriptedKey>& keys, std::string& error);
+
+extern const char* const RENDER_USAGE;
