@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Sets up, builds and starts the demo in a window.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh build
+cd build/data
+exec ../bin/zebranium
