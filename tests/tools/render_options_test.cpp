@@ -1,0 +1,77 @@
+// The runner's command line: every bad input is refused with a reason.
+#include <gtest/gtest.h>
+
+#include "platform/pc.h"
+#include "render_options.h"
+#include "support/test_machine.h"
+
+namespace {
+
+TEST(RenderKeys, ParsesNamesTimesAndHolds) {
+  std::vector<ScriptedKey> keys;
+  std::string error;
+  ASSERT_TRUE(parseKeyList("enter@0.5,esc@40:2,q@1.25,7@3", keys, error)) << error;
+  ASSERT_EQ(keys.size(), 4u);
+  EXPECT_EQ(keys[0].scanCode, SCAN_ENTER);
+  EXPECT_EQ(keys[0].atUs, 500000u);
+  EXPECT_EQ(keys[0].holdUs, 100000u);
+  EXPECT_EQ(keys[1].scanCode, SCAN_ESCAPE);
+  EXPECT_EQ(keys[1].atUs, 40000000u);
+  EXPECT_EQ(keys[1].holdUs, 2000000u);
+  EXPECT_EQ(keys[2].scanCode, 0x10);
+  EXPECT_EQ(keys[2].ascii, 'q');
+  EXPECT_EQ(keys[3].scanCode, 0x08);
+}
+
+TEST(RenderKeys, RefusesMalformedItems) {
+  const char* bad[] = {"",        "enter",    "enter@",  "@1",       "shift@1",        "enter@-1",
+                       "enter@x", "enter@1:", "esc@1:y", "enter@1,", "enter@1,,esc@2", "enter@nan",
+                       "EN@1"};
+  for (const char* list : bad) {
+    std::vector<ScriptedKey> keys;
+    std::string error;
+    EXPECT_FALSE(parseKeyList(list, keys, error)) << list;
+    EXPECT_NE(error.find("--keys"), std::string::npos) << list;
+  }
+}
+
+TEST(RenderOptions, RefusesUnknownOptionsMissingValuesAndBadValues) {
+  TempFolder folder;
+  folder.write("file", std::string("x"));
+  const std::vector<std::vector<std::string>> bad = {
+      {"--frobnicate"},
+      {"--data"},
+      {"--pace", "fast"},
+      {"--until", "0"},
+      {"--until", "soon"},
+      {"--frames", folder.file("file")},
+      {"--frames", "/proc/zebranium-cannot-be-here"},
+      {"--trace", folder.path() + "/no/such/folder/trace.txt"},
+      {"--wav", "/proc/zebranium.wav"},
+  };
+  for (const auto& args : bad) {
+    RenderOptions options;
+    std::string error;
+    EXPECT_FALSE(parseRenderOptions(args, options, error)) << args[0];
+    EXPECT_FALSE(error.empty()) << args[0];
+  }
+}
+
+TEST(RenderOptions, TakesEveryOption) {
+  TempFolder folder;
+  RenderOptions options;
+  std::string error;
+  ASSERT_TRUE(parseRenderOptions({"--data", "/tmp", "--keys", "enter@0.5", "--until", "90",
+                                  "--pace", "native", "--frames", folder.file("frames"), "--trace",
+                                  folder.file("t.txt"), "--wav", folder.file("o.wav")},
+                                 options, error))
+      << error;
+  EXPECT_EQ(options.dataDir, "/tmp");
+  EXPECT_EQ(options.host.keys.size(), 1u);
+  EXPECT_DOUBLE_EQ(options.host.untilSeconds, 90.0);
+  EXPECT_EQ(options.host.pace, Pace::Native);
+  EXPECT_EQ(options.host.framesDir, folder.file("frames"));
+  EXPECT_EQ(options.host.tracePath, folder.file("t.txt"));
+}
+
+} // namespace
