@@ -1,0 +1,111 @@
+// The ripple and the explosion. Both draw over what the screen already shows
+// without clearing it, pixel by pixel through the display services.
+#include "intro/effects.h"
+
+#include <cmath>
+
+#include "display/screen.h"
+#include "display/title_pictures.h"
+#include "geometry/trig_tables.h"
+
+namespace {
+
+constexpr int32_t RIPPLE_FIRST_FRAME = 20;
+constexpr int32_t RIPPLE_LAST_FRAME = 149;
+constexpr int32_t RIPPLE_FIRST_PHASE = 180;
+constexpr int32_t RIPPLE_PHASE_STEP = 9;
+constexpr int32_t RIPPLE_WAVE_NUMBER = 14;
+constexpr int32_t RIPPLE_FULL_FRAME = 80;
+constexpr double RIPPLE_RAMP = 0.1;
+constexpr double RIPPLE_FULL_STRENGTH = 8.0;
+constexpr int32_t RIPPLE_BLOCK = 4;
+constexpr int32_t CENTRE_X = 160;
+constexpr int32_t CENTRE_Y = 100;
+constexpr int32_t RIPPLE_FRAME_MS = 1;
+
+constexpr int EXPLODE_PASSES = 15;
+constexpr int32_t EXPLODE_GROUP = 13;
+constexpr int32_t EXPLODE_SPREAD = 4;
+
+// The comparison is made on the values taken as unsigned, so a negative
+// coordinate is out as well.
+bool insideMargin(int32_t x, int32_t y, uint32_t n) {
+  const auto ux = static_cast<uint32_t>(x);
+  const auto uy = static_cast<uint32_t>(y);
+  return n < ux && ux < static_cast<uint32_t>(SCREEN_WIDTH) - n && n < uy &&
+         uy < static_cast<uint32_t>(SCREEN_HEIGHT) - n;
+}
+
+// Moves the pixel at (q, y) by (dx, dy) and clears its old place.
+void explodePixel(int32_t q, int32_t y, int32_t dx, int32_t dy) {
+  if (q >= SCREEN_WIDTH)
+    return;
+  const uint8_t v = getPixel(q, y);
+  putPixel(q + dx, y + dy, v);
+  putPixel(q, y, 0);
+}
+
+} // namespace
+
+void copyBlockCentred(int32_t destX, int32_t destY, int32_t sourceX, int32_t sourceY, uint32_t n,
+                      const uint8_t* source) {
+  const auto h = static_cast<int32_t>(n / 2);
+  const int32_t sourceLeft = sourceX - h;
+  const int32_t sourceTop = sourceY - h;
+  const int32_t destLeft = destX - h;
+  const int32_t destTop = destY - h;
+  if (!insideMargin(sourceLeft, sourceTop, n) || !insideMargin(destLeft, destTop, n))
+    return;
+  const auto side = static_cast<int32_t>(n);
+  for (int32_t r = 0; r < side; ++r) {
+    const uint8_t* row = source + (sourceTop + r) * SCREEN_WIDTH + sourceLeft;
+    for (int32_t c = 0; c < side; ++c)
+      putPixel(destLeft + c, destTop + r, row[c]);
+  }
+}
+
+uint8_t rippleEffect() {
+  const uint8_t* source = titlePictures[5]->pixels;
+  int32_t p = RIPPLE_FIRST_PHASE;
+  for (int32_t i = RIPPLE_FIRST_FRAME; i <= RIPPLE_LAST_FRAME; ++i) {
+    for (int32_t row = 0; row < SCREEN_HEIGHT; row += RIPPLE_BLOCK) {
+      for (int32_t col = 0; col < SCREEN_WIDTH; col += RIPPLE_BLOCK) {
+        const int32_t dx = CENTRE_X - col;
+        const int32_t dy = CENTRE_Y - row;
+        const auto d = static_cast<int32_t>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
+        const double s = trigSin((d * RIPPLE_WAVE_NUMBER + p) % 256);
+        // The strength is kept in single precision, as the effect always kept it.
+        const auto f = static_cast<float>(i < RIPPLE_FULL_FRAME ? (i * s) * RIPPLE_RAMP
+                                                                : s * RIPPLE_FULL_STRENGTH);
+        const int32_t ox = static_cast<int32_t>(dx * static_cast<double>(f)) / CENTRE_X;
+        const int32_t oy = static_cast<int32_t>(dy * static_cast<double>(f)) / CENTRE_Y;
+        copyBlockCentred(col - ox, row - oy, col, row, RIPPLE_BLOCK, source);
+        if (escapePressed())
+          return 1;
+      }
+    }
+    delayMs(RIPPLE_FRAME_MS);
+    p = (p + RIPPLE_PHASE_STEP) % 256;
+  }
+  return 0;
+}
+
+// In place and in this order: a pixel pushed down or right into a place not
+// yet processed is pushed again when its new place comes up. Within a group of
+// thirteen the steps overlap by one at a+3, a+6 and a+9, so those positions are
+// processed twice.
+uint8_t explodeEffect() {
+  for (int pass = 0; pass < EXPLODE_PASSES; ++pass) {
+    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
+      const int32_t dy = (y - CENTRE_Y) / EXPLODE_SPREAD;
+      for (int32_t a = 0; a < SCREEN_WIDTH; a += EXPLODE_GROUP) {
+        const int32_t dx = (a - CENTRE_X) / EXPLODE_SPREAD;
+        for (int32_t quarter = 0; quarter < 4; ++quarter) {
+          for (int32_t k = 0; k < 4; ++k)
+            explodePixel(a + quarter * 3 + k, y, dx, dy);
+        }
+      }
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,75 @@
+// Stage 2 over title picture 5: the scrolling sprite, the green tint, the
+// ripple with the music, the explosion and the big sprite.
+#include "display/screen.h"
+#include "display/title_pictures.h"
+#include "intro/effects.h"
+#include "intro/intro_stages.h"
+#include "intro/palette_tint.h"
+#include "intro/sprites.h"
+#include "music/music.h"
+#include "shell/sound_engine.h"
+
+namespace {
+
+constexpr int BACKGROUND = 5;
+constexpr int SPRITE_SHEET = 6;
+
+constexpr int32_t BIG_SPRITE_SIDE = 20;
+constexpr int32_t BIG_SPRITE_SCALE = 9;
+constexpr int32_t BIG_SPRITE_SIZE = BIG_SPRITE_SIDE * BIG_SPRITE_SCALE;
+constexpr int32_t BIG_SPRITE_X = 30;
+constexpr int32_t BIG_SPRITE_Y = 10;
+
+constexpr int32_t SCROLL_SPRITE_SIDE = 22;
+constexpr int32_t SCROLL_SPRITE_COLUMN = 43;
+constexpr int32_t SCROLL_SPRITE_SCALE = 5;
+constexpr int32_t SCROLL_SPRITE_SIZE = SCROLL_SPRITE_SIDE * SCROLL_SPRITE_SCALE;
+constexpr int32_t SCROLL_Y = 50;
+constexpr int32_t SCROLL_STEP = 4;
+constexpr int32_t SCROLL_LAST_X = 296;
+constexpr int32_t SCROLL_FRAME_MS = 5;
+
+constexpr int32_t SETTLE_MS = 500;
+constexpr int32_t TINT_HOLD_MS = 1000;
+constexpr int32_t FINAL_HOLD_SECONDS = 1;
+
+constexpr uint8_t OPAQUE = 0;
+constexpr uint8_t TRANSPARENT_ZERO = 1;
+
+} // namespace
+
+uint8_t runSpriteSequence() {
+  delayMs(SETTLE_MS);
+  const uint8_t* sheet = titlePictures[SPRITE_SHEET]->pixels;
+  uint8_t* bigSprite =
+      makeScaledSprite(BIG_SPRITE_SIDE, BIG_SPRITE_SIDE, SCREEN_WIDTH, BIG_SPRITE_SCALE, sheet);
+  uint8_t* scrollSprite = makeScaledSprite(SCROLL_SPRITE_SIDE, SCROLL_SPRITE_SIDE, SCREEN_WIDTH,
+                                           SCROLL_SPRITE_SCALE, sheet + SCROLL_SPRITE_COLUMN);
+
+  const uint8_t* background = titlePictures[BACKGROUND]->pixels;
+  for (int32_t x = 0; x <= SCROLL_LAST_X; x += SCROLL_STEP) {
+    // Where the sprite stood a frame ago, less its bottom row. At x = 0 the
+    // window starts four bytes before row 49; those columns fall off the left.
+    const int32_t left = x - SCROLL_STEP;
+    blitSquare(left, SCROLL_Y - 1, SCROLL_SPRITE_SIZE, SCREEN_WIDTH,
+               background + (SCROLL_Y - 1) * SCREEN_WIDTH + left, OPAQUE);
+    blitSquare(x, SCROLL_Y, SCROLL_SPRITE_SIZE, 0, scrollSprite, TRANSPARENT_ZERO);
+    if (escapePressed())
+      return 1;
+    delayMs(SCROLL_FRAME_MS);
+  }
+
+  tintPalette(*titlePalettes[BACKGROUND]);
+  uploadPalette(*titlePalettes[BACKGROUND]);
+  delayMs(TINT_HOLD_MS);
+
+  musicPlay(loadedMusic);
+  // Escape only cuts the ripple short; the stage goes on.
+  rippleEffect();
+  musicStop();
+  explodeEffect();
+
+  blitSquare(BIG_SPRITE_X, BIG_SPRITE_Y, BIG_SPRITE_SIZE, 0, bigSprite, TRANSPARENT_ZERO);
+  sleepSeconds(FINAL_HOLD_SECONDS);
+  return 0;
+}
