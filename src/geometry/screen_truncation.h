@@ -19,6 +19,22 @@ inline int32_t truncToInt32(double value) {
   return static_cast<int32_t>(value);
 }
 
+// The same in 64 bits, for a part of a sum that may leave the int32 range on
+// its own; saturates at +-2^62 so that two parts always add without overflow.
+inline int64_t truncToSumPart(double value) {
+  constexpr double LIMIT = 4611686018427387904.0; // 2^62
+  if (!(value == value)) {
+    return 0;
+  }
+  if (value >= LIMIT) {
+    return static_cast<int64_t>(LIMIT);
+  }
+  if (value <= -LIMIT) {
+    return -static_cast<int64_t>(LIMIT);
+  }
+  return static_cast<int64_t>(value);
+}
+
 inline int32_t saturateToInt32(int64_t value) {
   if (value > INT32_MAX) {
     return INT32_MAX;

@@ -58,4 +58,13 @@ TEST(NearClipEdge, PositionsBeyondTheIntegerRangeSaturate) {
   EXPECT_EQ(y, INT32_MIN);
 }
 
+TEST(NearClipEdge, HugePartsThatMeetOnTheScreenAreExact) {
+  // Half way from 4e9 to -4e9 + 512 is column 256, though both parts leave int32.
+  int32_t x = 0;
+  int32_t y = 0;
+  nearClipEdge(at(4e9f, -4e9f, -300.0f), at(-3999999488.0f, 3999999488.0f, 100.0f), x, y);
+  EXPECT_EQ(x, 256);
+  EXPECT_EQ(y, -256);
+}
+
 } // namespace
