@@ -1,0 +1,405 @@
+// One frame of the scene (vertex pass and face pass), standing still and
+// turning, and the triangle fill, each against the plain loops they replace:
+// the bubble sort of the draw order and edge walks over every row, one column
+// at a time. Both must give the same images; the setup checks that first.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "geometry/near_clip.h"
+#include "geometry/scene_loader.h"
+#include "geometry/screen_truncation.h"
+#include "geometry/triangle_fill.h"
+#include "geometry/trig_tables.h"
+#include "player/command_stream.h"
+#include "player/face_pass.h"
+#include "player/scene_motion.h"
+
+namespace {
+
+using Image = std::vector<uint8_t>;
+
+// ---- the plain loops ----------------------------------------------------------
+
+struct PlainWalker {
+  int64_t x, step, dx, dy, error;
+};
+
+PlainWalker plainWalker(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+  PlainWalker w{x0, x1 >= x0 ? 1 : -1, x1 >= x0 ? x1 - x0 : x0 - x1, y1 - y0, 0};
+  w.error = w.dx - w.dy;
+  return w;
+}
+
+void plainStep(PlainWalker& w) {
+  while (w.error >= 0) {
+    w.x += w.step;
+    w.error -= w.dy;
+  }
+  w.error += w.dx;
+}
+
+void plainRow(int64_t y, int64_t xa, int64_t xb, uint8_t colour) {
+  xa = std::clamp<int64_t>(xa, 0, 320);
+  xb = std::clamp<int64_t>(xb, 0, 320);
+  if (y > 0 && y < 200) {
+    const int64_t left = std::min(xa, xb);
+    std::fill(backBuffer + y * 320 + left, backBuffer + y * 320 + std::max(xa, xb), colour);
+  }
+}
+
+void plainFill(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t x3, int64_t y3,
+               int32_t colour) {
+  if (y2 < y1) {
+    std::swap(x1, x2), std::swap(y1, y2);
+  }
+  if (y3 < y1) {
+    std::swap(x1, x3), std::swap(y1, y3);
+  }
+  if (y3 > y2) {
+    std::swap(x2, x3), std::swap(y2, y3);
+  }
+  const uint8_t value = static_cast<uint8_t>(colour & 0xFF);
+  PlainWalker longEdge = plainWalker(x1, y1, x2, y2);
+  PlainWalker upper = plainWalker(x1, y1, x3, y3);
+  PlainWalker lower = plainWalker(x3, y3, x2, y2);
+  for (int64_t y = y1; y < y3; ++y) {
+    plainRow(y, longEdge.x, upper.x, value);
+    plainStep(longEdge);
+    plainStep(upper);
+  }
+  for (int64_t y = y3; y < y2; ++y) {
+    plainRow(y, longEdge.x, lower.x, value);
+    plainStep(longEdge);
+    plainStep(lower);
+  }
+}
+
+struct Point {
+  int32_t x, y;
+};
+
+Point plainPoint(const SceneVertex& v) {
+  return {truncToInt32(v.screenX), truncToInt32(v.screenY)};
+}
+
+Point plainClip(const SceneVertex& behind, const SceneVertex& front) {
+  Point p{};
+  nearClipEdge(behind, front, p.x, p.y);
+  return p;
+}
+
+void plainTriangle(Point a, Point b, Point c, int32_t colour) {
+  plainFill(a.x, a.y, b.x, b.y, c.x, c.y, colour);
+}
+
+void plainDrawFaces(SceneModel& model) {
+  for (int32_t j = 0; j <= model.lastFace; ++j) {
+    const SceneFace& f = model.faces[j];
+    model.depthKeys[j] = truncToInt32(static_cast<double>(f.corners[0]->viewZ) +
+                                      f.corners[1]->viewZ + f.corners[2]->viewZ);
+  }
+  bool swapped = true;
+  while (swapped) {
+    swapped = false;
+    for (int32_t i = 0; i < model.lastFace; ++i) {
+      if (model.depthKeys[model.drawOrder[i]] < model.depthKeys[model.drawOrder[i + 1]]) {
+        std::swap(model.drawOrder[i], model.drawOrder[i + 1]);
+        swapped = true;
+      }
+    }
+  }
+  for (int32_t i = 0; i <= model.lastFace; ++i) {
+    const int32_t f = model.drawOrder[i];
+    const SceneVertex& a = *model.faces[f].corners[0];
+    const SceneVertex& b = *model.faces[f].corners[1];
+    const SceneVertex& c = *model.faces[f].corners[2];
+    const double k =
+        (static_cast<double>(b.screenX) - a.screenX) *
+            (static_cast<double>(a.screenY) - c.screenY) -
+        (static_cast<double>(b.screenY) - a.screenY) * (static_cast<double>(a.screenX) - c.screenX);
+    if (truncToSumPart(k) >= 0) {
+      continue;
+    }
+    if ((a.screenX > 320.0f && b.screenX > 320.0f && c.screenX > 320.0f) ||
+        (a.screenX < 0.0f && b.screenX < 0.0f && c.screenX < 0.0f) ||
+        (a.screenY > 200.0f && b.screenY > 200.0f && c.screenY > 200.0f) ||
+        (a.screenY < 0.0f && b.screenY < 0.0f && c.screenY < 0.0f)) {
+      continue;
+    }
+    const bool ba = a.viewZ < NEAR_PLANE_Z;
+    const bool bb = b.viewZ < NEAR_PLANE_Z;
+    const bool bc = c.viewZ < NEAR_PLANE_Z;
+    const int32_t colour = f % 6 + 2;
+    const Point pa = plainPoint(a), pb = plainPoint(b), pc = plainPoint(c);
+    if (!ba && !bb && !bc) {
+      plainTriangle(pa, pb, pc, colour);
+    } else if (!ba && !bb && bc) {
+      const Point p = plainClip(c, a), q = plainClip(c, b);
+      plainTriangle(pa, pb, q, colour);
+      plainTriangle(pa, q, p, colour);
+    } else if (!ba && bb && !bc) {
+      const Point p = plainClip(b, a), q = plainClip(b, c);
+      plainTriangle(pa, q, pc, colour);
+      plainTriangle(p, q, pa, colour);
+    } else if (ba && !bb && !bc) {
+      const Point p = plainClip(a, b), q = plainClip(a, c);
+      plainTriangle(p, pb, pc, colour);
+      plainTriangle(p, pc, q, colour);
+    } else if (!ba && bb && bc) {
+      const Point p = plainClip(b, a), q = plainClip(c, a);
+      plainTriangle(pa, p, q, colour);
+    } else if (ba && !bb && bc) {
+      const Point p = plainClip(a, b), q = plainClip(c, b);
+      plainTriangle(p, pb, q, colour);
+    } else if (ba && bb && !bc) {
+      const Point p = plainClip(a, c), q = plainClip(b, c);
+      plainTriangle(p, q, pc, colour);
+    }
+  }
+}
+
+// ---- scenes -------------------------------------------------------------------
+
+void appendInt16(std::vector<uint8_t>& bytes, int32_t value) {
+  const uint16_t bits = static_cast<uint16_t>(value);
+  bytes.push_back(static_cast<uint8_t>(bits & 0xFF));
+  bytes.push_back(static_cast<uint8_t>(bits >> 8));
+}
+
+void appendFloat(std::vector<uint8_t>& bytes, float value) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  for (int shift = 0; shift < 32; shift += 8) {
+    bytes.push_back(static_cast<uint8_t>((bits >> shift) & 0xFF));
+  }
+}
+
+// A bumpy floor below the eye with a ridge of walls across it, seen from its
+// near edge: side x side vertices, up to faceLimit faces (file units).
+std::string writeTerrain(int side, int faceLimit, const char* name) {
+  std::mt19937 random(static_cast<uint32_t>(side));
+  std::uniform_real_distribution<float> bump(-3.0f, 3.0f);
+  std::vector<uint8_t> bytes;
+  appendInt16(bytes, side * side);
+  const float spacing = 1280.0f / static_cast<float>(side);
+  for (int row = 0; row < side; ++row) {
+    for (int column = 0; column < side; ++column) {
+      const float x = (static_cast<float>(column) - static_cast<float>(side) / 2) * spacing;
+      const float z = 10.0f + static_cast<float>(row) * spacing;
+      const float ridge = (row % 16 < 2) ? -30.0f * ((column % 5) != 0 ? 1.0f : 0.2f) : 0.0f;
+      appendFloat(bytes, x);
+      appendFloat(bytes, 15.0f + bump(random) + ridge);
+      appendFloat(bytes, z);
+    }
+  }
+  const int faces = std::min(faceLimit, 2 * (side - 1) * (side - 1));
+  appendInt16(bytes, faces);
+  int written = 0;
+  for (int row = 0; row + 1 < side && written < faces; ++row) {
+    for (int column = 0; column + 1 < side && written < faces; ++column) {
+      const int nearLeft = row * side + column;
+      const int farLeft = nearLeft + side;
+      const int triangles[2][3] = {{nearLeft, farLeft, farLeft + 1},
+                                   {nearLeft, farLeft + 1, nearLeft + 1}};
+      for (const auto& corners : triangles) {
+        if (written < faces) {
+          for (int c : corners) {
+            appendInt16(bytes, c);
+          }
+          ++written;
+        }
+      }
+    }
+  }
+  const std::string path = std::string("/tmp/") + name + ".bi2";
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file != nullptr) {
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  }
+  return path;
+}
+
+std::string contentScene() {
+  const std::string data = std::string(ZEBRANIUM_DATA_DIR) + "/level01.bi2";
+  if (FILE* file = std::fopen(data.c_str(), "rb")) {
+    std::fclose(file);
+    return data;
+  }
+  return writeTerrain(48, 4000, "scene_bench_small");
+}
+
+std::string largeScene() {
+  return writeTerrain(129, 32767, "scene_bench_large");
+}
+
+// ---- frames -------------------------------------------------------------------
+
+struct Run {
+  SceneModel model{};
+  SceneMotion motion{};
+  Image buffer;
+  int frame = 0;
+};
+
+bool startRun(Run& run, const std::string& path) {
+  run.buffer.assign(BACK_BUFFER_BYTES, 0);
+  return loadScene(run.model, path.c_str(), -20) == 0;
+}
+
+// Standing still draws the same frame again; turning alternates one step
+// each way, so that every frame re-sorts from the previous frame's order.
+void frame(Run& run, bool turning, bool plain) {
+  if (turning) {
+    applyCommand(run.model, run.motion, run.frame % 2 == 0 ? '4' : '6');
+  }
+  ++run.frame;
+  backBuffer = run.buffer.data();
+  transformVertices(run.model, run.motion);
+  if (plain) {
+    plainDrawFaces(run.model);
+  } else {
+    drawFaces(run.model);
+  }
+}
+
+// Both implementations over the same frames must leave the same images.
+bool sameFrames(const std::string& path, bool turning, int frames) {
+  Run fast;
+  Run plain;
+  if (!startRun(fast, path) || !startRun(plain, path)) {
+    return false;
+  }
+  bool same = true;
+  for (int i = 0; i < frames && same; ++i) {
+    frame(fast, turning, false);
+    frame(plain, turning, true);
+    same = fast.buffer == plain.buffer &&
+           std::equal(fast.model.drawOrder, fast.model.drawOrder + fast.model.lastFace + 1,
+                      plain.model.drawOrder);
+  }
+  freeScene(fast.model);
+  freeScene(plain.model);
+  return same;
+}
+
+void frames(benchmark::State& state, const std::string& path, bool turning, bool plain) {
+  buildTrigTables(1);
+  if (!sameFrames(path, turning, 6)) {
+    state.SkipWithError("the two face passes drew different frames");
+    return;
+  }
+  Run run;
+  if (!startRun(run, path)) {
+    state.SkipWithError(sceneLoadError);
+    return;
+  }
+  for (auto _ : state) {
+    frame(run, turning, plain);
+    benchmark::DoNotOptimize(run.buffer.data());
+  }
+  state.counters["faces"] = run.model.lastFace + 1;
+  freeScene(run.model);
+  backBuffer = nullptr;
+}
+
+void BM_SceneFrameStill(benchmark::State& state, bool plain) {
+  frames(state, contentScene(), false, plain);
+}
+void BM_SceneFrameTurning(benchmark::State& state, bool plain) {
+  frames(state, contentScene(), true, plain);
+}
+void BM_LargeSceneFrameTurning(benchmark::State& state, bool plain) {
+  frames(state, largeScene(), true, plain);
+}
+
+BENCHMARK_CAPTURE(BM_SceneFrameStill, fast, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SceneFrameStill, plain, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SceneFrameTurning, fast, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SceneFrameTurning, plain, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LargeSceneFrameTurning, fast, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LargeSceneFrameTurning, plain, true)->Unit(benchmark::kMillisecond);
+
+// ---- fills --------------------------------------------------------------------
+
+struct Triangle {
+  int32_t x1, y1, x2, y2, x3, y3;
+};
+
+std::vector<Triangle> ordinaryTriangles() {
+  std::mt19937 random(320);
+  std::uniform_int_distribution<int32_t> column(-40, 360);
+  std::uniform_int_distribution<int32_t> row(-30, 230);
+  std::vector<Triangle> list;
+  for (int i = 0; i < 1000; ++i) {
+    list.push_back(
+        {column(random), row(random), column(random), row(random), column(random), row(random)});
+  }
+  return list;
+}
+
+// One corner on the screen, two a million pixels away.
+std::vector<Triangle> farTriangles() {
+  std::mt19937 random(200);
+  std::uniform_int_distribution<int32_t> column(0, 319);
+  std::uniform_int_distribution<int32_t> row(0, 199);
+  std::uniform_int_distribution<int32_t> far(-1000000, 1000000);
+  std::vector<Triangle> list;
+  for (int i = 0; i < 16; ++i) {
+    list.push_back({column(random), row(random), far(random), -1000000, far(random), 1000000});
+  }
+  return list;
+}
+
+void drawAll(const std::vector<Triangle>& list, bool plain) {
+  int32_t colour = 2;
+  for (const Triangle& t : list) {
+    if (plain) {
+      plainFill(t.x1, t.y1, t.x2, t.y2, t.x3, t.y3, colour);
+    } else {
+      fillTriangle(t.x1, t.y1, t.x2, t.y2, t.x3, t.y3, colour);
+    }
+    colour = colour == 7 ? 2 : colour + 1;
+  }
+}
+
+void fills(benchmark::State& state, const std::vector<Triangle>& list, bool plain) {
+  Image fast(BACK_BUFFER_BYTES, 0);
+  Image slow(BACK_BUFFER_BYTES, 0);
+  backBuffer = fast.data();
+  drawAll(list, false);
+  backBuffer = slow.data();
+  drawAll(list, true);
+  if (fast != slow) {
+    state.SkipWithError("the two fills drew different images");
+    return;
+  }
+  backBuffer = fast.data();
+  for (auto _ : state) {
+    drawAll(list, plain);
+    benchmark::DoNotOptimize(fast.data());
+  }
+  state.counters["triangles"] = static_cast<double>(list.size());
+  backBuffer = nullptr;
+}
+
+void BM_FillOrdinary(benchmark::State& state, bool plain) {
+  fills(state, ordinaryTriangles(), plain);
+}
+void BM_FillFarCorners(benchmark::State& state, bool plain) {
+  fills(state, farTriangles(), plain);
+}
+
+BENCHMARK_CAPTURE(BM_FillOrdinary, fast, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FillOrdinary, plain, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FillFarCorners, fast, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FillFarCorners, plain, true)->Unit(benchmark::kMicrosecond);
+
+} // namespace
