@@ -9,6 +9,10 @@ struct MusicModule; // opaque to the rest of the system
 // 0 after a successful call, non-zero after a failure.
 extern int32_t musicError;
 
+// Reads the sound card variables (BLASTER, ULTRASND, INTERWAVE) and reserves
+// the DMA buffer: 64 KB, or ZEBRANIUM_DMA_BUFFER_BYTES bytes when the
+// environment names a size. When it cannot be reserved the program ends with
+// "Can't allocate DMA buffer." and exit status 0.
 void musicInit(char** environment);
 void musicSetupDialog();
 MusicModule* musicLoad(const char* fileName);

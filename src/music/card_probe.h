@@ -1,0 +1,40 @@
+// Finding the sound cards from the variables DOS sets for them: BLASTER,
+// ULTRASND and INTERWAVE.
+#pragma once
+
+#include "music/sound_devices.h"
+
+// The BLASTER line that DOS emulators hand their programs; the service sees
+// it when none of the three variables is set and the host can play sound.
+constexpr const char* DEFAULT_BLASTER = "A220 I5 D1 H5 T6";
+
+struct CardProbe {
+  bool blasterFound;
+  int blasterDevice; // which Sound Blaster the T field names
+  int blasterPort;
+  int blasterIrq;
+  int blasterDma;     // 8-bit channel (D)
+  int blasterHighDma; // 16-bit channel (H), -1 when not given
+  bool ultrasoundFound;
+  int ultrasoundPort;
+  int ultrasoundIrq;
+  int ultrasoundDma;
+  bool interwaveFound;
+};
+
+// The value of NAME in a "NAME=value" list ending with a null pointer, or
+// null when absent.
+const char* environmentValue(char** environment, const char* name);
+
+void probeBlaster(const char* value, CardProbe& probe);
+void probeUltrasound(const char* value, CardProbe& probe);
+void probeSoundCards(char** environment, bool hostAudio, CardProbe& probe);
+
+// The first device of the list that probing found: the highlight starts on
+// it and autodetect takes it. Never the speaker; "No sound" always answers.
+int firstFoundDevice(const CardProbe& probe);
+
+// The settings a device starts with in the dialog: what probing found for
+// its card, else the card's factory settings; the highest rate and the best
+// output mode it offers.
+SoundSetup setupForDevice(const CardProbe& probe, int device);

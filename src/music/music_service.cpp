@@ -1,0 +1,100 @@
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+
+#include "music/card_probe.h"
+#include "music/music.h"
+#include "music/music_errors.h"
+#include "music/music_state.h"
+#include "music/setup_dialog.h"
+#include "music/setup_dialog_screen.h"
+#include "platform/pc.h"
+
+int32_t musicError = MUSIC_OK;
+MusicService musicService;
+
+namespace {
+
+// 64 KB, the most one DMA transfer moves.
+constexpr unsigned long long DMA_BUFFER_BYTES = 65536;
+constexpr unsigned long long BYTES_PER_FRAME = 2 * sizeof(float);
+
+// The size musicInit reserves: DMA_BUFFER_BYTES unless the environment asks
+// for another with ZEBRANIUM_DMA_BUFFER_BYTES.
+unsigned long long dmaBufferBytes(char** environment) {
+  const char* asked = environmentValue(environment, "ZEBRANIUM_DMA_BUFFER_BYTES");
+  if (!asked || !*asked)
+    return DMA_BUFFER_BYTES;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long bytes = std::strtoull(asked, &end, 10);
+  if (errno != 0 || *end != '\0')
+    return DMA_BUFFER_BYTES;
+  return bytes < BYTES_PER_FRAME ? BYTES_PER_FRAME : bytes;
+}
+
+int nextDialogKey() {
+  const int key = keyboardWait();
+  // No key will ever come again: leave the dialog as Escape would.
+  if (key < 0)
+    return SCAN_ESCAPE;
+  return keyScanCode(key);
+}
+
+} // namespace
+
+void musicInit(char** environment) {
+  musicError = MUSIC_OK;
+  {
+    std::lock_guard<std::mutex> guard(musicService.lock);
+    musicService.playing = nullptr;
+    musicService.amplification = 250;
+  }
+  musicService.deviceReady = false;
+  musicService.setup = SoundSetup{DEVICE_NONE, -1, -1, -1, -1, -1};
+  musicService.output = cardOutput(musicService.setup);
+  probeSoundCards(environment, audioAvailable(), musicService.probe);
+
+  std::free(musicService.mixBuffer);
+  musicService.mixBuffer = nullptr;
+  musicService.mixFrames = 0;
+  const unsigned long long bytes = dmaBufferBytes(environment);
+  void* buffer = bytes <= SIZE_MAX ? std::malloc(static_cast<std::size_t>(bytes)) : nullptr;
+  if (!buffer) {
+    consoleWrite("Can't allocate DMA buffer.");
+    consoleFlush();
+    processExit(0);
+  }
+  const unsigned long long frames = bytes / BYTES_PER_FRAME;
+  musicService.mixBuffer = static_cast<float*>(buffer);
+  musicService.mixFrames = frames > 0x100000 ? 0x100000 : static_cast<int>(frames);
+}
+
+void musicSetupDialog() {
+  musicError = MUSIC_OK;
+  musicStop();
+  musicService.deviceReady = false;
+  SetupDialog dialog;
+  openSetupDialog(dialog, musicService.probe);
+  drawSetupDialog(dialog);
+  while (dialog.status == DIALOG_OPEN) {
+    pressDialogKey(dialog, static_cast<uint8_t>(nextDialogKey()));
+    if (dialog.status == DIALOG_OPEN)
+      drawSetupDialog(dialog);
+  }
+  biosSetVideoMode(VIDEO_MODE_TEXT);
+  if (dialog.status == DIALOG_CANCELLED) {
+    musicError = MUSIC_ERROR_CANCELLED;
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> guard(musicService.lock);
+    musicService.setup = dialog.setup;
+    musicService.output = cardOutput(dialog.setup);
+  }
+  if (!startCardOutput()) {
+    musicError = MUSIC_ERROR_DEVICE_FAILED;
+    return;
+  }
+  musicService.deviceReady = true;
+}
