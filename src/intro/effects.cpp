@@ -93,19 +93,22 @@ uint8_t rippleEffect() {
 // In place and in this order: a pixel pushed down or right into a place not
 // yet processed is pushed again when its new place comes up. Within a group of
 // thirteen the steps overlap by one at a+3, a+6 and a+9, so those positions are
-// processed twice.
-uint8_t explodeEffect() {
-  for (int pass = 0; pass < EXPLODE_PASSES; ++pass) {
-    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
-      const int32_t dy = (y - CENTRE_Y) / EXPLODE_SPREAD;
-      for (int32_t a = 0; a < SCREEN_WIDTH; a += EXPLODE_GROUP) {
-        const int32_t dx = (a - CENTRE_X) / EXPLODE_SPREAD;
-        for (int32_t quarter = 0; quarter < 4; ++quarter) {
-          for (int32_t k = 0; k < 4; ++k)
-            explodePixel(a + quarter * 3 + k, y, dx, dy);
-        }
+// processed twice, the second time moving the 0 just left there.
+void explodePass() {
+  for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
+    const int32_t dy = (y - CENTRE_Y) / EXPLODE_SPREAD;
+    for (int32_t a = 0; a < SCREEN_WIDTH; a += EXPLODE_GROUP) {
+      const int32_t dx = (a - CENTRE_X) / EXPLODE_SPREAD;
+      for (int32_t quarter = 0; quarter < 4; ++quarter) {
+        for (int32_t k = 0; k < 4; ++k)
+          explodePixel(a + quarter * 3 + k, y, dx, dy);
       }
     }
   }
+}
+
+uint8_t explodeEffect() {
+  for (int pass = 0; pass < EXPLODE_PASSES; ++pass)
+    explodePass();
   return 0;
 }

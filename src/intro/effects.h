@@ -11,5 +11,7 @@ void copyBlockCentred(int32_t destX, int32_t destY, int32_t sourceX, int32_t sou
                       const uint8_t* source);
 // 130 frames of a circular wave over title picture 5; 1 when Escape cut it short.
 uint8_t rippleEffect();
+// One in-place pass of the explosion over the whole screen.
+void explodePass();
 // Fifteen in-place passes that push every pixel away from the centre; always 0.
 uint8_t explodeEffect();

@@ -270,9 +270,9 @@ INSTANTIATE_TEST_SUITE_P(Steps, FadeEscape,
                                            EscapeCase{false, 40, 1, 1 + 768 * 2, 20},
                                            EscapeCase{false, 40, 17, 1 + 768 * 2, 20},
                                            EscapeCase{false, 40, 40, 1 + 768 * 2, 20}),
-                         [](const auto& info) {
-                           return std::string(info.param.in ? "FadeIn" : "FadeOut") + "Step" +
-                                  std::to_string(info.param.stopStep);
+                         [](const auto& param) {
+                           return std::string(param.param.in ? "FadeIn" : "FadeOut") + "Step" +
+                                  std::to_string(param.param.stopStep);
                          });
 
 } // namespace
