@@ -60,6 +60,12 @@ int blasterModel(int type) {
   }
 }
 
+// DOS drops a variable set to nothing ("SET BLASTER="): empty is unset.
+const char* setVariable(char** environment, const char* name) {
+  const char* value = environmentValue(environment, name);
+  return value && *value ? value : nullptr;
+}
+
 } // namespace
 
 const char* environmentValue(char** environment, const char* name) {
@@ -158,9 +164,9 @@ void probeUltrasound(const char* value, CardProbe& probe) {
 void probeSoundCards(char** environment, bool hostAudio, CardProbe& probe) {
   probe = CardProbe{false, DEVICE_SB_10,    BLASTER_PORT,   BLASTER_IRQ,    BLASTER_DMA, -1,
                     false, ULTRASOUND_PORT, ULTRASOUND_IRQ, ULTRASOUND_DMA, false};
-  const char* blaster = environmentValue(environment, "BLASTER");
-  const char* ultrasound = environmentValue(environment, "ULTRASND");
-  const char* interwave = environmentValue(environment, "INTERWAVE");
+  const char* blaster = setVariable(environment, "BLASTER");
+  const char* ultrasound = setVariable(environment, "ULTRASND");
+  const char* interwave = setVariable(environment, "INTERWAVE");
   if (!blaster && !ultrasound && !interwave && hostAudio)
     blaster = DEFAULT_BLASTER;
   if (blaster)
@@ -169,7 +175,7 @@ void probeSoundCards(char** environment, bool hostAudio, CardProbe& probe) {
     probeUltrasound(ultrasound, probe);
   // INTERWAVE names the card's configuration file; the resources come from
   // the ULTRASND line the InterWave set-up writes beside it.
-  if (interwave && *interwave)
+  if (interwave)
     probe.interwaveFound = true;
 }
 

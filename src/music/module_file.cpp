@@ -15,19 +15,20 @@ int32_t readModuleFile(const char* fileName, uint8_t*& bytes, std::size_t& size)
   std::FILE* file = fileName ? std::fopen(fileName, "rb") : nullptr;
   if (!file)
     return MUSIC_ERROR_FILE_MISSING;
+  // A first byte tells an empty file from one that cannot be read at all
+  // (a directory, a device gone away) before its size is asked.
+  const int first = std::fgetc(file);
+  if (first == EOF) {
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    return failed ? MUSIC_ERROR_FILE_UNREADABLE : MUSIC_ERROR_NOT_S3M;
+  }
   long length = -1;
   if (std::fseek(file, 0, SEEK_END) == 0)
     length = std::ftell(file);
-  if (length < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+  if (length <= 0 || std::fseek(file, 0, SEEK_SET) != 0) {
     std::fclose(file);
     return MUSIC_ERROR_FILE_UNREADABLE;
-  }
-  if (length == 0) {
-    // Nothing to read is no module either; a directory reads as an error below.
-    const int c = std::fgetc(file);
-    const bool failed = c == EOF && std::ferror(file);
-    std::fclose(file);
-    return failed ? MUSIC_ERROR_FILE_UNREADABLE : MUSIC_ERROR_NOT_S3M;
   }
   size = static_cast<std::size_t>(length);
   bytes = static_cast<uint8_t*>(std::malloc(size));

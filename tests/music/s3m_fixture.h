@@ -1,0 +1,18 @@
+// Small Scream Tracker 3 modules built in memory for the music tests.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct S3mNote {
+  int row;
+  uint8_t note; // high nibble octave, low nibble semitone; 254 cuts the note
+  uint8_t instrument;
+};
+
+// One looping square-wave instrument, one pattern of 64 rows in channel 1,
+// speed 6, tempo 125 (64 rows last 3.072 s).
+std::vector<uint8_t> makeS3mModule(const std::vector<S3mNote>& notes);
+
+// A note held from the first row to the end of the pattern.
+std::vector<uint8_t> makeSteadyToneS3m();
