@@ -139,6 +139,10 @@ public:
       return;
     finished_ = true;
     catchUpAudio(true);
+    // The monitor goes on showing the last screen: one more sample of it, so
+    // that what the program left behind is in the frames too.
+    if (!options_.framesDir.empty())
+      writeFrame();
     if (trace_) {
       std::fclose(trace_);
       trace_ = nullptr;

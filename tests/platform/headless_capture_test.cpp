@@ -77,8 +77,9 @@ TEST(FrameCapture, OnePngOfOneSizePerSeventiethOfASecond) {
   for (const auto& e : std::filesystem::directory_iterator(options.framesDir)) {
     names.push_back(e.path().string());
   }
-  // Frames at 0, 1/70, ... up to 100 ms: 0 .. 7.
-  ASSERT_EQ(names.size(), 8u);
+  // Frames at 0, 1/70, ... up to 100 ms: 0 .. 7, and one of the screen the
+  // program left behind.
+  ASSERT_EQ(names.size(), 9u);
   for (const std::string& name : names) {
     const std::vector<uint8_t> png = readFileBytes(name);
     ASSERT_GT(png.size(), 24u);
