@@ -27,13 +27,11 @@ constexpr int EXPLODE_PASSES = 15;
 constexpr int32_t EXPLODE_GROUP = 13;
 constexpr int32_t EXPLODE_SPREAD = 4;
 
-// The comparison is made on the values taken as unsigned, so a negative
-// coordinate is out as well.
-bool insideMargin(int32_t x, int32_t y, uint32_t n) {
-  const auto ux = static_cast<uint32_t>(x);
-  const auto uy = static_cast<uint32_t>(y);
-  return n < ux && ux < static_cast<uint32_t>(SCREEN_WIDTH) - n && n < uy &&
-         uy < static_cast<uint32_t>(SCREEN_HEIGHT) - n;
+// Corners are taken as unsigned, so a negative coordinate fails the margin
+// test as well.
+bool insideMargin(uint32_t x, uint32_t y, uint32_t n) {
+  return n < x && x < static_cast<uint32_t>(SCREEN_WIDTH) - n && n < y &&
+         y < static_cast<uint32_t>(SCREEN_HEIGHT) - n;
 }
 
 // Moves the pixel at (q, y) by (dx, dy) and clears its old place.
@@ -49,18 +47,22 @@ void explodePixel(int32_t q, int32_t y, int32_t dx, int32_t dy) {
 
 void copyBlockCentred(int32_t destX, int32_t destY, int32_t sourceX, int32_t sourceY, uint32_t n,
                       const uint8_t* source) {
-  const auto h = static_cast<int32_t>(n / 2);
-  const int32_t sourceLeft = sourceX - h;
-  const int32_t sourceTop = sourceY - h;
-  const int32_t destLeft = destX - h;
-  const int32_t destTop = destY - h;
+  const uint32_t h = n / 2;
+  const uint32_t sourceLeft = static_cast<uint32_t>(sourceX) - h;
+  const uint32_t sourceTop = static_cast<uint32_t>(sourceY) - h;
+  const uint32_t destLeft = static_cast<uint32_t>(destX) - h;
+  const uint32_t destTop = static_cast<uint32_t>(destY) - h;
   if (!insideMargin(sourceLeft, sourceTop, n) || !insideMargin(destLeft, destTop, n))
     return;
+  // Past the margin test every corner and n are small enough for int32.
   const auto side = static_cast<int32_t>(n);
+  const auto left = static_cast<int32_t>(destLeft);
+  const auto top = static_cast<int32_t>(destTop);
   for (int32_t r = 0; r < side; ++r) {
-    const uint8_t* row = source + (sourceTop + r) * SCREEN_WIDTH + sourceLeft;
+    const uint8_t* row =
+        source + (sourceTop + static_cast<uint32_t>(r)) * SCREEN_WIDTH + sourceLeft;
     for (int32_t c = 0; c < side; ++c)
-      putPixel(destLeft + c, destTop + r, row[c]);
+      putPixel(left + c, top + r, row[c]);
   }
 }
 

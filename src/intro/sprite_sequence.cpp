@@ -1,5 +1,7 @@
 // Stage 2 over title picture 5: the scrolling sprite, the green tint, the
 // ripple with the music, the explosion and the big sprite.
+#include <cstdlib>
+
 #include "display/screen.h"
 #include "display/title_pictures.h"
 #include "intro/effects.h"
@@ -36,15 +38,22 @@ constexpr int32_t FINAL_HOLD_SECONDS = 1;
 constexpr uint8_t OPAQUE = 0;
 constexpr uint8_t TRANSPARENT_ZERO = 1;
 
+// Kept to the end of the program. A stage that runs again (only tests do
+// that) lets go of the pair it made before.
+uint8_t* bigSprite = nullptr;
+uint8_t* scrollSprite = nullptr;
+
 } // namespace
 
 uint8_t runSpriteSequence() {
   delayMs(SETTLE_MS);
   const uint8_t* sheet = titlePictures[SPRITE_SHEET]->pixels;
-  uint8_t* bigSprite =
+  std::free(bigSprite);
+  std::free(scrollSprite);
+  bigSprite =
       makeScaledSprite(BIG_SPRITE_SIDE, BIG_SPRITE_SIDE, SCREEN_WIDTH, BIG_SPRITE_SCALE, sheet);
-  uint8_t* scrollSprite = makeScaledSprite(SCROLL_SPRITE_SIDE, SCROLL_SPRITE_SIDE, SCREEN_WIDTH,
-                                           SCROLL_SPRITE_SCALE, sheet + SCROLL_SPRITE_COLUMN);
+  scrollSprite = makeScaledSprite(SCROLL_SPRITE_SIDE, SCROLL_SPRITE_SIDE, SCREEN_WIDTH,
+                                  SCROLL_SPRITE_SCALE, sheet + SCROLL_SPRITE_COLUMN);
 
   const uint8_t* background = titlePictures[BACKGROUND]->pixels;
   for (int32_t x = 0; x <= SCROLL_LAST_X; x += SCROLL_STEP) {
