@@ -66,26 +66,32 @@ void copyBlockCentred(int32_t destX, int32_t destY, int32_t sourceX, int32_t sou
   }
 }
 
+uint8_t rippleFrame(int32_t i, int32_t p, const uint8_t* source) {
+  for (int32_t row = 0; row < SCREEN_HEIGHT; row += RIPPLE_BLOCK) {
+    for (int32_t col = 0; col < SCREEN_WIDTH; col += RIPPLE_BLOCK) {
+      const int32_t dx = CENTRE_X - col;
+      const int32_t dy = CENTRE_Y - row;
+      const auto d = static_cast<int32_t>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
+      const double s = trigSin((d * RIPPLE_WAVE_NUMBER + p) % 256);
+      // The strength is kept in single precision, as the effect always kept it.
+      const auto f = static_cast<float>(i < RIPPLE_FULL_FRAME ? (i * s) * RIPPLE_RAMP
+                                                              : s * RIPPLE_FULL_STRENGTH);
+      const int32_t ox = static_cast<int32_t>(dx * static_cast<double>(f)) / CENTRE_X;
+      const int32_t oy = static_cast<int32_t>(dy * static_cast<double>(f)) / CENTRE_Y;
+      copyBlockCentred(col - ox, row - oy, col, row, RIPPLE_BLOCK, source);
+      if (escapePressed())
+        return 1;
+    }
+  }
+  return 0;
+}
+
 uint8_t rippleEffect() {
   const uint8_t* source = titlePictures[5]->pixels;
   int32_t p = RIPPLE_FIRST_PHASE;
   for (int32_t i = RIPPLE_FIRST_FRAME; i <= RIPPLE_LAST_FRAME; ++i) {
-    for (int32_t row = 0; row < SCREEN_HEIGHT; row += RIPPLE_BLOCK) {
-      for (int32_t col = 0; col < SCREEN_WIDTH; col += RIPPLE_BLOCK) {
-        const int32_t dx = CENTRE_X - col;
-        const int32_t dy = CENTRE_Y - row;
-        const auto d = static_cast<int32_t>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
-        const double s = trigSin((d * RIPPLE_WAVE_NUMBER + p) % 256);
-        // The strength is kept in single precision, as the effect always kept it.
-        const auto f = static_cast<float>(i < RIPPLE_FULL_FRAME ? (i * s) * RIPPLE_RAMP
-                                                                : s * RIPPLE_FULL_STRENGTH);
-        const int32_t ox = static_cast<int32_t>(dx * static_cast<double>(f)) / CENTRE_X;
-        const int32_t oy = static_cast<int32_t>(dy * static_cast<double>(f)) / CENTRE_Y;
-        copyBlockCentred(col - ox, row - oy, col, row, RIPPLE_BLOCK, source);
-        if (escapePressed())
-          return 1;
-      }
-    }
+    if (rippleFrame(i, p, source) != 0)
+      return 1;
     delayMs(RIPPLE_FRAME_MS);
     p = (p + RIPPLE_PHASE_STEP) % 256;
   }
