@@ -147,6 +147,7 @@ TEST(ModuleLoad, NoCutOrDamagedFileCrashesTheLoader) {
 #endif
 #endif
 
+#ifndef ZEBRANIUM_ASAN
 namespace {
 
 // Bytes of address space the process holds now.
@@ -189,6 +190,7 @@ int loadWithHeadroom(const std::string& path, rlim_t headroom, int32_t& error) {
 }
 
 } // namespace
+#endif
 
 TEST(ModuleLoad, ExhaustedMemoryIsReportedNotCrashed) {
 #ifdef ZEBRANIUM_ASAN
