@@ -14,7 +14,9 @@
 
 #include "music/music.h"
 #include "music/music_errors.h"
+#include "music/music_run.h"
 #include "music/s3m_fixture.h"
+#include "platform/pc.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -106,8 +108,10 @@ TEST(ModuleLoad, AModuleMadeWithScreamTracker) {
   musicFree(module);
 }
 
-TEST(ModuleLoad, NoCutOrDamagedFileCrashesTheLoader) {
-  startTestMachine();
+TEST(ModuleLoad, NoCutOrDamagedFileCrashesTheLoaderOrThePlayer) {
+  MusicMachine machine;
+  machine.keys = {SCAN_ENTER, SCAN_ENTER, SCAN_ENTER, SCAN_ENTER, SCAN_ENTER, SCAN_ENTER};
+  ASSERT_TRUE(startMusicMachine(machine));
   TempFolder folder;
   std::vector<uint8_t> source = makeSteadyToneS3m();
   if (std::filesystem::exists(PACHI_MODULE))
@@ -132,6 +136,12 @@ TEST(ModuleLoad, NoCutOrDamagedFileCrashesTheLoader) {
     folder.write("damaged.s3m", bytes);
     MusicModule* module = musicLoad(path.c_str());
     loaded += module != nullptr;
+    if (module) {
+      musicPlay(module);
+      EXPECT_EQ(musicError, MUSIC_OK);
+      clockDelayMs(150);
+      musicStop();
+    }
     expectConsistent(module);
   }
   // The damage leaves some modules playable and rejects the worst.
