@@ -1,0 +1,18 @@
+// Every file the show reads, as the generator writes them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct AssetFile {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+
+// title1.dat ... title7.dat, level01.bi2, keys.dat, demo.s3m, in this order.
+std::vector<AssetFile> generateAssets();
+
+// Writes each file into folder; false (with the reason) when one cannot be written.
+bool writeAssets(const std::vector<AssetFile>& files, const std::string& folder,
+                 std::string& error);
