@@ -21,9 +21,16 @@ constexpr int GRAPHICS_TEXT_COLUMNS = 40; // the BIOS's 8x8 cells in mode 13h
 constexpr int GRAPHICS_TEXT_ROWS = 25;
 constexpr uint8_t TELETYPE_GRAPHICS_COLOUR = 7;
 
+// Owed time is paid at least every millisecond, so that long stretches of
+// drawing without a wait or a poll still move the clock (and the frames) on.
+constexpr uint64_t PACE_SETTLE_NS = 1000000;
+
 void charge(uint64_t ns) {
-  if (machine.pace == Pace::Period)
+  if (machine.pace == Pace::Period) {
     machine.paceDebtNs += ns;
+    if (machine.paceDebtNs >= PACE_SETTLE_NS)
+      settlePaceDebt();
+  }
 }
 
 void touched() {
