@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/screen.h"
+#include "geometry/trig_tables.h"
 #include "intro/intro_stages.h"
 #include "intro/title_slots.h"
 #include "platform/pc.h"
@@ -41,6 +42,7 @@ protected:
     uploadPalette(*titlePalettes[5]);
     headlessClearPortLog();
     paletteBefore = *titlePalettes[5];
+    buildTrigTables(1); // as start-up builds them for the ripple
   }
 
   std::vector<std::string> waits() const {
