@@ -113,7 +113,18 @@ void drawSetupDialog(const SetupDialog& dialog) {
     itemText(dialog, i, text, sizeof text);
     putText(row, box.left + 4, text, attribute);
   }
-  if (dialog.list != LIST_DEVICES)
-    putCentred(box.top + box.height + 1, SOUND_DEVICES[dialog.setup.device].name, ATTRIBUTE_CHOSEN);
+  if (dialog.list != LIST_DEVICES) {
+    // The device and the settings chosen so far.
+    char summary[TEXT_COLUMNS];
+    std::snprintf(summary, sizeof summary, "%s", SOUND_DEVICES[dialog.setup.device].name);
+    for (int setting = 0; setting < dialog.list; ++setting) {
+      if (!deviceUsesSetting(dialog.setup.device, setting))
+        continue;
+      settingChoiceText(setting, setupValue(dialog.setup, setting), text, sizeof text);
+      const std::size_t used = std::strlen(summary);
+      std::snprintf(summary + used, sizeof summary - used, ", %s", text);
+    }
+    putCentred(box.top + box.height + 1, summary, ATTRIBUTE_CHOSEN);
+  }
   textSetCursor(box.firstItemRow + dialog.highlight, box.left + 3);
 }

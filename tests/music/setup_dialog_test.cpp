@@ -205,6 +205,16 @@ TEST(SetupDialogScreen, DeviceListInAFramedBoxWithTheHighlightBar) {
               i == 1 ? DIALOG_ATTRIBUTE_HIGHLIGHT : DIALOG_ATTRIBUTE_ITEM);
   }
   EXPECT_NE(textRow(TEXT_ROWS - 1).find("Esc Back"), std::string::npos);
+  EXPECT_NE(textRow(portBox.top + portBox.height + 1).find("Sound Blaster 16"), std::string::npos);
+
+  // The next list names what was chosen so far under the box.
+  pressDialogKey(dialog, SCAN_DOWN);
+  pressDialogKey(dialog, SCAN_ENTER);
+  drawSetupDialog(dialog);
+  const DialogBox irqBox = dialogBox(dialog);
+  EXPECT_NE(textRow(irqBox.top).find("Interrupt (IRQ)"), std::string::npos);
+  EXPECT_NE(textRow(irqBox.top + irqBox.height + 1).find("Sound Blaster 16, 230h"),
+            std::string::npos);
 }
 
 namespace {
