@@ -182,7 +182,7 @@ TEST_F(TitleDecoder, OversizedPicturesAreDecodedAndDropped) {
     // Each row: its row number in the first 320 columns, 0x0B beyond them.
     for (int y = 0; y < 200; ++y) {
       for (int x = 0; x < width && x < 400; ++x)
-        file.pixels.push_back(x < 320 ? static_cast<uint8_t>(y % 0xC0) : 0x0B);
+        file.pixels.push_back(x < 320 ? static_cast<uint8_t>(y % 0xC0) : uint8_t{0x0B});
       if (width > 400) {
         for (int left = width - 400; left > 0; left -= 63) {
           file.pixels.push_back(static_cast<uint8_t>(0xC0 | (left < 63 ? left : 63)));
