@@ -18,6 +18,8 @@ namespace {
 // 64 KB, the most one DMA transfer moves.
 constexpr unsigned long long DMA_BUFFER_BYTES = 65536;
 constexpr unsigned long long BYTES_PER_FRAME = 2 * sizeof(float);
+// More than one pull ever asks for: the rest of a larger buffer lies idle.
+constexpr int MAX_MIX_FRAMES = 1 << 20;
 
 // The size musicInit reserves: DMA_BUFFER_BYTES unless the environment asks
 // for another with ZEBRANIUM_DMA_BUFFER_BYTES.
@@ -45,20 +47,22 @@ int nextDialogKey() {
 
 void musicInit(char** environment) {
   musicError = MUSIC_OK;
+  const unsigned long long bytes = dmaBufferBytes(environment);
   {
+    // A pull still running from an earlier start must not see the old
+    // buffer go.
     std::lock_guard<std::mutex> guard(musicService.lock);
     musicService.playing = nullptr;
     musicService.amplification = 250;
+    musicService.deviceReady = false;
+    musicService.setup = SoundSetup{DEVICE_NONE, -1, -1, -1, -1, -1};
+    musicService.output = cardOutput(musicService.setup);
+    std::free(musicService.mixBuffer);
+    musicService.mixBuffer = nullptr;
+    musicService.mixFrames = 0;
   }
-  musicService.deviceReady = false;
-  musicService.setup = SoundSetup{DEVICE_NONE, -1, -1, -1, -1, -1};
-  musicService.output = cardOutput(musicService.setup);
   probeSoundCards(environment, audioAvailable(), musicService.probe);
 
-  std::free(musicService.mixBuffer);
-  musicService.mixBuffer = nullptr;
-  musicService.mixFrames = 0;
-  const unsigned long long bytes = dmaBufferBytes(environment);
   void* buffer = bytes <= SIZE_MAX ? std::malloc(static_cast<std::size_t>(bytes)) : nullptr;
   if (!buffer) {
     consoleWrite("Can't allocate DMA buffer.");
@@ -66,8 +70,9 @@ void musicInit(char** environment) {
     processExit(0);
   }
   const unsigned long long frames = bytes / BYTES_PER_FRAME;
+  std::lock_guard<std::mutex> guard(musicService.lock);
   musicService.mixBuffer = static_cast<float*>(buffer);
-  musicService.mixFrames = frames > 0x100000 ? 0x100000 : static_cast<int>(frames);
+  musicService.mixFrames = frames > MAX_MIX_FRAMES ? MAX_MIX_FRAMES : static_cast<int>(frames);
 }
 
 void musicSetupDialog() {
