@@ -1,0 +1,107 @@
+// What the screen shows when the program ends, by path.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/key_names.h"
+#include "platform/pc.h"
+#include "shell/program_entry.h"
+#include "support/test_machine.h"
+
+namespace {
+
+class ProgramScreens : public testing::Test {
+protected:
+  void SetUp() override {
+    for (const auto& e : std::filesystem::directory_iterator(ZEBRANIUM_DATA_DIR)) {
+      std::filesystem::copy(e.path(), folder.file(e.path().filename().string()));
+    }
+  }
+
+  int run(std::vector<ScriptedKey> keys) {
+    HeadlessOptions options;
+    options.pace = Pace::Native;
+    options.inheritEnvironment = false;
+    options.keys = std::move(keys);
+    startTestMachine(options);
+    ChangeFolder into(folder.path());
+    return runProgram();
+  }
+
+  static std::vector<ScriptedKey> noSound() {
+    return {keyAt(SCAN_PAGE_DOWN, 0.2), keyAt(SCAN_ENTER, 0.4)};
+  }
+
+  TempFolder folder;
+};
+
+TEST_F(ProgramScreens, CancelledDialogLeavesOnlyFailedOnTheClearedScreen) {
+  EXPECT_EQ(run({keyAt(SCAN_ESCAPE, 0.5)}), -1);
+  EXPECT_EQ(biosVideoMode(), VIDEO_MODE_TEXT);
+  EXPECT_EQ(textRow(0), "Failed" + std::string(74, ' '));
+  for (int row = 1; row < TEXT_ROWS; ++row)
+    EXPECT_EQ(textRow(row), std::string(80, ' ')) << row;
+}
+
+TEST_F(ProgramScreens, CompleteRunShowsTheCreditsWithTheFarewellOnRowSixteen) {
+  EXPECT_EQ(run(noSound()), 0);
+  EXPECT_EQ(biosVideoMode(), VIDEO_MODE_TEXT);
+  const std::string blank(80, ' ');
+  auto at20 = [](const std::string& s) {
+    return std::string(19, ' ') + s + std::string(61 - s.size(), ' ');
+  };
+  const std::string expected[25] = {blank,
+                                    blank,
+                                    blank,
+                                    blank,
+                                    blank,
+                                    at20("Coder:"),
+                                    at20("Tarnwick"),
+                                    blank,
+                                    at20("GFX:"),
+                                    at20("bRiMo"),
+                                    blank,
+                                    blank,
+                                    blank,
+                                    blank,
+                                    blank,
+                                    std::string(15, ' ') + "Never fear the penguins..." +
+                                        std::string(39, ' '),
+                                    blank,
+                                    blank,
+                                    blank,
+                                    blank,
+                                    blank,
+                                    blank,
+                                    blank,
+                                    blank,
+                                    blank};
+  for (int row = 0; row < TEXT_ROWS; ++row)
+    EXPECT_EQ(textRow(row), expected[row]) << row + 1;
+  EXPECT_EQ(textCellAttribute(5, 19), 0x0A); // light green
+  EXPECT_EQ(textCellAttribute(15, 15), 0x07);
+}
+
+TEST_F(ProgramScreens, EscapeInTheFirstStageLeavesGraphicsModeWithTheFarewellDrawnOnIt) {
+  std::vector<ScriptedKey> keys = noSound();
+  keys.push_back(keyAt(SCAN_ESCAPE, 3.0));
+  EXPECT_EQ(run(keys), 0);
+  EXPECT_EQ(biosVideoMode(), VIDEO_MODE_GRAPHICS);
+  // Four line breaks from the top left, fifteen blanks: the sentence starts in
+  // character cell (4, 15) of the 40x25 grid, colour 7.
+  const uint8_t* screen = headlessVideoMemory();
+  int lit = 0;
+  for (int y = 32; y < 40; ++y) {
+    for (int x = 15 * 8; x < 16 * 8; ++x)
+      lit += screen[y * 320 + x] == 7;
+  }
+  EXPECT_GT(lit, 8); // the 'N'
+  int blankCell = 0;
+  for (int y = 32; y < 40; ++y) {
+    for (int x = 14 * 8; x < 15 * 8; ++x)
+      blankCell += screen[y * 320 + x] == 0;
+  }
+  EXPECT_EQ(blankCell, 64); // the blank before it
+}
+
+} // namespace

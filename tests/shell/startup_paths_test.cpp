@@ -1,0 +1,110 @@
+// The console output and exit status of every path through start-up and
+// shutdown, byte for byte, with standard output redirected to a file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/test_machine.h"
+
+namespace {
+
+const std::string BANNER = "\n\n  -*-*-*-*-*-*-*-*-*- ZeBRaNiUM -*-*-*-*-*-*-*-*-*- \n\n";
+const std::string SOUND = "  Sound engine....................";
+const std::string MEMORY = "  Allocating memory for GFX.......";
+const std::string TABLES = "  Precalcing cos / sin............";
+const std::string GRAPHICS = "  GFX engine......................";
+const std::string FAREWELL = "\n\n\n\n               Never fear the penguins...\n\n\n";
+const std::string STARTED =
+    BANNER + SOUND + "Successfull\n" + MEMORY + "Succesfull\n" + TABLES + "Succesfull\n" + GRAPHICS;
+
+// "No sound" is the last device: the dialog takes it without further lists.
+const std::string NO_SOUND = "pgdn@0.2,enter@0.4";
+
+// The show's own files in a folder of the test's, to break one at a time.
+class ShowFolder {
+public:
+  ShowFolder() {
+    for (const auto& e : std::filesystem::directory_iterator(ZEBRANIUM_DATA_DIR)) {
+      std::filesystem::copy(e.path(), folder.file(e.path().filename().string()));
+    }
+  }
+  TempFolder folder;
+};
+
+ProgramRun render(const ShowFolder& show, const std::string& keys,
+                  const std::vector<std::string>& more = {}) {
+  std::vector<std::string> args = {"--pace", "native", "--until", "400"};
+  if (!keys.empty()) {
+    args.push_back("--keys");
+    args.push_back(keys);
+  }
+  args.insert(args.end(), more.begin(), more.end());
+  return runProgramOfBuild("zebranium-render", args, show.folder.path());
+}
+
+TEST(StartupPaths, DialogCancelledPrintsFailedAndExits255) {
+  ShowFolder show;
+  const ProgramRun run = render(show, "esc@0.5");
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.out, BANNER + SOUND + "Failed\n");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(StartupPaths, NoInputAtTheDialogCountsAsEscape) {
+  ShowFolder show;
+  const ProgramRun run = render(show, "");
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.out, BANNER + SOUND + "Failed\n");
+}
+
+TEST(StartupPaths, MissingModuleFailsAfterTheDialog) {
+  ShowFolder show;
+  std::filesystem::remove(show.folder.file("demo.s3m"));
+  const ProgramRun run = render(show, NO_SOUND);
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.out, BANNER + SOUND + "Failed\n");
+}
+
+TEST(StartupPaths, AFileThatIsNoModuleFails) {
+  ShowFolder show;
+  std::filesystem::copy_file(show.folder.file("title1.dat"), show.folder.file("demo.s3m"),
+                             std::filesystem::copy_options::overwrite_existing);
+  const ProgramRun run = render(show, NO_SOUND);
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.out, BANNER + SOUND + "Failed\n");
+}
+
+TEST(StartupPaths, MissingTitlePictureFailsTheAllocationStepWithItsName) {
+  ShowFolder show;
+  std::filesystem::remove(show.folder.file("title3.dat"));
+  const ProgramRun run = render(show, NO_SOUND);
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.out, BANNER + SOUND + "Successfull\n" + MEMORY + "Failed\n");
+  EXPECT_EQ(run.err, "title3.dat: No such file or directory\n");
+}
+
+TEST(StartupPaths, EscapeDuringTheFirstStageEndsWithTheFarewellAndStatusZero) {
+  ShowFolder show;
+  const ProgramRun run = render(show, NO_SOUND + ",esc@3");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, STARTED + FAREWELL);
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(StartupPaths, CompleteRunEndsWithTheFarewellAndStatusZero) {
+  ShowFolder show;
+  const ProgramRun run = render(show, NO_SOUND);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, STARTED + FAREWELL);
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(StartupPaths, TheRunnerRefusesUnknownOptionsBeforeTheProgramStarts) {
+  ShowFolder show;
+  const ProgramRun run = render(show, NO_SOUND, {"--frobnicate"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("unknown option '--frobnicate'"), std::string::npos);
+}
+
+} // namespace
