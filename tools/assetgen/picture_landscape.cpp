@@ -16,7 +16,8 @@ struct Shade {
 std::vector<double> ridge(double base, double height, double roughness, uint32_t seed) {
   std::vector<double> line(320);
   for (int x = 0; x < 320; ++x) {
-    const double n = fractalNoise(x / 70.0, 0.5, 5, seed);
+    // Ridged noise: sharp crests where the smooth noise folds over.
+    const double n = 1.0 - std::fabs(2.0 * fractalNoise(x / 90.0, 0.5, 5, seed) - 1.0);
     const double peaks = std::pow(n, roughness);
     line[static_cast<size_t>(x)] = base - height * peaks;
   }
@@ -46,7 +47,7 @@ IndexedImage paintLandscape() {
   const auto farLine = ridge(128, 80, 1.6, 21);
   const auto midLine = ridge(140, 46, 1.3, 33);
   const auto nearLine = ridge(152, 30, 1.1, 47);
-  const double sunX = 214, sunY = 112, sunR = 22;
+  const double sunX = 214, sunY = 58, sunR = 20;
 
   std::vector<Shade> scene(320 * shore);
   for (int y = 0; y < shore; ++y) {
