@@ -52,6 +52,8 @@ inline void writeFileBytes(const std::string& path, const std::vector<uint8_t>& 
   if (file == nullptr) {
     return;
   }
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  if (!bytes.empty()) {
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+  }
   std::fclose(file);
 }

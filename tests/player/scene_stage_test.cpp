@@ -22,7 +22,7 @@ constexpr int SHEET_LEFT = 105;
 // Sheet pixel of the scene sprite's block (column c, row r of the 22 x 22 block):
 // colours 10..14, with 0 (transparent) on every seventh diagonal.
 uint8_t sheetPixel(int c, int r) {
-  return (c + r) % 7 == 0 ? 0 : static_cast<uint8_t>(10 + (c * 3 + r) % 5);
+  return static_cast<uint8_t>((c + r) % 7 == 0 ? 0 : 10 + (c * 3 + r) % 5);
 }
 
 // A rectangle of two faces in front of the viewer: screen columns 20..299 and
