@@ -34,19 +34,34 @@ IndexedImage paintRippleBackdrop() {
     img.palette[FACE_SHADE_FIRST + i] = faces[i];
   paintSpriteColours(img);
 
-  // A cyclic spectrum for the plasma and a grey ramp for the tile bevels.
-  const Ramp plasma = paintRamp(img, 100, 128,
-                                {{0, {50, 6, 20}},
-                                 {0.14, {63, 30, 6}},
-                                 {0.28, {63, 56, 14}},
-                                 {0.42, {20, 50, 16}},
-                                 {0.57, {6, 40, 50}},
-                                 {0.71, {12, 14, 56}},
-                                 {0.86, {40, 8, 52}},
-                                 {1, {50, 6, 20}}});
-  const Ramp bevel =
-      paintRamp(img, 228, 28, {{0, {4, 2, 10}}, {0.5, {26, 22, 34}}, {1, {60, 58, 63}}});
+  // 32 hues, each in four brightness steps for the pillow shading of the
+  // tiles, then a grey ramp for the grout and the medallion.
+  constexpr int hues = 32;
+  constexpr int steps = 4;
+  IndexedImage hueRamp;
+  const Ramp base = paintRamp(hueRamp, 0, hues,
+                              {{0, {6, 8, 40}},
+                               {0.2, {10, 26, 58}},
+                               {0.4, {34, 12, 54}},
+                               {0.6, {58, 10, 40}},
+                               {0.8, {63, 34, 8}},
+                               {1, {63, 56, 20}}});
+  for (int h = 0; h < base.count; ++h) {
+    const Rgb c = hueRamp.palette[static_cast<size_t>(h)];
+    for (int k = 0; k < steps; ++k) {
+      const double scale = 0.5 + 0.17 * k;
+      const double lift = k == steps - 1 ? 8 : 0;
+      auto shade = [&](uint8_t v) {
+        return static_cast<uint8_t>(std::min(63.0, std::round(v * scale + lift)));
+      };
+      img.palette[static_cast<size_t>(TINT_FIRST + h * steps + k)] = {shade(c.r), shade(c.g),
+                                                                      shade(c.b)};
+    }
+  }
+  const Ramp bevel = paintRamp(img, TINT_FIRST + hues * steps, 256 - TINT_FIRST - hues * steps,
+                               {{0, {4, 2, 10}}, {0.5, {28, 24, 36}}, {1, {62, 60, 63}}});
 
+  static const int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
   constexpr int tile = 8;
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
@@ -54,19 +69,25 @@ IndexedImage paintRippleBackdrop() {
       const int ty = y % tile;
       const double cx = x - tx + tile / 2.0;
       const double cy = y - ty + tile / 2.0;
-      // The plasma, sampled once per tile with a fine swirl inside each.
-      const double v = std::sin(cx / 23.0) + std::sin(cy / 17.0 + cx / 41.0) +
-                       std::sin(std::hypot(cx - 160, cy - 100) / 14.0) + std::sin((cx + cy) / 31.0);
-      const double inner = 0.05 * std::sin((tx - ty) * 0.9);
-      const double hue = std::fmod((v + 4) / 8.0 * 1.5 + inner + 10.0, 1.0);
+      // Plasma sampled once per tile picks its hue.
+      const double v = std::sin(cx / 29.0) + std::sin(cy / 19.0 + cx / 53.0) +
+                       std::sin(std::hypot(cx - 160, cy - 100) / 16.0) + std::sin((cx - cy) / 37.0);
+      const double hue = clamp01((v + 3.2) / 6.4) * (hues - 1);
+      const double threshold = (bayer[y & 3][x & 3] + 0.5) / 16.0;
       if (tx == 0 || ty == 0) {
-        img.set(x, y, ditherRamp(bevel, 0.85, x, y)); // lit upper-left edge
-      } else if (tx == tile - 1 || ty == tile - 1) {
-        img.set(x, y, ditherRamp(bevel, 0.1, x, y)); // shaded lower-right edge
-      } else {
-        img.set(x, y,
-                static_cast<uint8_t>(plasma.first + static_cast<int>(hue * (plasma.count - 1))));
+        img.set(x, y, ditherRamp(bevel, 0.2, x, y)); // grout
+        continue;
       }
+      // Each tile is a cushion lit from the upper left.
+      const double u = (tx - 0.5) / (tile - 1.0) - 0.5;
+      const double w = (ty - 0.5) / (tile - 1.0) - 0.5;
+      const double light = clamp01(0.62 - 0.9 * (u + w) - 0.9 * (u * u + w * w));
+      const int h =
+          std::min(hues - 1, static_cast<int>(hue) + ((hue - std::floor(hue)) > threshold ? 1 : 0));
+      const double level = light * (steps - 1);
+      const int k = std::min(steps - 1, static_cast<int>(level) +
+                                            ((level - std::floor(level)) > threshold ? 1 : 0));
+      img.set(x, y, static_cast<uint8_t>(TINT_FIRST + h * steps + k));
     }
   }
   // A bevelled ring medallion in the centre, where the ripple starts.

@@ -163,7 +163,7 @@ IndexedImage paintTitle() {
                                 {1, {40, 40, 50}}});
 
   constexpr int horizon = 132;
-  const double scx = 160, scy = horizon - 4, sr = 54;
+  const double scx = 160, scy = horizon - 2, sr = 50;
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
       if (y < horizon) {
@@ -184,7 +184,7 @@ IndexedImage paintTitle() {
         const double wx = (x - 160) * depth * 3.0;
         const double fz = std::fabs(wz * 4 - std::round(wz * 4)) / (depth * 6 + 0.02);
         const double fx = std::fabs(wx - std::round(wx)) / (depth * 3.0 + 0.002);
-        const double line = std::max(1 - fz, 1 - fx);
+        const double line = std::max(1 - fz, 1 - fx) * smoothstep(0, 14, y - horizon);
         const double fade = std::min(1.0, (y - horizon) / 60.0);
         if (line > 0.35)
           img.set(x, y, ditherRamp(grid, line * (0.4 + 0.6 * fade), x, y));
@@ -196,7 +196,7 @@ IndexedImage paintTitle() {
 
   const std::string name = "ZeBRaNiUM";
   const double h = 74, wf = 0.42, th = 10;
-  const Lettering title(name, centredLeft(name, h, wf, th), 30, h, wf, th);
+  const Lettering title(name, centredLeft(name, h, wf, th), 12, h, wf, th);
   drawLettering(img, title, 2.0, 1, 5, 5, 2, [&](const LetterShape& s, int x, int y) {
     // Zebra stripes, wavy and slanted, across every letter.
     const double stripe =
