@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Writes the kept whole-run trace anew from the current build, after a change
+# to the show or its content that is meant to change what it shows.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build/bin/zebranium-render --data build/data --keys pgdn@0.2,enter@0.4 \
+  --trace tests/shell/golden/whole_run.trace > /dev/null
+wc -l tests/shell/golden/whole_run.trace
