@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   console-data console-setup-linux
   xmp imagemagick sox xvfb xauth x11-apps xdotool
+  pachi-data
 )
 if [ -f scripts/test-packages.txt ]; then
   while read -r p; do [ -n "$p" ] && PACKAGES+=("$p"); done < <(grep -v '^#' scripts/test-packages.txt)
