@@ -12,9 +12,6 @@ PACKAGES=(
   xmp imagemagick sox xvfb xauth x11-apps xdotool
   pachi-data
 )
-if [ -f scripts/test-packages.txt ]; then
-  while read -r p; do [ -n "$p" ] && PACKAGES+=("$p"); done < <(grep -v '^#' scripts/test-packages.txt)
-fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
