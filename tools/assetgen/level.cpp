@@ -11,11 +11,13 @@ namespace {
 
 // Every wall sits 50 scene units off the 100-unit grid the viewer moves on, so
 // no vertex ever lands exactly on the viewer's planes.
-constexpr int TUNNEL_HALF = 650;  // corridor half width and half height
-constexpr int RIB_DEPTH = 100;    // how far a rib ring stands out of the walls
-constexpr int RIB_LENGTH = 200;   // along the corridor
-constexpr int RIB_SPACING = 1200; // corridor length between rib rings
-constexpr int TILE = 1200;        // longest wall piece, so the depth sort stays local
+constexpr int TUNNEL_HALF = 650;   // corridor half width and half height
+constexpr int RIB_DEPTH = 100;     // how far a rib ring stands out of the walls
+constexpr int RIB_LENGTH = 200;    // along the corridor
+constexpr int RIB_SPACING = 1200;  // corridor length between rib rings
+constexpr int BAY_DEPTH = 1500;    // the closed bays off each room
+constexpr int FINAL_TUNNEL = 6000; // where the flight ends
+constexpr int TILE = 1200;         // longest wall piece, so the depth sort stays local
 
 using Point = std::array<int, 3>;
 
@@ -327,6 +329,25 @@ Level buildLevel() {
   // The starting tunnel runs into the first room from a closed end behind the viewer.
   rooms[0].openings.push_back(4);
   addCorridor(mb, 2, {0, 0, 0}, -1050, rooms[0].centre[2] - rooms[0].half, true, false);
+  // The way out of the last hall: a long tunnel to end the flight in.
+  rooms[5].openings.push_back(0);
+  addCorridor(mb, 0, rooms[5].centre, rooms[5].centre[0] - rooms[5].half - FINAL_TUNNEL,
+              rooms[5].centre[0] - rooms[5].half, true, false);
+  // Every other wall of a room opens into a short closed bay, so a turn in
+  // a room sweeps past depth rather than one flat wall.
+  for (Room& room : rooms) {
+    for (int face = 0; face < 6; ++face) {
+      if (std::find(room.openings.begin(), room.openings.end(), face) != room.openings.end())
+        continue;
+      const int axis = face / 2;
+      const int wall = room.centre[static_cast<size_t>(axis)] + (face % 2 ? room.half : -room.half);
+      if (face % 2)
+        addCorridor(mb, axis, room.centre, wall, wall + BAY_DEPTH, false, true);
+      else
+        addCorridor(mb, axis, room.centre, wall - BAY_DEPTH, wall, true, false);
+      room.openings.push_back(face);
+    }
+  }
   for (const Room& room : rooms)
     addRoom(mb, room);
 
@@ -367,8 +388,9 @@ Level buildLevel() {
   fr.quarterTurn('5'); // up the second shaft
   travelTo(rooms[5]);
   fr.pause(4);
-  fr.quarterTurn('8'); // level out, facing -x
+  fr.quarterTurn('8'); // level out, facing -x, down the last tunnel
   fr.pause(4);
+  fr.glide(30, 5);
   fr.quarterTurn('3'); // a slow roll to end on
   fr.pause(10);
   fr.mark();
