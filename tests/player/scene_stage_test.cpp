@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -239,6 +240,37 @@ TEST_F(SceneStageTest, ADefectiveSceneOrMissingStreamEndsTheProgram) {
         runScene();
       },
       ::testing::ExitedWithCode(255), "level01.bi2: No such file or directory");
+}
+
+} // namespace
+
+namespace {
+
+// The whole program on the headless runner, with the built show but a broken
+// scene file: it reaches stage 3 and ends there with the defect named.
+TEST(SceneStageRun, ABrokenSceneEndsTheShowWithItsDefect) {
+  const std::string data = ZEBRANIUM_DATA_DIR;
+  if (!std::filesystem::exists(data + "/title7.dat") ||
+      !std::filesystem::exists(data + "/demo.s3m")) {
+    GTEST_SKIP() << "the show's data is not in " << data;
+  }
+  TempFolder show;
+  for (const auto& entry : std::filesystem::directory_iterator(data)) {
+    std::filesystem::copy_file(entry.path(), show.file(entry.path().filename().string()));
+  }
+  show.write("level01.bi2",
+             sceneFileBytes({{0, 0, 1}, {1, 0, 1}, {0, 1, 1}}, {{0, 1, 2}, {2, 1, 5}}));
+  const ProgramRun run = runProgramOfBuild("zebranium-render",
+                                           {"--data", show.path(), "--pace", "native", "--keys",
+                                            "enter@0.5,enter@1,enter@1.5,enter@2,enter@2.5,enter@3",
+                                            "--trace", show.file("trace")});
+  EXPECT_EQ(run.status, 255);
+  EXPECT_NE(run.err.find("level01.bi2: face 1 names vertex 5 of 3\n"), std::string::npos)
+      << run.err;
+  // Stages 1 and 2 ran; the scene never ticked.
+  const std::string trace = readFileText(show.file("trace"));
+  EXPECT_NE(trace.find(" sleep 1 "), std::string::npos);
+  EXPECT_EQ(trace.find(" delay 60 "), std::string::npos);
 }
 
 } // namespace
