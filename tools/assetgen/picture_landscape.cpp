@@ -55,15 +55,25 @@ IndexedImage paintLandscape() {
       Shade s;
       const auto cx = static_cast<size_t>(x);
       const double d = std::hypot(x - sunX, y - sunY);
+      // Slopes that face the sun (to the right) catch its light; each
+      // range fades into the haze toward its foot.
+      auto facing = [&](const std::vector<double>& line) {
+        const size_t l = cx >= 4 ? cx - 4 : 0;
+        const size_t r = std::min<size_t>(319, cx + 4);
+        return clamp01(0.5 + (line[l] - line[r]) / 14.0);
+      };
       if (y >= nearLine[cx]) {
-        s = {&near, 0.2 + 0.6 * fractalNoise(x / 9.0, y / 9.0, 3, 5) * (y - nearLine[cx]) / 30.0};
+        s = {&near, 0.25 + 0.35 * facing(nearLine) - 0.01 * (y - nearLine[cx]) +
+                        0.15 * fractalNoise(x / 7.0, y / 7.0, 3, 5)};
       } else if (y >= midLine[cx]) {
-        const double slope = midLine[cx > 0 ? cx - 1 : cx] - midLine[cx];
-        s = {&mid, 0.45 + 0.08 * slope + 0.25 * fractalNoise(x / 12.0, y / 6.0, 3, 9)};
+        s = {&mid, 0.2 + 0.5 * facing(midLine) + 0.2 * fractalNoise(x / 10.0, y / 5.0, 3, 9) -
+                       0.006 * (y - midLine[cx])};
       } else if (y >= farLine[cx]) {
-        const double slope = farLine[cx > 0 ? cx - 1 : cx] - farLine[cx];
-        const double snow = y - farLine[cx] < 10 - 0.03 * (farLine[cx] - 60) ? 0.35 : 0.0;
-        s = {&far, 0.3 + 0.1 * slope + snow + 0.2 * fractalNoise(x / 8.0, y / 4.0, 3, 13)};
+        const double height = 128 - farLine[cx];
+        const bool snow =
+            y - farLine[cx] < height * 0.22 + 2 * fractalNoise(x / 5.0, y / 5.0, 2, 4);
+        s = {&far, (snow ? 0.55 : 0.15) + 0.4 * facing(farLine) +
+                       0.15 * fractalNoise(x / 8.0, y / 4.0, 3, 13) - 0.004 * (y - farLine[cx])};
       } else if (d < sunR) {
         s = {&sun, 1.0 - (y - (sunY - sunR)) / (2.6 * sunR)};
       } else {
