@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,12 @@
 #include "display/screen.h"
 #include "display/title_pictures.h"
 #include "geometry/scene_file_bytes.h"
+#include "geometry/scene_loader.h"
+#include "geometry/triangle_fill.h"
 #include "geometry/trig_tables.h"
 #include "platform/pc.h"
+#include "player/face_pass.h"
+#include "player/scene_motion.h"
 #include "player/scene_stage.h"
 #include "support/test_machine.h"
 
@@ -246,18 +251,155 @@ TEST_F(SceneStageTest, ADefectiveSceneOrMissingStreamEndsTheProgram) {
 
 namespace {
 
+constexpr const char* SETUP_KEYS = "enter@0.5,enter@1,enter@1.5,enter@2,enter@2.5,enter@3";
+
+bool showDataPresent() {
+  const std::string data = ZEBRANIUM_DATA_DIR;
+  return std::filesystem::exists(data + "/title7.dat") &&
+         std::filesystem::exists(data + "/demo.s3m") &&
+         std::filesystem::exists(data + "/level01.bi2");
+}
+
+void copyShow(const TempFolder& show) {
+  for (const auto& entry : std::filesystem::directory_iterator(ZEBRANIUM_DATA_DIR)) {
+    std::filesystem::copy_file(entry.path(), show.file(entry.path().filename().string()));
+  }
+}
+
+struct TraceLine {
+  std::string kind;
+  int amount = 0;
+  uint64_t screen = 0;
+  uint64_t dac = 0;
+};
+
+// The trace lines after stage 2's closing one-second sleep.
+std::vector<TraceLine> sceneTrace(const std::string& path) {
+  std::istringstream in(readFileText(path));
+  std::vector<TraceLine> lines;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    long long t = 0;
+    std::string mode;
+    std::string screen;
+    std::string dac;
+    TraceLine l;
+    fields >> t >> l.kind >> l.amount >> mode >> screen >> dac;
+    l.screen = std::stoull(screen, nullptr, 16);
+    l.dac = std::stoull(dac, nullptr, 16);
+    if (l.kind == "sleep" && l.amount == 1) {
+      lines.clear();
+      continue;
+    }
+    lines.push_back(l);
+  }
+  return lines;
+}
+
+// The first frame of the built scene, drawn here from a cleared buffer.
+Image firstSceneFrame(const std::string& sceneFile) {
+  buildTrigTables(1);
+  SceneModel model{};
+  EXPECT_EQ(loadScene(model, sceneFile.c_str(), -20), 0) << sceneLoadError;
+  Image frame(64000, 0);
+  backBuffer = frame.data();
+  transformVertices(model, SceneMotion{0.0f, 0.0f, 0.0f, 0, 0, 0});
+  drawFaces(model);
+  backBuffer = nullptr;
+  freeScene(model);
+  return frame;
+}
+
+// The 22 x 22 block at column 105 of picture 6, each pixel 5 x 5, colour 0 left out.
+void stampSheet(Image& image, const Picture& sheet, int left, int top) {
+  for (int y = 0; y < 110; ++y) {
+    for (int x = 0; x < 110; ++x) {
+      const uint8_t p = sheet.pixels[(y / 5) * 320 + 105 + x / 5];
+      if (p != 0) {
+        image[static_cast<size_t>((top + y) * 320 + left + x)] = p;
+      }
+    }
+  }
+}
+
+uint64_t hashOf(const Image& image) {
+  return fnv1a64(image.data(), image.size());
+}
+
+TEST(SceneStageRun, ThreeMarksOnTheRunnersTrace) {
+  if (!showDataPresent()) {
+    GTEST_SKIP() << "the show's data is not in " << ZEBRANIUM_DATA_DIR;
+  }
+  TempFolder show;
+  copyShow(show);
+  show.write("keys.dat", std::string("qqq"));
+  const ProgramRun run =
+      runProgramOfBuild("zebranium-render", {"--data", show.path(), "--pace", "native", "--keys",
+                                             SETUP_KEYS, "--trace", show.file("t")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<TraceLine> lines = sceneTrace(show.file("t"));
+  ASSERT_GE(lines.size(), 7u);
+
+  Picture sheet;
+  Palette sheetPalette;
+  ASSERT_EQ(decodeTitlePicture(sheet, sheetPalette, show.file("title6.dat").c_str()), 0);
+  Image frame = firstSceneFrame(show.file("level01.bi2"));
+  const uint64_t first = hashOf(frame);
+  stampSheet(frame, sheet, 70, 50);
+  const uint64_t once = hashOf(frame);
+  stampSheet(frame, sheet, 100, 50);
+  const uint64_t twice = hashOf(frame);
+
+  const struct {
+    int amount;
+    uint64_t screen;
+  } expected[] = {{COMMAND_TICK_MS, first},
+                  {MARK_HOLD_MS, once},
+                  {COMMAND_TICK_MS, once},
+                  {MARK_HOLD_MS, twice},
+                  {COMMAND_TICK_MS, twice}};
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(lines[i].kind, "delay") << i;
+    EXPECT_EQ(lines[i].amount, expected[i].amount) << i;
+    EXPECT_EQ(lines[i].screen, expected[i].screen) << i;
+  }
+  // The fade's first step shows palette 6 itself, over the stamped frame.
+  EXPECT_EQ(lines[5].screen, twice);
+  EXPECT_EQ(lines[5].dac, fnv1a64(sheetPalette.components, PALETTE_BYTES));
+  EXPECT_NE(lines[4].dac, lines[6].dac);
+}
+
+TEST(SceneStageRun, AnEmptyStreamIdlesUntilEscape) {
+  if (!showDataPresent()) {
+    GTEST_SKIP() << "the show's data is not in " << ZEBRANIUM_DATA_DIR;
+  }
+  TempFolder show;
+  copyShow(show);
+  show.write("keys.dat", std::string());
+  const ProgramRun run = runProgramOfBuild(
+      "zebranium-render", {"--data", show.path(), "--pace", "native", "--keys",
+                           std::string(SETUP_KEYS) + ",esc@40", "--trace", show.file("t")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<TraceLine> lines = sceneTrace(show.file("t"));
+  const uint64_t first = hashOf(firstSceneFrame(show.file("level01.bi2")));
+  ASSERT_GE(lines.size(), 20u);
+  // Nothing but ticks with the first frame on the screen, and no later stage.
+  for (const TraceLine& l : lines) {
+    ASSERT_EQ(l.kind, "delay");
+    ASSERT_EQ(l.amount, COMMAND_TICK_MS);
+    ASSERT_EQ(l.screen, first);
+  }
+}
+
 // The whole program on the headless runner, with the built show but a broken
 // scene file: it reaches stage 3 and ends there with the defect named.
 TEST(SceneStageRun, ABrokenSceneEndsTheShowWithItsDefect) {
-  const std::string data = ZEBRANIUM_DATA_DIR;
-  if (!std::filesystem::exists(data + "/title7.dat") ||
-      !std::filesystem::exists(data + "/demo.s3m")) {
-    GTEST_SKIP() << "the show's data is not in " << data;
+  if (!showDataPresent()) {
+    GTEST_SKIP() << "the show's data is not in " << ZEBRANIUM_DATA_DIR;
   }
   TempFolder show;
-  for (const auto& entry : std::filesystem::directory_iterator(data)) {
-    std::filesystem::copy_file(entry.path(), show.file(entry.path().filename().string()));
-  }
+  copyShow(show);
   show.write("level01.bi2",
              sceneFileBytes({{0, 0, 1}, {1, 0, 1}, {0, 1, 1}}, {{0, 1, 2}, {2, 1, 5}}));
   const ProgramRun run = runProgramOfBuild("zebranium-render",
