@@ -5,7 +5,6 @@
 #include <map>
 #include <set>
 #include <stdexcept>
-#include <tuple>
 
 namespace {
 
@@ -286,13 +285,6 @@ void addCorridor(MeshBuilder& mb, int axis, const Point& centre, int from, int t
     hollowBox(mb, ring, {}, {}, sides);
   }
 }
-
-struct Leg {
-  int room;   // the room the leg ends in
-  char turn1; // right angles to take in that room, 0 for none
-  char turn2;
-  bool mark; // a sprite stamp or the end
-};
 
 } // namespace
 
