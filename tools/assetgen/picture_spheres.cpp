@@ -68,13 +68,13 @@ struct World {
       const Vec n = (p - hit->centre) * (1.0 / hit->radius);
       const double diffuse = std::max(0.0, n.dot(light));
       const Vec r = dir - n * (2 * dir.dot(n));
-      const double spec = std::pow(std::max(0.0, r.dot(light)), 40.0);
+      const double specular = std::pow(std::max(0.0, r.dot(light)), 40.0);
       if (hit->mirror && bounce < 3) {
         Hit seen = trace(p, r, bounce + 1);
-        seen.t = std::min(1.0, seen.t * 0.85 + spec);
+        seen.t = std::min(1.0, seen.t * 0.85 + specular);
         return seen;
       }
-      return {gold, std::min(1.0, 0.12 + 0.7 * diffuse + 0.6 * spec)};
+      return {gold, std::min(1.0, 0.12 + 0.7 * diffuse + 0.6 * specular)};
     }
     if (floorT < 1e29) {
       const Vec p = origin + dir * floorT;
