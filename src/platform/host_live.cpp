@@ -118,6 +118,7 @@ public:
     (void)sleep;
     (void)amount;
     sleepUntil(timeline_.wait(nowNs(), ns));
+    timeline_.waited(nowNs());
   }
 
   void poll() override { pumpIfDue(nowNs()); }
