@@ -279,7 +279,7 @@ private:
   // Sleeps for at most ns (less when a frame falls due), or until an event
   // arrives, which is handled.
   void idle(uint64_t ns) {
-    if (machine.changeCount != presentedChange_) {
+    if (window_ && !machine.inputClosed && machine.changeCount != presentedChange_) {
       const uint64_t now = nowNs();
       ns = std::min(ns, nextPresentNs_ > now ? nextPresentNs_ - now : 0);
     }
