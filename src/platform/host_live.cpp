@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <thread>
@@ -30,6 +31,10 @@ constexpr uint64_t PRESENT_INTERVAL_NS = 1000000000ULL / 70; // VGA's refresh
 // taken at most this often.
 constexpr uint64_t PUMP_INTERVAL_NS = 4 * NS_PER_MS;
 constexpr int AUDIO_BUFFER_FRAMES = 1024;
+// A key released before the program read port 0x60 even once keeps its make
+// code there until the next read, or this long at most, so that a quick tap
+// is not lost between two polls.
+constexpr uint64_t TAP_HOLD_NS = 100 * NS_PER_MS;
 
 class LiveHost final : public HostBackend {
 public:
@@ -121,7 +126,12 @@ public:
     timeline_.waited(nowNs());
   }
 
-  void poll() override { pumpIfDue(nowNs()); }
+  void poll() override {
+    if (!held_.empty() && readsSincePress_ > 0)
+      releaseHeld();
+    ++readsSincePress_;
+    pumpIfDue(nowNs());
+  }
 
   bool waitForKey() override {
     for (;;) {
@@ -279,10 +289,11 @@ private:
   // Sleeps for at most ns (less when a frame falls due), or until an event
   // arrives, which is handled.
   void idle(uint64_t ns) {
-    if (window_ && !machine.inputClosed && machine.changeCount != presentedChange_) {
-      const uint64_t now = nowNs();
+    const uint64_t now = nowNs();
+    if (window_ && !machine.inputClosed && machine.changeCount != presentedChange_)
       ns = std::min(ns, nextPresentNs_ > now ? nextPresentNs_ - now : 0);
-    }
+    if (!held_.empty())
+      ns = std::min(ns, heldSinceNs_ + TAP_HOLD_NS > now ? heldSinceNs_ + TAP_HOLD_NS - now : 0);
     if (ns >= NS_PER_MS) {
       const int ms =
           ns == UINT64_MAX ? -1 : static_cast<int>(std::min<uint64_t>(ns / NS_PER_MS, 1000000));
@@ -303,12 +314,36 @@ private:
   }
 
   void pumpEvents() {
+    if (!held_.empty() && nowNs() >= heldSinceNs_ + TAP_HOLD_NS)
+      releaseHeld();
     SDL_Event event;
     while (SDL_PollEvent(&event))
       handle(event);
   }
 
+  // Events that came after a held key release wait behind it, in order.
   void handle(const SDL_Event& event) {
+    if (!held_.empty()) {
+      held_.push_back(event);
+      return;
+    }
+    dispatch(event);
+  }
+
+  void releaseHeld() {
+    std::deque<SDL_Event> events;
+    events.swap(held_);
+    releasing_ = true;
+    dispatch(events.front());
+    releasing_ = false;
+    events.pop_front();
+    while (!events.empty()) {
+      handle(events.front());
+      events.pop_front();
+    }
+  }
+
+  void dispatch(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT:
       closeWindow();
@@ -337,14 +372,15 @@ private:
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-      key(event.key);
+      key(event);
       break;
     default:
       break;
     }
   }
 
-  void key(const SDL_KeyboardEvent& event) {
+  void key(const SDL_Event& whole) {
+    const SDL_KeyboardEvent& event = whole.key;
     const SDL_Scancode scancode = event.keysym.scancode;
     const bool pressed = event.type == SDL_KEYDOWN;
     const bool enter = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
@@ -362,8 +398,16 @@ private:
     LiveKey k;
     if (!liveKeyFor(scancode, event.keysym.mod, k))
       return;
+    if (!pressed && !releasing_ && readsSincePress_ == 0 && machine.keyboardLatch == k.scanCode &&
+        !machine.inputClosed) {
+      held_.push_back(whole);
+      heldSinceNs_ = nowNs();
+      return;
+    }
     // A held key repeats as the typematic does: more make codes, no break.
     keyEvent(k.scanCode, k.ascii, pressed);
+    if (pressed)
+      readsSincePress_ = 0;
     if (pressed && !event.repeat && !liveKeyIsModifier(scancode))
       ++presses_;
   }
@@ -490,6 +534,10 @@ private:
   LiveTimeline timeline_;
   SDL_Scancode hostKey_ = SDL_SCANCODE_UNKNOWN;
   uint64_t presses_ = 0;
+  std::deque<SDL_Event> held_; // a key release not yet shown, and what came after it
+  uint64_t heldSinceNs_ = 0;
+  uint64_t readsSincePress_ = 1;
+  bool releasing_ = false;
   bool finished_ = false;
 
   bool audioStarted_ = false;

@@ -159,6 +159,29 @@ TEST_F(LiveHostTest, KeysReachPortSixtyAndTheBuffer) {
   EXPECT_EQ(keyboardPoll(), KEY_NONE);
 }
 
+TEST_F(LiveHostTest, AQuickTapStaysOnThePortUntilItHasBeenRead) {
+  // Press and release arrive together, before any read of the port.
+  push(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);
+  push(SDL_KEYUP, SDL_SCANCODE_ESCAPE);
+  push(SDL_KEYDOWN, SDL_SCANCODE_SPACE);
+  pump();
+  EXPECT_EQ(portIn(PORT_KEYBOARD_DATA), SCAN_ESCAPE);
+  // The next read gets what came after, in order: the release, then Space.
+  EXPECT_EQ(portIn(PORT_KEYBOARD_DATA), SCAN_SPACE);
+  EXPECT_EQ(keyboardPoll(), (SCAN_ESCAPE << 8) | 0x1B);
+  EXPECT_EQ(keyboardPoll(), (SCAN_SPACE << 8) | ' ');
+  EXPECT_EQ(keyboardPoll(), KEY_NONE);
+}
+
+TEST_F(LiveHostTest, AnUnreadTapIsReleasedAfterItsHoldTime) {
+  push(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);
+  push(SDL_KEYUP, SDL_SCANCODE_ESCAPE);
+  pump();
+  EXPECT_EQ(machine.keyboardLatch, SCAN_ESCAPE);
+  clockDelayMs(250); // longer than a tap is held for
+  EXPECT_EQ(portIn(PORT_KEYBOARD_DATA), SCAN_ESCAPE | SCAN_RELEASE);
+}
+
 TEST_F(LiveHostTest, AltEnterTogglesFullscreenAndTheMachineSeesNoEnter) {
   EXPECT_FALSE(liveHostFullscreen());
   push(SDL_KEYDOWN, SDL_SCANCODE_LALT, KMOD_LALT);
