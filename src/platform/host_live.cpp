@@ -53,7 +53,10 @@ public:
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if (driver && (!asked || !*asked) &&
         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
-      error = "no display was found (DISPLAY and WAYLAND_DISPLAY are not set)";
+      const char* display = SDL_getenv("DISPLAY");
+      error = display && *display
+                  ? std::string("the display DISPLAY=") + display + " cannot be opened"
+                  : std::string("there is no display (DISPLAY is not set)");
       return false;
     }
     int width = 640;
