@@ -326,7 +326,9 @@ private:
 
   // Events that came after a held key release wait behind it, in order.
   void handle(const SDL_Event& event) {
-    if (!held_.empty()) {
+    const bool closing = event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT &&
+                                                    event.window.event == SDL_WINDOWEVENT_CLOSE);
+    if (!held_.empty() && !closing) {
       held_.push_back(event);
       return;
     }

@@ -182,6 +182,17 @@ TEST_F(LiveHostTest, AnUnreadTapIsReleasedAfterItsHoldTime) {
   EXPECT_EQ(portIn(PORT_KEYBOARD_DATA), SCAN_ESCAPE | SCAN_RELEASE);
 }
 
+TEST_F(LiveHostTest, ClosingDoesNotWaitBehindAHeldTap) {
+  push(SDL_KEYDOWN, SDL_SCANCODE_SPACE);
+  push(SDL_KEYUP, SDL_SCANCODE_SPACE);
+  SDL_Event event{};
+  event.type = SDL_QUIT;
+  ASSERT_EQ(SDL_PushEvent(&event), 1);
+  pump();
+  EXPECT_TRUE(machine.inputClosed);
+  EXPECT_EQ(portIn(PORT_KEYBOARD_DATA), SCAN_ESCAPE);
+}
+
 TEST_F(LiveHostTest, AltEnterTogglesFullscreenAndTheMachineSeesNoEnter) {
   EXPECT_FALSE(liveHostFullscreen());
   push(SDL_KEYDOWN, SDL_SCANCODE_LALT, KMOD_LALT);
