@@ -30,6 +30,12 @@ constexpr uint64_t PRESENT_INTERVAL_NS = 1000000000ULL / 70; // VGA's refresh
 // Polls of port 0x60 come thousands of times a frame; the window's events are
 // taken at most this often.
 constexpr uint64_t PUMP_INTERVAL_NS = 4 * NS_PER_MS;
+// Frames are presented inside waits and pacing sleeps, where drawing them
+// costs the program nothing; only a program that computes without waiting
+// gets them from its polls, this often.
+constexpr uint64_t BUSY_PRESENT_NS = 50 * NS_PER_MS;
+// Presenting while the program waits for a key costs it nothing.
+constexpr uint64_t IDLE = UINT64_MAX;
 constexpr int AUDIO_BUFFER_FRAMES = 1024;
 // A key released before the program read port 0x60 even once keeps its make
 // code there until the next read, or this long at most, so that a quick tap
@@ -126,7 +132,6 @@ public:
     (void)sleep;
     (void)amount;
     sleepUntil(timeline_.wait(nowNs(), ns));
-    timeline_.waited(nowNs());
   }
 
   void poll() override {
@@ -143,7 +148,7 @@ public:
         return true;
       if (machine.inputClosed)
         return false;
-      present(false);
+      present(false, IDLE);
       idle(UINT64_MAX);
     }
   }
@@ -216,12 +221,12 @@ public:
     finished_ = true;
     if (status == 0 && !machine.inputClosed && machine.videoMode == VIDEO_MODE_TEXT && window_) {
       // The last page stays up until a key is pressed or the window closes.
-      present(true);
+      present(true, IDLE);
       const uint64_t presses = presses_;
       while (presses_ == presses && !machine.inputClosed) {
         idle(UINT64_MAX);
         pumpEvents();
-        present(false);
+        present(false, IDLE);
       }
     }
     shutdown();
@@ -281,7 +286,7 @@ private:
       pumpEvents();
       if (machine.inputClosed)
         return;
-      present(false);
+      present(false, deadline);
       const uint64_t now = nowNs();
       if (now >= deadline)
         return;
@@ -313,7 +318,8 @@ private:
       return;
     nextPumpNs_ = now + PUMP_INTERVAL_NS;
     pumpEvents();
-    present(false);
+    if (now >= lastPresentNs_ + BUSY_PRESENT_NS)
+      present(false);
   }
 
   void pumpEvents() {
@@ -432,8 +438,10 @@ private:
   }
 
   // Shows the machine's screen when it changed (at most at the VGA's rate
-  // unless forced) or when the window needs drawing again.
-  void present(bool force) {
+  // unless forced) or when the window needs drawing again. The time it takes
+  // past sleepDeadline (when called in a sleep) is the host's, not the
+  // program's.
+  void present(bool force, uint64_t sleepDeadline = 0) {
     if (!window_ || machine.inputClosed)
       return;
     const uint64_t now = nowNs();
@@ -443,6 +451,7 @@ private:
       SDL_UpdateTexture(screen_, nullptr, image_.data(), SCREEN_IMAGE_WIDTH * 3);
       presentedChange_ = machine.changeCount;
       nextPresentNs_ = now + PRESENT_INTERVAL_NS;
+      lastPresentNs_ = now;
       redraw_ = true;
     }
     if (!redraw_)
@@ -450,6 +459,10 @@ private:
     redraw_ = false;
     draw();
     SDL_RenderPresent(renderer_);
+    const uint64_t end = nowNs();
+    const uint64_t from = std::max(now, sleepDeadline);
+    if (end > from)
+      timeline_.hostSpent(end - from);
   }
 
   void draw() {
@@ -534,6 +547,7 @@ private:
   std::vector<uint8_t> image_;
   uint64_t presentedChange_ = UINT64_MAX;
   uint64_t nextPresentNs_ = 0;
+  uint64_t lastPresentNs_ = 0;
   uint64_t nextPumpNs_ = 0;
   bool redraw_ = true;
   LiveTimeline timeline_;

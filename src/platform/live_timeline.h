@@ -14,6 +14,8 @@ public:
   static constexpr uint64_t SLEEP_THRESHOLD_NS = 1000000;
   // How far the real clock may run ahead and still be caught up with.
   static constexpr uint64_t CATCH_UP_NS = 20000000;
+  // The most host time one wait makes good.
+  static constexpr uint64_t HOST_LIMIT_NS = 100000000;
 
   explicit LiveTimeline(uint64_t nowNs = 0) : at_(nowNs) {}
 
@@ -26,23 +28,29 @@ public:
     return at_ >= nowNs + SLEEP_THRESHOLD_NS ? at_ : 0;
   }
 
-  // A wait of ns starts where the machine stands, or now if the real clock
-  // is behind (a wait is never cut short); returns the real time it ends.
-  uint64_t wait(uint64_t nowNs, uint64_t ns) {
-    if (at_ < nowNs)
-      at_ = nowNs;
-    at_ += ns;
-    return at_;
+  // The host spent ns of real time on its own work (presenting a frame)
+  // where the program could not use it.
+  void hostSpent(uint64_t ns) {
+    hostNs_ += ns;
+    if (hostNs_ > HOST_LIMIT_NS)
+      hostNs_ = HOST_LIMIT_NS;
   }
 
-  // The wait ended at nowNs: what it overslept is not made good.
-  void waited(uint64_t nowNs) {
-    if (at_ < nowNs)
-      at_ = nowNs;
+  // A wait of ns starts where the machine stands, or, if the real clock is
+  // behind, now less what the host spent since the last wait; the program's
+  // own computing never shortens it. Returns the real time it ends.
+  uint64_t wait(uint64_t nowNs, uint64_t ns) {
+    const uint64_t start = nowNs > hostNs_ ? nowNs - hostNs_ : 0;
+    hostNs_ = 0;
+    if (at_ < start)
+      at_ = start;
+    at_ += ns;
+    return at_;
   }
 
   uint64_t at() const { return at_; }
 
 private:
   uint64_t at_;
+  uint64_t hostNs_ = 0;
 };

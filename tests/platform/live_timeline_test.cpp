@@ -44,13 +44,29 @@ TEST(LiveTimeline, AWaitStartsFromTheLeadButIsNeverCutShort) {
   EXPECT_EQ(behind.wait(10 * MS, 5 * MS), 15 * MS);
 }
 
-TEST(LiveTimeline, OversleepingAWaitIsNotMadeGood) {
+TEST(LiveTimeline, TimeLostPastAWaitIsMadeGoodByTheNextDebts) {
   LiveTimeline t(0);
   EXPECT_EQ(t.wait(0, 5 * MS), 5 * MS);
-  t.waited(8 * MS);
-  EXPECT_EQ(t.at(), 8 * MS);
-  // The next 1 ms of debt is slept from where the wait really ended.
-  EXPECT_EQ(t.pay(8 * MS, 2 * MS), 10 * MS);
+  // The wait came back 3 ms late; 2 ms of debt is not slept.
+  EXPECT_EQ(t.pay(8 * MS, 2 * MS), 0u);
+  EXPECT_EQ(t.pay(8 * MS, 2 * MS), 9 * MS);
+}
+
+TEST(LiveTimeline, HostTimeIsTakenOffTheNextWaitButNeverBeforeThePeriodClock) {
+  LiveTimeline behind(0);
+  behind.hostSpent(3 * MS);
+  EXPECT_EQ(behind.wait(10 * MS, 5 * MS), 12 * MS);
+  // Made good once only.
+  EXPECT_EQ(behind.wait(20 * MS, 5 * MS), 25 * MS);
+
+  LiveTimeline ahead(0);
+  EXPECT_EQ(ahead.pay(0, 9 * MS), 9 * MS);
+  ahead.hostSpent(5 * MS);
+  EXPECT_EQ(ahead.wait(10 * MS, 5 * MS), 14 * MS);
+
+  LiveTimeline stalled(0);
+  stalled.hostSpent(1000 * MS);
+  EXPECT_EQ(stalled.wait(1000 * MS, 5 * MS), 1000 * MS - LiveTimeline::HOST_LIMIT_NS + 5 * MS);
 }
 
 } // namespace

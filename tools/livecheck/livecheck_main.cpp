@@ -6,7 +6,8 @@
 // Scenes, run in the order given (default: text graphics fade pace text):
 //   text      an 80x25 page with colours and box characters, held 3 s
 //   graphics  a 320x200 test picture (a circle on a 4:3 screen), held 3 s
-//   fade      the picture's palette faded out and in through port 0x3C9
+//   fade      the picture's palette faded out and in through port 0x3C9,
+//             66 steps of 20 ms: the time they took is printed
 //   pace      ten full-screen writes a byte at a time: about 0.29 s of
 //             period time, printed
 //   keys      port 0x60 and the key buffer shown live; ends on Escape
@@ -128,6 +129,7 @@ bool graphicsScene() {
 
 // Every entry dimmed to black and back in 32 steps of 20 ms.
 bool fadeScene() {
+  const uint64_t start = clockNowUs();
   uint8_t palette[768];
   // The ramps of the graphics scene.
   for (int i = 0; i < 64; ++i) {
@@ -150,6 +152,12 @@ bool fadeScene() {
       clockDelayMs(20);
     }
   }
+  // 66 waits of 20 ms and 66 palettes of 768 port writes at 1 us: 1.371 s.
+  char line[128];
+  std::snprintf(line, sizeof line, "fade: 66 steps took %.3f s\n",
+                static_cast<double>(clockNowUs() - start) / 1e6);
+  std::fputs(line, stdout);
+  std::fflush(stdout);
   return true;
 }
 
