@@ -23,6 +23,10 @@ protected:
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // Nothing here needs a real display, and with one D-Bus reaches for it
+    // (and keeps memory to the end).
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
     unsetenv("ZEBRANIUM_PACE");
     char name[] = "zebranium";
     char* argv[] = {name, nullptr};
@@ -278,6 +282,7 @@ TEST_F(LiveHostTest, SoundPullsFromStartToStopAndNeverAfter) {
 
 TEST(LiveHostStart, WithoutADisplaySaysHowToWatchWithoutAWindow) {
   setenv("SDL_VIDEODRIVER", "no-such-display", 1);
+  unsetenv("DISPLAY");
   char name[] = "/opt/zebranium/bin/zebranium";
   char* argv[] = {name, nullptr};
   testing::internal::CaptureStderr();
