@@ -12,158 +12,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include "geometry/near_clip.h"
 #include "geometry/scene_loader.h"
-#include "geometry/screen_truncation.h"
 #include "geometry/triangle_fill.h"
 #include "geometry/trig_tables.h"
 #include "player/command_stream.h"
 #include "player/face_pass.h"
 #include "player/scene_motion.h"
+#include "reference/plain_scene_loops.h"
 
 namespace {
 
 using Image = std::vector<uint8_t>;
-
-// ---- the plain loops ----------------------------------------------------------
-
-struct PlainWalker {
-  int64_t x, step, dx, dy, error;
-};
-
-PlainWalker plainWalker(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-  PlainWalker w{x0, x1 >= x0 ? 1 : -1, x1 >= x0 ? x1 - x0 : x0 - x1, y1 - y0, 0};
-  w.error = w.dx - w.dy;
-  return w;
-}
-
-void plainStep(PlainWalker& w) {
-  while (w.error >= 0) {
-    w.x += w.step;
-    w.error -= w.dy;
-  }
-  w.error += w.dx;
-}
-
-void plainRow(int64_t y, int64_t xa, int64_t xb, uint8_t colour) {
-  xa = std::clamp<int64_t>(xa, 0, 320);
-  xb = std::clamp<int64_t>(xb, 0, 320);
-  if (y > 0 && y < 200) {
-    const int64_t left = std::min(xa, xb);
-    std::fill(backBuffer + y * 320 + left, backBuffer + y * 320 + std::max(xa, xb), colour);
-  }
-}
-
-void plainFill(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t x3, int64_t y3,
-               int32_t colour) {
-  if (y2 < y1) {
-    std::swap(x1, x2), std::swap(y1, y2);
-  }
-  if (y3 < y1) {
-    std::swap(x1, x3), std::swap(y1, y3);
-  }
-  if (y3 > y2) {
-    std::swap(x2, x3), std::swap(y2, y3);
-  }
-  const uint8_t value = static_cast<uint8_t>(colour & 0xFF);
-  PlainWalker longEdge = plainWalker(x1, y1, x2, y2);
-  PlainWalker upper = plainWalker(x1, y1, x3, y3);
-  PlainWalker lower = plainWalker(x3, y3, x2, y2);
-  for (int64_t y = y1; y < y3; ++y) {
-    plainRow(y, longEdge.x, upper.x, value);
-    plainStep(longEdge);
-    plainStep(upper);
-  }
-  for (int64_t y = y3; y < y2; ++y) {
-    plainRow(y, longEdge.x, lower.x, value);
-    plainStep(longEdge);
-    plainStep(lower);
-  }
-}
-
-struct Point {
-  int32_t x, y;
-};
-
-Point plainPoint(const SceneVertex& v) {
-  return {truncToInt32(v.screenX), truncToInt32(v.screenY)};
-}
-
-Point plainClip(const SceneVertex& behind, const SceneVertex& front) {
-  Point p{};
-  nearClipEdge(behind, front, p.x, p.y);
-  return p;
-}
-
-void plainTriangle(Point a, Point b, Point c, int32_t colour) {
-  plainFill(a.x, a.y, b.x, b.y, c.x, c.y, colour);
-}
-
-void plainDrawFaces(SceneModel& model) {
-  for (int32_t j = 0; j <= model.lastFace; ++j) {
-    const SceneFace& f = model.faces[j];
-    model.depthKeys[j] = truncToInt32(static_cast<double>(f.corners[0]->viewZ) +
-                                      f.corners[1]->viewZ + f.corners[2]->viewZ);
-  }
-  bool swapped = true;
-  while (swapped) {
-    swapped = false;
-    for (int32_t i = 0; i < model.lastFace; ++i) {
-      if (model.depthKeys[model.drawOrder[i]] < model.depthKeys[model.drawOrder[i + 1]]) {
-        std::swap(model.drawOrder[i], model.drawOrder[i + 1]);
-        swapped = true;
-      }
-    }
-  }
-  for (int32_t i = 0; i <= model.lastFace; ++i) {
-    const int32_t f = model.drawOrder[i];
-    const SceneVertex& a = *model.faces[f].corners[0];
-    const SceneVertex& b = *model.faces[f].corners[1];
-    const SceneVertex& c = *model.faces[f].corners[2];
-    const double k =
-        (static_cast<double>(b.screenX) - a.screenX) *
-            (static_cast<double>(a.screenY) - c.screenY) -
-        (static_cast<double>(b.screenY) - a.screenY) * (static_cast<double>(a.screenX) - c.screenX);
-    if (truncToSumPart(k) >= 0) {
-      continue;
-    }
-    if ((a.screenX > 320.0f && b.screenX > 320.0f && c.screenX > 320.0f) ||
-        (a.screenX < 0.0f && b.screenX < 0.0f && c.screenX < 0.0f) ||
-        (a.screenY > 200.0f && b.screenY > 200.0f && c.screenY > 200.0f) ||
-        (a.screenY < 0.0f && b.screenY < 0.0f && c.screenY < 0.0f)) {
-      continue;
-    }
-    const bool ba = a.viewZ < NEAR_PLANE_Z;
-    const bool bb = b.viewZ < NEAR_PLANE_Z;
-    const bool bc = c.viewZ < NEAR_PLANE_Z;
-    const int32_t colour = f % 6 + 2;
-    const Point pa = plainPoint(a), pb = plainPoint(b), pc = plainPoint(c);
-    if (!ba && !bb && !bc) {
-      plainTriangle(pa, pb, pc, colour);
-    } else if (!ba && !bb && bc) {
-      const Point p = plainClip(c, a), q = plainClip(c, b);
-      plainTriangle(pa, pb, q, colour);
-      plainTriangle(pa, q, p, colour);
-    } else if (!ba && bb && !bc) {
-      const Point p = plainClip(b, a), q = plainClip(b, c);
-      plainTriangle(pa, q, pc, colour);
-      plainTriangle(p, q, pa, colour);
-    } else if (ba && !bb && !bc) {
-      const Point p = plainClip(a, b), q = plainClip(a, c);
-      plainTriangle(p, pb, pc, colour);
-      plainTriangle(p, pc, q, colour);
-    } else if (!ba && bb && bc) {
-      const Point p = plainClip(b, a), q = plainClip(c, a);
-      plainTriangle(pa, p, q, colour);
-    } else if (ba && !bb && bc) {
-      const Point p = plainClip(a, b), q = plainClip(c, b);
-      plainTriangle(p, pb, q, colour);
-    } else if (ba && bb && !bc) {
-      const Point p = plainClip(a, c), q = plainClip(b, c);
-      plainTriangle(p, q, pc, colour);
-    }
-  }
-}
 
 // ---- scenes -------------------------------------------------------------------
 
@@ -264,7 +123,7 @@ void frame(Run& run, bool turning, bool plain) {
   backBuffer = run.buffer.data();
   transformVertices(run.model, run.motion);
   if (plain) {
-    plainDrawFaces(run.model);
+    plainDrawFaces(run.model, run.buffer.data());
   } else {
     drawFaces(run.model);
   }
@@ -362,7 +221,7 @@ void drawAll(const std::vector<Triangle>& list, bool plain) {
   int32_t colour = 2;
   for (const Triangle& t : list) {
     if (plain) {
-      plainFill(t.x1, t.y1, t.x2, t.y2, t.x3, t.y3, colour);
+      plainFill(backBuffer, {t.x1, t.y1}, {t.x2, t.y2}, {t.x3, t.y3}, colour);
     } else {
       fillTriangle(t.x1, t.y1, t.x2, t.y2, t.x3, t.y3, colour);
     }

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cstdlib>
 #include <random>
 #include <utility>
 #include <vector>
@@ -7,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "geometry/triangle_fill.h"
+#include "reference/plain_scene_loops.h"
 
 namespace {
 
@@ -41,26 +41,6 @@ protected:
   Image image;
 };
 
-// The fill as the walk describes it: every row from the top to the bottom,
-// walkers moving one column at a time.
-struct PlainWalker {
-  int64_t x, step, dx, dy, error;
-};
-
-PlainWalker plainWalker(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-  PlainWalker w{x0, x1 >= x0 ? 1 : -1, std::llabs(x1 - x0), y1 - y0, 0};
-  w.error = w.dx - w.dy;
-  return w;
-}
-
-void plainStep(PlainWalker& w) {
-  while (w.error >= 0) {
-    w.x += w.step;
-    w.error -= w.dy;
-  }
-  w.error += w.dx;
-}
-
 void plainRow(Image& image, int64_t y, int64_t xa, int64_t xb, uint8_t colour) {
   xa = std::clamp<int64_t>(xa, 0, 320);
   xb = std::clamp<int64_t>(xb, 0, 320);
@@ -68,33 +48,6 @@ void plainRow(Image& image, int64_t y, int64_t xa, int64_t xb, uint8_t colour) {
     for (int64_t x = std::min(xa, xb); x < std::max(xa, xb); ++x) {
       image[static_cast<size_t>(y * 320 + x)] = colour;
     }
-  }
-}
-
-void plainFill(Image& image, int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t x3, int64_t y3,
-               int32_t colour) {
-  if (y2 < y1) {
-    std::swap(x1, x2), std::swap(y1, y2);
-  }
-  if (y3 < y1) {
-    std::swap(x1, x3), std::swap(y1, y3);
-  }
-  if (y3 > y2) {
-    std::swap(x2, x3), std::swap(y2, y3);
-  }
-  const uint8_t value = static_cast<uint8_t>(colour & 0xFF);
-  PlainWalker longEdge = plainWalker(x1, y1, x2, y2);
-  PlainWalker upper = plainWalker(x1, y1, x3, y3);
-  PlainWalker lower = plainWalker(x3, y3, x2, y2);
-  for (int64_t y = y1; y < y3; ++y) {
-    plainRow(image, y, longEdge.x, upper.x, value);
-    plainStep(longEdge);
-    plainStep(upper);
-  }
-  for (int64_t y = y3; y < y2; ++y) {
-    plainRow(image, y, longEdge.x, lower.x, value);
-    plainStep(longEdge);
-    plainStep(lower);
   }
 }
 
@@ -253,7 +206,7 @@ TEST_F(TriangleFillTest, MatchesTheRowByRowWalkOnRandomTriangles) {
     std::fill(image.begin(), image.end(), 0);
     std::fill(expected.begin(), expected.end(), 0);
     fillTriangle(c[0], c[1], c[2], c[3], c[4], c[5], 1 + n % 250);
-    plainFill(expected, c[0], c[1], c[2], c[3], c[4], c[5], 1 + n % 250);
+    plainFill(expected.data(), {c[0], c[1]}, {c[2], c[3]}, {c[4], c[5]}, 1 + n % 250);
     ASSERT_EQ(image, expected) << c[0] << "," << c[1] << " " << c[2] << "," << c[3] << " " << c[4]
                                << "," << c[5];
   }
