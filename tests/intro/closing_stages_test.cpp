@@ -15,16 +15,6 @@ namespace {
 
 using ClosingPicture = TitleSlots;
 
-void startGraphics(std::vector<ScriptedKey> keys = {}) {
-  HeadlessOptions options;
-  options.pace = Pace::Native;
-  options.keys = std::move(keys);
-  options.recordPorts = true;
-  options.inheritEnvironment = false;
-  startTestMachine(options);
-  biosSetVideoMode(VIDEO_MODE_GRAPHICS);
-}
-
 TEST_F(ClosingPicture, FadesPictureSevenInThenHoldsTwoSeconds) {
   startGraphics();
   EXPECT_EQ(runClosingPicture(), 0);

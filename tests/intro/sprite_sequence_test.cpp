@@ -31,13 +31,7 @@ class SpriteSequence : public TitleSlots {
 protected:
   // Stage 1 left picture 5 on the screen with palette 5 on the DAC.
   void startStage(std::vector<ScriptedKey> keys = {}) {
-    HeadlessOptions options;
-    options.pace = Pace::Native;
-    options.keys = std::move(keys);
-    options.recordPorts = true;
-    options.inheritEnvironment = false;
-    startTestMachine(options);
-    biosSetVideoMode(VIDEO_MODE_GRAPHICS);
+    startGraphics(std::move(keys));
     showPicture(titlePictures[5]->pixels);
     uploadPalette(*titlePalettes[5]);
     headlessClearPortLog();

@@ -16,16 +16,6 @@ namespace {
 constexpr uint64_t FADE_IN_STEP_US = 40000;
 constexpr uint64_t FADE_OUT_STEP_US = 20000;
 
-void startGraphics(std::vector<ScriptedKey> keys = {}) {
-  HeadlessOptions options;
-  options.pace = Pace::Native;
-  options.keys = std::move(keys);
-  options.recordPorts = true;
-  options.inheritEnvironment = false;
-  startTestMachine(options);
-  biosSetVideoMode(VIDEO_MODE_GRAPHICS);
-}
-
 bool screenShowsPicture(int n) {
   return std::memcmp(headlessVideoMemory(), titlePictures[n]->pixels, 64000) == 0;
 }

@@ -4,8 +4,12 @@
 
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 #include "display/title_pictures.h"
+#include "platform/pc.h"
+#include "support/test_machine.h"
 
 // Picture n: value n * 30 + (x + y) % 7 everywhere (never 0), except picture
 // 6, the sprite sheet, which is 0 outside its two drawings. Palette n: its
@@ -28,6 +32,17 @@ inline uint8_t sheetValue(int x, int y) {
   if ((x + y) % 2 == 0)
     return 0;
   return static_cast<uint8_t>(big ? 200 + y % 5 : 220 + x % 5);
+}
+
+// A fresh machine in mode 13h, native pace, with the port log on.
+inline void startGraphics(std::vector<ScriptedKey> keys = {}) {
+  HeadlessOptions options;
+  options.pace = Pace::Native;
+  options.keys = std::move(keys);
+  options.recordPorts = true;
+  options.inheritEnvironment = false;
+  startTestMachine(options);
+  biosSetVideoMode(VIDEO_MODE_GRAPHICS);
 }
 
 class TitleSlots : public ::testing::Test {
