@@ -588,8 +588,10 @@ void explainNoDisplay(const char* program, const std::string& reason) {
   }
   std::fprintf(stderr,
                "zebranium: cannot open a window: %s\n"
-               "To watch without a window, render the show to pictures, one PNG per frame:\n"
-               "  %szebranium-render --data DATA_FOLDER --frames FRAMES_FOLDER\n"
+               "To watch without a window, render the show to pictures, one PNG per frame\n"
+               "(the keys answer the sound setup: autodetect, then Enter):\n"
+               "  %szebranium-render --data DATA_FOLDER --keys pgup@0.5,enter@1 "
+               "--frames FRAMES_FOLDER\n"
                "or, from the folder with the show's files, run it on a virtual display:\n"
                "  xvfb-run -a %szebranium\n",
                reason.c_str(), dir.c_str(), dir.c_str());
