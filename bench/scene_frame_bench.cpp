@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "player/face_pass.h"
 #include "player/scene_motion.h"
 #include "reference/plain_scene_loops.h"
+#include "scene_writer.h"
 
 namespace {
 
@@ -26,57 +26,35 @@ using Image = std::vector<uint8_t>;
 
 // ---- scenes -------------------------------------------------------------------
 
-void appendInt16(std::vector<uint8_t>& bytes, int32_t value) {
-  const uint16_t bits = static_cast<uint16_t>(value);
-  bytes.push_back(static_cast<uint8_t>(bits & 0xFF));
-  bytes.push_back(static_cast<uint8_t>(bits >> 8));
-}
-
-void appendFloat(std::vector<uint8_t>& bytes, float value) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  for (int shift = 0; shift < 32; shift += 8) {
-    bytes.push_back(static_cast<uint8_t>((bits >> shift) & 0xFF));
-  }
-}
-
 // A bumpy floor below the eye with a ridge of walls across it, seen from its
 // near edge: side x side vertices, up to faceLimit faces (file units).
 std::string writeTerrain(int side, int faceLimit, const char* name) {
   std::mt19937 random(static_cast<uint32_t>(side));
   std::uniform_real_distribution<float> bump(-3.0f, 3.0f);
-  std::vector<uint8_t> bytes;
-  appendInt16(bytes, side * side);
+  SceneMesh mesh;
   const float spacing = 1280.0f / static_cast<float>(side);
   for (int row = 0; row < side; ++row) {
     for (int column = 0; column < side; ++column) {
       const float x = (static_cast<float>(column) - static_cast<float>(side) / 2) * spacing;
       const float z = 10.0f + static_cast<float>(row) * spacing;
       const float ridge = (row % 16 < 2) ? -30.0f * ((column % 5) != 0 ? 1.0f : 0.2f) : 0.0f;
-      appendFloat(bytes, x);
-      appendFloat(bytes, 15.0f + bump(random) + ridge);
-      appendFloat(bytes, z);
+      const float y = 15.0f + bump(random) + ridge;
+      mesh.vertices.push_back({x, y, z});
     }
   }
-  const int faces = std::min(faceLimit, 2 * (side - 1) * (side - 1));
-  appendInt16(bytes, faces);
-  int written = 0;
-  for (int row = 0; row + 1 < side && written < faces; ++row) {
-    for (int column = 0; column + 1 < side && written < faces; ++column) {
-      const int nearLeft = row * side + column;
-      const int farLeft = nearLeft + side;
-      const int triangles[2][3] = {{nearLeft, farLeft, farLeft + 1},
-                                   {nearLeft, farLeft + 1, nearLeft + 1}};
-      for (const auto& corners : triangles) {
-        if (written < faces) {
-          for (int c : corners) {
-            appendInt16(bytes, c);
-          }
-          ++written;
-        }
+  const size_t faces = static_cast<size_t>(std::min(faceLimit, 2 * (side - 1) * (side - 1)));
+  for (int row = 0; row + 1 < side && mesh.faces.size() < faces; ++row) {
+    for (int column = 0; column + 1 < side && mesh.faces.size() < faces; ++column) {
+      const auto nearLeft = static_cast<int16_t>(row * side + column);
+      const auto farLeft = static_cast<int16_t>(nearLeft + side);
+      mesh.faces.push_back({nearLeft, farLeft, static_cast<int16_t>(farLeft + 1)});
+      if (mesh.faces.size() < faces) {
+        mesh.faces.push_back(
+            {nearLeft, static_cast<int16_t>(farLeft + 1), static_cast<int16_t>(nearLeft + 1)});
       }
     }
   }
+  const std::vector<uint8_t> bytes = encodeScene(mesh);
   const std::string path = std::string("/tmp/") + name + ".bi2";
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file != nullptr) {
