@@ -253,7 +253,11 @@ void addCorridor(MeshBuilder& mb, int axis, const Point& centre, int from, int t
   const int inner = TUNNEL_HALF - RIB_DEPTH;
   for (const auto& [ribFrom, ribTo] : ribs) {
     // Ring faces across the tunnel, one toward each end, as four trapezoids.
-    for (const auto& [level, facingPlus] : {std::pair{ribFrom, false}, std::pair{ribTo, true}}) {
+    for (const auto& end : {std::pair{ribFrom, false}, std::pair{ribTo, true}}) {
+      // Plain names rather than a structured binding, which clang before 16
+      // cannot capture in the lambda.
+      const int level = end.first;
+      const bool facingPlus = end.second;
       auto at = [&](int du, int dv) {
         Point p{};
         p[a] = level;

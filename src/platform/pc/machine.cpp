@@ -38,8 +38,7 @@ Machine machine;
 
 HostBackend* host = nullptr;
 
-constexpr int GRAPHICS_TEXT_COLUMNS = 40; // the BIOS's 8x8 cells in mode 13h
-constexpr int GRAPHICS_TEXT_ROWS = 25;
+constexpr int GRAPHICS_TEXT_COLUMNS = 40; // the BIOS's 8x8 cells in mode 13h, 25 rows as in text
 constexpr uint8_t TELETYPE_GRAPHICS_COLOUR = 7;
 
 // Owed time is paid at least every millisecond, so that long stretches of
