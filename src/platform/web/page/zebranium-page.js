@@ -1,0 +1,371 @@
+// The page around the show: loads the program and its files with a progress
+// bar, waits for a click or a key (which lets the browser start sound), then
+// runs the program, draws its screen on the canvas as the window does, hands
+// it the keyboard and plays its sound through Web Audio.
+'use strict';
+
+(() => {
+  const DATA_FILES = ['title1.dat', 'title2.dat', 'title3.dat', 'title4.dat', 'title5.dat',
+    'title6.dat', 'title7.dat', 'level01.bi2', 'keys.dat', 'demo.s3m'];
+  const FONT_DIR = '/usr/share/consolefonts';
+  const FONT_FILES = ['default8x16.psf.gz', 'Uni2-VGA8.psf.gz'];
+  const IMAGE_WIDTH = 640;
+  const IMAGE_HEIGHT = 400;
+
+  const params = new URLSearchParams(location.search);
+  const testing = params.has('test');
+  const frame = document.getElementById('frame');
+  const canvas = document.getElementById('screen');
+  const cover = document.getElementById('cover');
+  const message = document.getElementById('message');
+  const progress = document.getElementById('progress');
+  const status = document.getElementById('status');
+
+  // What the page's tests read (tests/web/).
+  const test = {
+    state: 'loading', // loading, ready, running, ended
+    status: null,
+    stdout: [],
+    stderr: [],
+    startedAt: 0,
+    firstFrameAt: 0,
+    audioPeaks: [], // [seconds since start, largest |sample| in the last 100 ms]
+  };
+  window.zebraniumTest = test;
+
+  const Module = {
+    noInitialRun: true,
+    print: (text) => { test.stdout.push(text); console.log(text); },
+    printErr: (text) => { test.stderr.push(text); console.warn(text); },
+  };
+  window.Module = Module;
+
+  // ---- files ----------------------------------------------------------------
+
+  // Fetches every file at once, the bar showing the bytes that have come of
+  // those whose size is known. A file the server lacks is left out: the
+  // program then finds it missing.
+  async function fetchAll(urls) {
+    const got = new Map();
+    const sizes = new Map();
+    const received = new Map();
+    const update = () => {
+      let total = 0;
+      let done = 0;
+      for (const [url, size] of sizes) {
+        total += size;
+        done += received.get(url) || 0;
+      }
+      if (total > 0) progress.value = done / total;
+    };
+    await Promise.all(urls.map(async (url) => {
+      let response;
+      try {
+        response = await fetch(url);
+      } catch (e) {
+        return;
+      }
+      if (!response.ok) return;
+      const length = Number(response.headers.get('Content-Length')) || 0;
+      sizes.set(url, length);
+      const reader = response.body.getReader();
+      const parts = [];
+      let count = 0;
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        parts.push(value);
+        count += value.length;
+        received.set(url, count);
+        update();
+      }
+      const bytes = new Uint8Array(count);
+      let at = 0;
+      for (const part of parts) {
+        bytes.set(part, at);
+        at += part.length;
+      }
+      got.set(url, bytes);
+    }));
+    progress.value = 1;
+    return got;
+  }
+
+  // ---- drawing --------------------------------------------------------------
+
+  const source = document.createElement('canvas');
+  source.width = IMAGE_WIDTH;
+  source.height = IMAGE_HEIGHT;
+  const sourceContext = source.getContext('2d');
+  const enlarged = document.createElement('canvas');
+  const enlargedContext = enlarged.getContext('2d');
+  const screenContext = canvas.getContext('2d');
+  let imageData = null;
+  let drawn = false;
+
+  // As the window: the largest 4:3 rectangle, black around it; the picture
+  // first enlarged by whole factors without smoothing, then brought down to
+  // the rectangle with it.
+  function draw() {
+    const ratio = window.devicePixelRatio || 1;
+    const width = Math.max(1, Math.round(frame.clientWidth * ratio));
+    const height = Math.max(1, Math.round(frame.clientHeight * ratio));
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
+    screenContext.fillStyle = '#000';
+    screenContext.fillRect(0, 0, width, height);
+    if (!drawn || !Module._webLayout) return;
+    const at = Module._webLayout(width, height) >> 2;
+    const [x, y, w, h, fx, fy] = Module.HEAP32.subarray(at, at + 6);
+    if (enlarged.width !== IMAGE_WIDTH * fx || enlarged.height !== IMAGE_HEIGHT * fy) {
+      enlarged.width = IMAGE_WIDTH * fx;
+      enlarged.height = IMAGE_HEIGHT * fy;
+    }
+    enlargedContext.imageSmoothingEnabled = false;
+    enlargedContext.drawImage(source, 0, 0, enlarged.width, enlarged.height);
+    screenContext.imageSmoothingEnabled = true;
+    screenContext.imageSmoothingQuality = 'high';
+    screenContext.drawImage(enlarged, x, y, w, h);
+  }
+
+  function present() {
+    if (Module._webChanged && Module._webChanged()) {
+      const at = Module._webRender();
+      const pixels = Module.HEAPU8.subarray(at, at + IMAGE_WIDTH * IMAGE_HEIGHT * 4);
+      if (!imageData) imageData = sourceContext.createImageData(IMAGE_WIDTH, IMAGE_HEIGHT);
+      imageData.data.set(pixels);
+      sourceContext.putImageData(imageData, 0, 0);
+      drawn = true;
+      draw();
+      if (!test.firstFrameAt) test.firstFrameAt = performance.now();
+    }
+    requestAnimationFrame(present);
+  }
+
+  window.addEventListener('resize', draw);
+  document.addEventListener('fullscreenchange', () => { draw(); canvas.focus(); });
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else if (frame.requestFullscreen) frame.requestFullscreen().catch(() => {});
+  }
+  document.getElementById('fullscreen').addEventListener('click', () => {
+    toggleFullscreen();
+    canvas.focus();
+  });
+
+  // ---- waits ----------------------------------------------------------------
+
+  // A turn of the event loop without the clamping of nested timers.
+  const channel = new MessageChannel();
+  const turns = [];
+  channel.port1.onmessage = () => { const resolve = turns.shift(); if (resolve) resolve(); };
+  Module.zebraniumSleep = (ms) => new Promise((resolve) => {
+    if (ms >= 1) {
+      setTimeout(resolve, ms);
+    } else {
+      turns.push(resolve);
+      channel.port2.postMessage(0);
+    }
+  });
+
+  let inputWaiter = null;
+  Module.zebraniumWaitInput = (ms) => new Promise((resolve) => {
+    const timer = setTimeout(() => { inputWaiter = null; resolve(); }, ms);
+    inputWaiter = () => { clearTimeout(timer); inputWaiter = null; resolve(); };
+  });
+
+  // ---- sound ----------------------------------------------------------------
+
+  const AUDIO_CHUNK_FRAMES = 1024;
+  const AUDIO_LEAD_SECONDS = 0.2;
+  let context = null;
+  let analyser = null;
+
+  // Opened by the starting click or key, as browsers require.
+  function openAudioContext() {
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context || params.has('nosound')) return;
+    try {
+      context = new Context();
+      analyser = context.createAnalyser();
+      analyser.fftSize = 2048;
+      analyser.connect(context.destination);
+      context.resume().catch(() => {});
+    } catch (e) {
+      context = null;
+    }
+  }
+
+  // The music service's own stream, at the card's rate and channel count, in
+  // buffers queued a little ahead of the audio clock.
+  const audio = {
+    rate: 0,
+    channels: 0,
+    running: false,
+    next: 0,
+    queued: new Set(),
+    timer: 0,
+    available: () => context !== null,
+    open(rate, channels) {
+      if (!context) return false;
+      this.rate = rate;
+      this.channels = channels;
+      if (!this.timer) this.timer = setInterval(() => this.pump(), 20);
+      return true;
+    },
+    start() {
+      this.running = true;
+      this.next = context.currentTime + 0.05;
+      this.pump();
+    },
+    stop() {
+      this.running = false;
+      for (const node of this.queued) {
+        try { node.stop(); } catch (e) { /* already ended */ }
+      }
+      this.queued.clear();
+    },
+    close() {
+      this.stop();
+      clearInterval(this.timer);
+      this.timer = 0;
+    },
+    pump() {
+      if (!this.running || !context) return;
+      if (this.next < context.currentTime) this.next = context.currentTime + 0.02;
+      while (this.running && this.next < context.currentTime + AUDIO_LEAD_SECONDS) {
+        const at = Module._webPullAudio(AUDIO_CHUNK_FRAMES) >> 1;
+        const samples = Module.HEAP16.subarray(at, at + AUDIO_CHUNK_FRAMES * this.channels);
+        const buffer = context.createBuffer(this.channels, AUDIO_CHUNK_FRAMES, this.rate);
+        for (let c = 0; c < this.channels; ++c) {
+          const out = buffer.getChannelData(c);
+          for (let i = 0; i < AUDIO_CHUNK_FRAMES; ++i) out[i] = samples[i * this.channels + c] / 32768;
+        }
+        const node = context.createBufferSource();
+        node.buffer = buffer;
+        node.connect(analyser);
+        node.onended = () => this.queued.delete(node);
+        node.start(this.next);
+        this.queued.add(node);
+        this.next += AUDIO_CHUNK_FRAMES / this.rate;
+      }
+    },
+  };
+  Module.zebraniumAudio = audio;
+
+  // What reaches the speakers, sampled for the tests.
+  function watchAudio() {
+    if (!analyser) return;
+    const samples = new Float32Array(analyser.fftSize);
+    setInterval(() => {
+      analyser.getFloatTimeDomainData(samples);
+      let peak = 0;
+      for (const s of samples) peak = Math.max(peak, Math.abs(s));
+      test.audioPeaks.push([(performance.now() - test.startedAt) / 1000, peak]);
+    }, 100);
+  }
+
+  // ---- keys -----------------------------------------------------------------
+
+  function onKey(event) {
+    if (test.state === 'ready') {
+      if (event.type === 'keydown') start();
+      event.preventDefault();
+      return;
+    }
+    if (test.state !== 'running') return;
+    const pressed = event.type === 'keydown';
+    if (pressed && event.code.endsWith('Enter') && event.altKey) {
+      // Alt+Enter belongs to the page, not to the machine.
+      if (!event.repeat) toggleFullscreen();
+      event.preventDefault();
+      return;
+    }
+    // Browser shortcuts (Ctrl or the logo key held) stay the browser's.
+    if (!event.ctrlKey && !event.metaKey) event.preventDefault();
+    Module.ccall('webKey', null, ['string', 'number', 'number', 'number', 'number'],
+      [event.code, pressed ? 1 : 0, event.shiftKey ? 1 : 0,
+        event.getModifierState('CapsLock') ? 1 : 0, event.getModifierState('NumLock') ? 1 : 0]);
+    if (inputWaiter) inputWaiter();
+  }
+  window.addEventListener('keydown', onKey);
+  window.addEventListener('keyup', onKey);
+  cover.addEventListener('click', () => { if (test.state === 'ready') start(); });
+  canvas.addEventListener('click', () => { if (test.state === 'ready') start(); });
+
+  // Leaving the page ends the program as closing the window does.
+  window.addEventListener('pagehide', () => { if (Module._webClose) Module._webClose(); });
+
+  // ---- start ----------------------------------------------------------------
+
+  let files = null;
+
+  function start() {
+    test.state = 'running';
+    cover.hidden = true;
+    canvas.focus();
+    openAudioContext();
+    watchAudio();
+    const FS = Module.FS;
+    FS.mkdirTree('/data');
+    for (const name of DATA_FILES) {
+      const bytes = files.get('data/' + name);
+      if (bytes) FS.writeFile('/data/' + name, bytes);
+    }
+    FS.mkdirTree(FONT_DIR);
+    for (const name of FONT_FILES) {
+      const bytes = files.get('fonts/' + name);
+      if (bytes) FS.writeFile(FONT_DIR + '/' + name, bytes);
+    }
+    FS.chdir('/data');
+    if (params.get('pace') === 'native') Module.ENV.ZEBRANIUM_PACE = 'native';
+    if (testing) Module.ENV.ZEBRANIUM_WEB_TEST = '1';
+    test.startedAt = performance.now();
+    requestAnimationFrame(present);
+    try {
+      Module.callMain([]);
+    } catch (e) {
+      if (e !== 'unwind' && !(e && e.name === 'ExitStatus')) throw e;
+    }
+  }
+
+  Module.zebraniumEnded = (code) => {
+    test.state = 'ended';
+    test.status = code;
+    status.textContent = 'The show has ended.';
+  };
+
+  // The program's end: exit() leaves the runtime as it stands, so the last
+  // screen stays on the canvas.
+  Module.onExit = (code) => {
+    if (test.state !== 'ended') Module.zebraniumEnded(code);
+  };
+
+  async function load() {
+    const urls = ['zebranium.wasm', ...DATA_FILES.map((n) => 'data/' + n),
+      ...FONT_FILES.map((n) => 'fonts/' + n)];
+    files = await fetchAll(urls);
+    const wasm = files.get('zebranium.wasm');
+    if (!wasm) {
+      message.textContent = 'zebranium.wasm could not be loaded.';
+      return;
+    }
+    Module.wasmBinary = wasm;
+    Module.onRuntimeInitialized = () => {
+      test.state = 'ready';
+      progress.hidden = true;
+      message.textContent = 'Click or press a key to start';
+      test.readyAt = performance.now();
+      draw();
+    };
+    const script = document.createElement('script');
+    script.src = 'zebranium.js';
+    document.body.appendChild(script);
+  }
+
+  draw();
+  load();
+})();

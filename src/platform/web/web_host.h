@@ -1,0 +1,9 @@
+// The web host: the show on a page's canvas (page/index.html).
+#pragma once
+
+#include "platform/pc/host.h"
+
+// Loads the console fonts from the page's files and installs the host.
+// tracing keeps the wait trace and the screens the page's tests ask for.
+// False (after saying why on standard error) when a font is missing.
+bool startWebHost(Pace pace, bool tracing);
