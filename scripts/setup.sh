@@ -11,12 +11,15 @@ PACKAGES=(
   console-data console-setup-linux
   xmp imagemagick sox xvfb xauth x11-apps xdotool
   pachi-data
+  emscripten dpkg-dev chromium
 )
 
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# The web tests' npm: Debian's, unless the node installed brings its own.
+command -v npm > /dev/null || missing+=(npm)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   SUDO=""

@@ -9,3 +9,5 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 scripts/setup.sh build-sanitize -DZEBRANIUM_SANITIZE=ON -DZEBRANIUM_BENCHMARKS=OFF
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+# The same program in WebAssembly: the node runner and the page in Chromium.
+scripts/test-web.sh

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The web build's tests: the WebAssembly runner against the native one and
+# the kept trace, then the page in headless Chromium. Needs the native build
+# in build/ (scripts/test.sh makes it first); builds build-web/ itself.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACKAGES=(chromium)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+command -v npm > /dev/null || missing+=(npm)
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+fi
+
+if [ ! -x build/bin/zebranium-render ]; then
+  echo "build/bin/zebranium-render is missing: run scripts/setup.sh build first" >&2
+  exit 1
+fi
+scripts/web.sh --build
+
+# puppeteer-core, at the version the lock file names.
+if ! cmp -s tests/web/package-lock.json tests/web/node_modules/.installed-lock.json 2> /dev/null; then
+  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error &&
+     cp package-lock.json node_modules/.installed-lock.json)
+fi
+
+export NODE_OPTIONS="${NODE_OPTIONS:+$NODE_OPTIONS }--no-experimental-fetch"
+node --test tests/web/runner.test.js
+node --test tests/web/page.test.js

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The show in a web browser: installs what is missing, builds build-web/site/
+# (the page, zebranium.js and .wasm, the data) and build-web/zebranium-render.js
+# (the headless runner, for node), then serves the site on 127.0.0.1.
+#   scripts/web.sh            build and serve (PORT=8080 by default)
+#   scripts/web.sh --build    build only
+# libopenmpt, libpng and zlib are built for WebAssembly once, from Debian's own
+# source packages (libopenmpt at the version of the native build), into
+# build-web/deps/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT="$PWD"
+
+BUILD_ONLY=0
+[ "${1:-}" = "--build" ] && BUILD_ONLY=1
+
+PACKAGES=(build-essential cmake emscripten dpkg-dev libopenmpt-dev console-data console-setup-linux)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+command -v node > /dev/null || missing+=(nodejs)
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+fi
+
+# Debian's emcc runs its JavaScript tools with the system's node.
+export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+case " ${NODE_OPTIONS:-} " in
+  *" --no-experimental-fetch "*) ;;
+  *) node --no-experimental-fetch -e '' 2> /dev/null &&
+       export NODE_OPTIONS="${NODE_OPTIONS:+$NODE_OPTIONS }--no-experimental-fetch" ;;
+esac
+JOBS="${JOBS:-$(nproc)}"
+
+BUILD="$ROOT/build-web"
+DEPS="$BUILD/deps"
+PREFIX="$DEPS/prefix"
+OPENMPT_VERSION="$(dpkg-query -W -f='${source:Version}' libopenmpt-dev)"
+STAMP="$PREFIX/.built-from"
+WANT="libopenmpt=$OPENMPT_VERSION emscripten=$(dpkg-query -W -f='${Version}' emscripten)"
+
+build_deps() {
+  rm -rf "$DEPS"
+  mkdir -p "$DEPS/apt/etc/sources.list.d" "$DEPS/apt/lists/partial" "$PREFIX"
+  # Source entries for the machine's own Debian archives, in a private apt
+  # state so that the system's own lists stay as they are. The security
+  # archive serves no source packages, so it is left out.
+  : > "$DEPS/apt/etc/sources.list"
+  if [ -f /etc/apt/sources.list ]; then
+    grep -E '^deb ' /etc/apt/sources.list | grep -v -- '-security' | sed 's/^deb /deb-src /' \
+      > "$DEPS/apt/etc/sources.list" || true
+  fi
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$f" ] || continue
+    awk 'BEGIN { RS = ""; ORS = "\n\n" }
+         /(^|\n)Types:[^\n]*deb/ && !/(^|\n)Suites:[^\n]*-security/' "$f" |
+      sed 's/^Types:.*/Types: deb-src/' > "$DEPS/apt/etc/sources.list.d/$(basename "$f")"
+  done
+  local apt=(-o "Dir::Etc::SourceList=$DEPS/apt/etc/sources.list"
+             -o "Dir::Etc::SourceParts=$DEPS/apt/etc/sources.list.d"
+             -o "Dir::State::Lists=$DEPS/apt/lists")
+  apt-get "${apt[@]}" update -qq
+  (cd "$DEPS" && apt-get "${apt[@]}" source -qq "libopenmpt=$OPENMPT_VERSION" zlib libpng1.6 > source.log 2>&1) ||
+    { cat "$DEPS/source.log"; exit 1; }
+
+  echo "Building zlib for WebAssembly"
+  (cd "$DEPS"/zlib-*/ && emconfigure ./configure --static --prefix="$PREFIX" &&
+     emmake make -j"$JOBS" libz.a && emmake make install) > "$DEPS/zlib.log" 2>&1 ||
+    { tail -30 "$DEPS/zlib.log"; exit 1; }
+  echo "Building libpng for WebAssembly"
+  (cd "$DEPS"/libpng1.6-*/ &&
+     emconfigure ./configure --prefix="$PREFIX" --enable-static --disable-shared --disable-tools \
+       CPPFLAGS="-I$PREFIX/include" LDFLAGS="-L$PREFIX/lib" &&
+     emmake make -j"$JOBS" && emmake make install) > "$DEPS/png.log" 2>&1 ||
+    { tail -30 "$DEPS/png.log"; exit 1; }
+  echo "Building libopenmpt $OPENMPT_VERSION for WebAssembly"
+  (cd "$DEPS"/libopenmpt-*/ &&
+     emconfigure ./configure --prefix="$PREFIX" --enable-static --disable-shared \
+       --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc \
+       --without-zlib --without-mpg123 --without-ogg --without-vorbis --without-vorbisfile \
+       --without-portaudio --without-portaudiocpp --without-pulseaudio --without-sdl2 \
+       --without-sndfile --without-flac \
+       CXXFLAGS="-O2 -sDISABLE_EXCEPTION_CATCHING=0" CFLAGS="-O2" &&
+     emmake make -j"$JOBS" && emmake make install) > "$DEPS/openmpt.log" 2>&1 ||
+    { tail -30 "$DEPS/openmpt.log"; exit 1; }
+  echo "$WANT" > "$STAMP"
+}
+
+if [ "$(cat "$STAMP" 2> /dev/null)" != "$WANT" ]; then
+  build_deps
+fi
+
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node)" \
+  -DZEBRANIUM_WEB_DEPS="$PREFIX" > /dev/null
+cmake --build "$BUILD" -j"$JOBS"
+
+[ "$BUILD_ONLY" -eq 1 ] && exit 0
+echo "Serving build-web/site/ (Ctrl+C stops):"
+exec node scripts/web-serve.js "$BUILD/site" "${PORT:-8080}"

@@ -1,0 +1,336 @@
+// The page in a real browser: headless Chromium loads it from the local
+// server, the keys go through the setup dialog, and what the page shows and
+// plays is held to the native headless runner's run of the same choices.
+//   ZEBRANIUM_CHROMIUM   the browser (default: chromium on PATH)
+//   ZEBRANIUM_WEB_SHOTS  a folder for screenshots of the page at five moments
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { spawn, execFileSync } = require('child_process');
+const fs = require('fs');
+const path = require('path');
+const zlib = require('zlib');
+const puppeteer = require('puppeteer-core');
+const { ROOT, DATA, SITE, SB16_KEYS, tempFolder, runRunner } = require('./support');
+
+const VIEWPORT = { width: 800, height: 632 }; // the canvas area is 800x600
+const shots = process.env.ZEBRANIUM_WEB_SHOTS || '';
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function findChromium() {
+  if (process.env.ZEBRANIUM_CHROMIUM) return process.env.ZEBRANIUM_CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+    } catch (e) { /* next */ }
+  }
+  throw new Error('no chromium on PATH (set ZEBRANIUM_CHROMIUM)');
+}
+
+// The site server on 127.0.0.1, any free port; resolves to its address.
+function serve(folder) {
+  const child = spawn(process.execPath, [path.join(ROOT, 'scripts', 'web-serve.js'), folder, '0'],
+    { stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    child.stdout.once('data', (line) => resolve({ child, url: String(line).trim() }));
+    child.once('exit', (code) => reject(new Error(`the server ended (${code})`)));
+  });
+}
+
+let browser;
+let userData;
+
+test.before(async () => {
+  userData = tempFolder('zebranium-chromium-');
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    `--user-data-dir=${userData}`];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args,
+    ignoreDefaultArgs: ['--enable-automation'] });
+  if (shots) fs.mkdirSync(shots, { recursive: true });
+});
+
+test.after(async () => {
+  if (browser) await browser.close();
+  fs.rmSync(userData, { recursive: true, force: true });
+});
+
+async function openPage(site, query = '?test') {
+  const server = await serve(site);
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.setViewport(VIEWPORT);
+  const loadStart = Date.now();
+  await page.goto(server.url + query, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.zebraniumTest.state === 'ready', { timeout: 60000 });
+  return { page, server, errors, readyMs: Date.now() - loadStart };
+}
+
+async function closePage({ page, server }) {
+  await page.close();
+  server.child.kill();
+}
+
+async function shot(page, name) {
+  if (shots) await page.screenshot({ path: path.join(shots, name) });
+}
+
+// Presses keys one after another, each a quick tap, with a pause between.
+async function press(page, keys, pauseMs = 250) {
+  for (const key of keys) {
+    await page.keyboard.press(key);
+    await sleep(pauseMs);
+  }
+}
+
+const state = (page) => page.evaluate(() => ({
+  state: zebraniumTest.state, status: zebraniumTest.status, waits: Module._webWaits(),
+  mode: Module._webVideoMode(), stdout: zebraniumTest.stdout,
+}));
+
+// The text screen's 80x25 characters, row by row.
+const textRows = (page) => page.evaluate(() => {
+  const at = Module._webTextMemory();
+  const cells = Module.HEAPU8.subarray(at, at + 4000);
+  const rows = [];
+  for (let r = 0; r < 25; ++r) {
+    let row = '';
+    for (let c = 0; c < 80; ++c) row += String.fromCharCode(cells[(r * 80 + c) * 2]);
+    rows.push(row);
+  }
+  return rows;
+});
+
+// How much of the canvas's 4:3 picture shows what the machine's screen holds
+// (640x400, as the monitor shows it): the share of sampled canvas pixels within
+// a small distance of the screen pixel they stand for.
+const canvasMatchesScreen = (page) => page.evaluate(() => {
+  const canvas = document.getElementById('screen');
+  const at = Module._webLayout(canvas.width, canvas.height) >> 2;
+  const [x, y, w, h] = Module.HEAP32.subarray(at, at + 4);
+  const shown = canvas.getContext('2d').getImageData(x, y, w, h).data;
+  const image = Module._webRender();
+  const want = Module.HEAPU8.subarray(image, image + 640 * 400 * 4);
+  let close = 0;
+  let total = 0;
+  let lit = 0;
+  for (let cy = 2; cy < h; cy += 7) {
+    for (let cx = 2; cx < w; cx += 7) {
+      const sx = Math.floor(((cx + 0.5) * 640) / w);
+      const sy = Math.floor(((cy + 0.5) * 400) / h);
+      const a = (cy * w + cx) * 4;
+      const b = (sy * 640 + sx) * 4;
+      let d = 0;
+      for (let c = 0; c < 3; ++c) d = Math.max(d, Math.abs(shown[a + c] - want[b + c]));
+      if (d <= 40) ++close;
+      if (want[b] + want[b + 1] + want[b + 2] > 0) ++lit;
+      ++total;
+    }
+  }
+  return { share: close / total, lit, ratio: w / h };
+});
+
+function fnv1a64(bytes) {
+  let hash = 0xcbf29ce484222325n;
+  for (const b of bytes) hash = BigInt.asUintN(64, (hash ^ BigInt(b)) * 0x100000001b3n);
+  return hash.toString(16).padStart(16, '0');
+}
+
+test('the whole show in the page waits, draws and plays as the native runner', async () => {
+  const native = runRunner('native', ['--data', DATA, '--keys', SB16_KEYS, '--trace', '@trace']);
+  assert.equal(native.status, 0, native.stderr);
+  const nativeLines = native.trace.trim().split('\n');
+  const expected = nativeLines.map((l) => l.slice(l.indexOf(' ') + 1));
+  const lineOf = (pattern, nth) => {
+    let seen = 0;
+    for (let i = 0; i < expected.length; ++i) {
+      if (pattern.test(expected[i]) && ++seen === nth) return i + 1;
+    }
+    throw new Error(`no ${nth}th ${pattern}`);
+  };
+  // Three moments: the first title picture fully faded in, a frame in the
+  // middle of the ripple, a frame of the fly-through.
+  const moments = {
+    title: lineOf(/^delay 20 /, 1),
+    ripple: lineOf(/^delay 1 /, 65),
+    scene: lineOf(/^delay 60 /, 300),
+  };
+  const rippleFirst = lineOf(/^delay 1 /, 1);
+  const rippleLast = lineOf(/^sleep 1 /, 1);
+
+  const opened = await openPage(SITE);
+  const { page } = opened;
+  try {
+    console.log(`measure: page load to "click or press a key" ${opened.readyMs} ms`);
+    await shot(page, '1-start.png');
+    await page.evaluate((m) => { for (const n of Object.values(m)) Module._webCaptureAt(n); }, moments);
+    const metricsBefore = await page.metrics();
+    const startedAt = Date.now();
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
+    const dialogMs = await page.evaluate(() => Math.round(zebraniumTest.firstFrameAt));
+    console.log(`measure: page load to the dialog on the canvas ${dialogMs} ms (navigation start to the first frame)`);
+
+    // The dialog is on the canvas.
+    await page.waitForFunction(() => Module._webChanged() === 0, { timeout: 5000 });
+    const rows = await textRows(page);
+    assert.ok(rows.some((r) => r.includes('Select sound device')), rows.join('\n'));
+    const dialog = await canvasMatchesScreen(page);
+    assert.ok(dialog.share > 0.9 && dialog.lit > 1000, JSON.stringify(dialog));
+    assert.ok(Math.abs(dialog.ratio - 4 / 3) < 0.01, `the picture is 4:3 (${dialog.ratio})`);
+    await shot(page, '2-dialog.png');
+
+    await press(page, ['Enter', 'Enter', 'Enter', 'Enter', 'Enter', 'Enter'], 300);
+    const until = async (line) => page.waitForFunction((n) => Module._webWaits() >= n,
+      { timeout: 120000, polling: 50 }, line);
+    await until(moments.title + 2);
+    await shot(page, '3-title.png');
+    await until(moments.ripple + 2);
+    await shot(page, '4-ripple.png');
+    await until(moments.scene + 2);
+    await shot(page, '5-scene.png');
+    await page.waitForFunction(() => zebraniumTest.state === 'ended', { timeout: 240000, polling: 200 });
+    const showSeconds = (Date.now() - startedAt) / 1000;
+    const metricsAfter = await page.metrics();
+    await shot(page, '6-credits.png');
+
+    const end = await state(page);
+    assert.equal(end.status, 0);
+    assert.equal(end.mode, 3, 'the credits are up in text mode');
+    assert.ok(end.stdout.includes('               Never fear the penguins...'), end.stdout.join('\n'));
+    const credits = await canvasMatchesScreen(page);
+    assert.ok(credits.share > 0.9, `the last screen stays on the canvas: ${JSON.stringify(credits)}`);
+
+    // Every wait, with the screen and the DAC at its start, as the native run.
+    const trace = (await page.evaluate(() => UTF8ToString(Module._webTrace()))).trim().split('\n');
+    assert.equal(trace.length, expected.length, 'as many waits as the native run');
+    for (let i = 0; i < expected.length; ++i) assert.equal(trace[i], expected[i], `wait ${i + 1}`);
+
+    // The three moments, screen and DAC bytes, against the native run's.
+    const captured = Buffer.from(await page.evaluate(() => {
+      const at = Module._webCaptures();
+      return btoa(String.fromCharCode(...Module.HEAPU8.subarray(at, at + Module._webCaptureBytes())));
+    }), 'base64');
+    const SIZE = 1 + 64000 + 768;
+    assert.equal(captured.length, 3 * SIZE);
+    Object.entries(moments).sort((a, b) => a[1] - b[1]).forEach(([name, line], k) => {
+      const block = captured.subarray(k * SIZE, (k + 1) * SIZE);
+      const fields = nativeLines[line - 1].split(' ');
+      assert.equal(block[0], 1, `${name}: mode 13h`);
+      assert.equal(fnv1a64(block.subarray(1, 64001)), fields[4], `${name}: screen of wait ${line}`);
+      assert.equal(fnv1a64(block.subarray(64001)), fields[5], `${name}: DAC of wait ${line}`);
+    });
+
+    // Sound: silence before the ripple, the music during it.
+    const peaks = await page.evaluate(() => zebraniumTest.audioPeaks);
+    const before = peaks.filter(([w]) => w > 50 && w < rippleFirst - 5);
+    const during = peaks.filter(([w]) => w > rippleFirst + 20 && w < rippleLast - 5);
+    assert.ok(before.length > 10 && during.length > 5, `${before.length} and ${during.length} samples`);
+    assert.equal(Math.max(...before.map(([, p]) => p)), 0, 'silence before the ripple');
+    const loud = during.filter(([, p]) => p > 0.01).length;
+    assert.ok(loud >= during.length * 0.8, `sound during the ripple in ${loud} of ${during.length}`);
+
+    const cpu = metricsAfter.TaskDuration - metricsBefore.TaskDuration;
+    const script = metricsAfter.ScriptDuration - metricsBefore.ScriptDuration;
+    console.log(`measure: the show took ${showSeconds.toFixed(1)} s; main thread busy ${cpu.toFixed(1)} s ` +
+      `(${((100 * cpu) / showSeconds).toFixed(0)} %), of which script ${script.toFixed(1)} s`);
+    assert.deepEqual(opened.errors, []);
+  } finally {
+    await closePage(opened);
+  }
+});
+
+test('Escape ends the show with the farewell on the canvas', async () => {
+  const opened = await openPage(SITE);
+  const { page } = opened;
+  try {
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
+    await press(page, ['PageDown', 'Enter']); // "No sound"
+    await page.waitForFunction(() => Module._webWaits() > 200, { timeout: 30000, polling: 50 });
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => zebraniumTest.state === 'ended', { timeout: 10000 });
+    await sleep(200);
+    const end = await state(page);
+    assert.equal(end.status, 0);
+    assert.equal(end.mode, 0x13, 'the farewell is written into the graphics mode');
+    assert.equal(end.stdout[end.stdout.length - 1], '               Never fear the penguins...');
+    const shown = await canvasMatchesScreen(page);
+    assert.ok(shown.share > 0.9 && shown.lit > 0, JSON.stringify(shown));
+    await shot(page, '7-escape.png');
+    assert.deepEqual(opened.errors, []);
+  } finally {
+    await closePage(opened);
+  }
+});
+
+test('a file the server lacks reaches the program as a missing file', async () => {
+  const site = tempFolder('zebranium-site-');
+  for (const name of fs.readdirSync(SITE)) {
+    if (name !== 'data') fs.symlinkSync(path.join(SITE, name), path.join(site, name));
+  }
+  fs.mkdirSync(path.join(site, 'data'));
+  for (const name of fs.readdirSync(path.join(SITE, 'data'))) {
+    if (name !== 'demo.s3m') fs.copyFileSync(path.join(SITE, 'data', name), path.join(site, 'data', name));
+  }
+  const opened = await openPage(site);
+  const { page } = opened;
+  try {
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
+    await press(page, ['PageDown', 'Enter']);
+    await page.waitForFunction(() => zebraniumTest.state === 'ended', { timeout: 10000 });
+    const end = await state(page);
+    assert.equal(end.status, 255);
+    const rows = await textRows(page);
+    assert.equal(rows[0].trimEnd(), 'Failed');
+    const shown = await canvasMatchesScreen(page);
+    assert.ok(shown.share > 0.9 && shown.lit > 0, JSON.stringify(shown));
+  } finally {
+    await closePage(opened);
+    fs.rmSync(site, { recursive: true, force: true });
+  }
+});
+
+test('without Web Audio the dialog works and "No sound" plays the show', async () => {
+  const opened = await openPage(SITE, '?test&nosound');
+  const { page } = opened;
+  try {
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
+    await press(page, ['PageDown', 'Enter']);
+    await page.waitForFunction(() => Module._webWaits() > 120, { timeout: 30000, polling: 50 });
+    const now = await state(page);
+    assert.equal(now.state, 'running');
+    assert.equal(now.mode, 0x13);
+    assert.deepEqual(opened.errors, []);
+  } finally {
+    await closePage(opened);
+  }
+});
+
+test('what the browser downloads', () => {
+  let total = 0;
+  let gzipped = 0;
+  const parts = {};
+  const add = (group, file) => {
+    const bytes = fs.readFileSync(file);
+    const z = zlib.gzipSync(bytes, { level: 9 }).length;
+    parts[group] = parts[group] || [0, 0];
+    parts[group][0] += bytes.length;
+    parts[group][1] += z;
+    total += bytes.length;
+    gzipped += z;
+  };
+  add('wasm', path.join(SITE, 'zebranium.wasm'));
+  for (const f of ['zebranium.js', 'zebranium-page.js', 'index.html']) add('js+html', path.join(SITE, f));
+  for (const f of fs.readdirSync(path.join(SITE, 'data'))) add('data', path.join(SITE, 'data', f));
+  for (const f of fs.readdirSync(path.join(SITE, 'fonts'))) add('fonts', path.join(SITE, 'fonts', f));
+  for (const [group, [raw, z]] of Object.entries(parts)) {
+    console.log(`measure: ${group} ${raw} bytes, ${z} gzipped`);
+  }
+  console.log(`measure: total ${total} bytes, ${gzipped} gzipped`);
+  assert.equal(fs.readdirSync(path.join(SITE, 'data')).length, 10);
+});
