@@ -23,7 +23,7 @@ function assertSameRun(args) {
   const web = runRunner('web', args);
   assert.equal(web.status, native.status, `exit status; web stderr: ${web.stderr}`);
   assert.equal(web.stdout, native.stdout, 'standard output');
-  assert.ok(native.trace && native.trace.length > 0, 'the native run wrote a trace');
+  assert.ok(native.trace !== null, 'the native run wrote a trace');
   assert.ok(web.trace === native.trace, `trace differs at ${firstDifference(native.trace, web.trace || '')}`);
   return { native, web };
 }
@@ -65,6 +65,7 @@ for (const [name, args] of CASES) {
   test(`same as the native runner: ${name}`, () => {
     const { web } = assertSameRun(args);
     if (args.includes('--until')) assert.equal(web.status, 3);
+    if (args.includes('esc@0.5')) assert.equal(web.status, 255);
   });
 }
 

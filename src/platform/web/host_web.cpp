@@ -36,6 +36,9 @@ EM_JS(void, webJsAudioStart, (), { Module.zebraniumAudio.start(); });
 EM_JS(void, webJsAudioStop, (), { Module.zebraniumAudio.stop(); });
 EM_JS(void, webJsAudioClose, (), { Module.zebraniumAudio.close(); });
 EM_JS(void, webJsEnded, (int status), { Module.zebraniumEnded(status); });
+// Never returns: the program stays where it ended, its memory (the last
+// screen) kept for the page to draw.
+EM_ASYNC_JS(void, webJsHalt, (), { await new Promise(() => {}); });
 // clang-format on
 
 namespace {
@@ -137,8 +140,12 @@ public:
     if (finished_)
       return;
     finished_ = true;
-    // The canvas goes on showing the last screen, as the monitor did.
+    // The canvas goes on showing the last screen, as the monitor did; the
+    // program stops here rather than in exit(), which would unwind it.
+    std::fflush(stdout);
+    std::fflush(stderr);
     webJsEnded(status);
+    webJsHalt();
   }
 
   // From the page.
@@ -259,8 +266,7 @@ private:
       events.pop_front();
       if (!held_.empty()) {
         held_.push_back(k);
-      } else if (!k.pressed && readsSincePress_ == 0 &&
-                 machineKeyboardLatch() == k.key.scanCode) {
+      } else if (!k.pressed && readsSincePress_ == 0 && machineKeyboardLatch() == k.key.scanCode) {
         held_.push_back(k);
         heldSinceNs_ = nowNs();
       } else {

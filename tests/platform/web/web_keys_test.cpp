@@ -60,9 +60,9 @@ TEST(WebKeys, LocksChooseTheCharacterAsInTheWindow) {
 // The letters, digit rows and function keys are worked out from their names;
 // near misses of those names are no keys at all.
 TEST(WebKeys, CodesAPcKeyboardLacksSendNothing) {
-  for (const char* code : {"", "Key", "KeyAA", "Keya", "KeyÄ", "Digit", "Digit10", "Digit-1",
-                           "F0", "F13", "F1a", "Numpad", "Numpad10", "MediaPlayPause",
-                           "AudioVolumeUp", "Lang1", "Fn", "enter"}) {
+  for (const char* code :
+       {"", "Key", "KeyAA", "Keya", "KeyÄ", "Digit", "Digit10", "Digit-1", "F0", "F13", "F1a",
+        "Numpad", "Numpad10", "MediaPlayPause", "AudioVolumeUp", "Lang1", "Fn", "enter"}) {
     PcKey key;
     EXPECT_EQ(webKeyUsage(code), 0) << code;
     EXPECT_FALSE(webKeyFor(code, KeyLocks{}, key)) << code;

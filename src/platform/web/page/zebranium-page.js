@@ -29,14 +29,24 @@
     stderr: [],
     startedAt: 0,
     firstFrameAt: 0,
-    audioPeaks: [], // [seconds since start, largest |sample| in the last 100 ms]
+    audioPeaks: [], // [waits so far, largest |sample| of the last 2048 played], every 100 ms
   };
   window.zebraniumTest = test;
 
   const Module = {
     noInitialRun: true,
+    // The environment is read as the runtime starts, before main.
+    preRun: [() => {
+      if (params.get('pace') === 'native') Module.ENV.ZEBRANIUM_PACE = 'native';
+      if (testing) Module.ENV.ZEBRANIUM_WEB_TEST = '1';
+    }],
     print: (text) => { test.stdout.push(text); console.log(text); },
-    printErr: (text) => { test.stderr.push(text); console.warn(text); },
+    // The host's standard error (the reason after a "Failed") under the canvas.
+    printErr: (text) => {
+      test.stderr.push(text);
+      console.warn(text);
+      if (text.trim()) status.textContent = text;
+    },
   };
   window.Module = Module;
 
@@ -264,7 +274,7 @@
       analyser.getFloatTimeDomainData(samples);
       let peak = 0;
       for (const s of samples) peak = Math.max(peak, Math.abs(s));
-      test.audioPeaks.push([(performance.now() - test.startedAt) / 1000, peak]);
+      test.audioPeaks.push([Module._webWaits(), peak]);
     }, 100);
   }
 
@@ -321,8 +331,6 @@
       if (bytes) FS.writeFile(FONT_DIR + '/' + name, bytes);
     }
     FS.chdir('/data');
-    if (params.get('pace') === 'native') Module.ENV.ZEBRANIUM_PACE = 'native';
-    if (testing) Module.ENV.ZEBRANIUM_WEB_TEST = '1';
     test.startedAt = performance.now();
     requestAnimationFrame(present);
     try {
@@ -335,7 +343,7 @@
   Module.zebraniumEnded = (code) => {
     test.state = 'ended';
     test.status = code;
-    status.textContent = 'The show has ended.';
+    if (!test.stderr.some((l) => l.trim())) status.textContent = 'The show has ended.';
   };
 
   // The program's end: exit() leaves the runtime as it stands, so the last
