@@ -380,6 +380,12 @@ void consoleWriteError(const char* text) {
   teletype(text);
 }
 
+void hostWriteError(const char* text) {
+  std::fflush(stdout);
+  std::fputs(text, stderr);
+  std::fflush(stderr);
+}
+
 // ---- keyboard ----------------------------------------------------------------
 
 int keyboardPoll() {
@@ -450,4 +456,7 @@ void audioStop() {
 }
 void audioClose() {
   currentHost().audioClose();
+}
+const char* audioError() {
+  return currentHost().audioError();
 }
