@@ -180,13 +180,14 @@ test('the whole show in the page waits, draws and plays as the native runner', a
   try {
     console.log(`measure: page load to "click or press a key" ${opened.readyMs} ms`);
     await shot(page, '1-start.png');
-    await page.evaluate((m) => { for (const n of Object.values(m)) Module._webCaptureAt(n); }, moments);
     const metricsBefore = await page.metrics();
     const startedAt = Date.now();
     await page.keyboard.press('Space');
     await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
     const dialogMs = await page.evaluate(() => Math.round(zebraniumTest.firstFrameAt));
     console.log(`measure: page load to the dialog on the canvas ${dialogMs} ms (navigation start to the first frame)`);
+    // The program is in its dialog, no wait yet: the moments to keep.
+    await page.evaluate((m) => { for (const n of Object.values(m)) Module._webCaptureAt(n); }, moments);
 
     // The dialog is on the canvas.
     await page.waitForFunction(() => Module._webChanged() === 0, { timeout: 5000 });
@@ -226,7 +227,10 @@ test('the whole show in the page waits, draws and plays as the native runner', a
     // The three moments, screen and DAC bytes, against the native run's.
     const captured = Buffer.from(await page.evaluate(() => {
       const at = Module._webCaptures();
-      return btoa(String.fromCharCode(...Module.HEAPU8.subarray(at, at + Module._webCaptureBytes())));
+      const bytes = Module.HEAPU8.subarray(at, at + Module._webCaptureBytes());
+      let text = '';
+      for (let i = 0; i < bytes.length; i += 8192) text += String.fromCharCode(...bytes.subarray(i, i + 8192));
+      return btoa(text);
     }), 'base64');
     const SIZE = 1 + 64000 + 768;
     assert.equal(captured.length, 3 * SIZE);
@@ -301,6 +305,9 @@ test('a file the server lacks reaches the program as a missing file', async () =
     assert.equal(end.status, 255);
     const rows = await textRows(page);
     assert.equal(rows[0].trimEnd(), 'Failed');
+    // The reason, on the host's standard error, under the canvas.
+    const reason = await page.$eval('#status', (e) => e.textContent);
+    assert.equal(reason, 'demo.s3m: No such file or directory');
     const shown = await canvasMatchesScreen(page);
     assert.ok(shown.share > 0.98 && shown.lit > 0, JSON.stringify(shown));
   } finally {
