@@ -251,6 +251,17 @@ test('the whole show in the page waits, draws and plays as the native runner', a
     const loud = during.filter(([, p]) => p > 0.01).length;
     assert.ok(loud >= during.length * 0.8, `sound during the ripple in ${loud} of ${during.length}`);
 
+    // The period pace: from the first title picture to the 300th scene tick
+    // the page takes the time the native run's virtual clock gives.
+    const reached = (line) => peaks.find(([w]) => w >= line)[2];
+    const pageSeconds = (reached(moments.scene) - reached(moments.title)) / 1000;
+    const virtualSeconds = (Number(nativeLines[moments.scene - 1].split(' ')[0]) -
+      Number(nativeLines[moments.title - 1].split(' ')[0])) / 1000;
+    console.log(`measure: title to scene tick 300: page ${pageSeconds.toFixed(2)} s, ` +
+      `native virtual ${virtualSeconds.toFixed(2)} s`);
+    assert.ok(Math.abs(pageSeconds - virtualSeconds) < 0.03 * virtualSeconds + 0.2,
+      `the page keeps the period pace: ${pageSeconds} s for ${virtualSeconds} s`);
+
     const cpu = metricsAfter.TaskDuration - metricsBefore.TaskDuration;
     const script = metricsAfter.ScriptDuration - metricsBefore.ScriptDuration;
     console.log(`measure: the show took ${showSeconds.toFixed(1)} s; main thread busy ${cpu.toFixed(1)} s ` +

@@ -29,7 +29,7 @@
     stderr: [],
     startedAt: 0,
     firstFrameAt: 0,
-    audioPeaks: [], // [waits so far, largest |sample| of the last 2048 played], every 100 ms
+    audioPeaks: [], // every 100 ms: [waits so far, largest |sample| of the last 2048 played, ms]
   };
   window.zebraniumTest = test;
 
@@ -274,7 +274,7 @@
       analyser.getFloatTimeDomainData(samples);
       let peak = 0;
       for (const s of samples) peak = Math.max(peak, Math.abs(s));
-      test.audioPeaks.push([Module._webWaits(), peak]);
+      test.audioPeaks.push([Module._webWaits(), peak, performance.now()]);
     }, 100);
   }
 
