@@ -278,6 +278,17 @@ test('Escape ends the show with the farewell on the canvas', async () => {
   try {
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
+    // Alt+Enter is the page's: fullscreen on and off, and the dialog never
+    // sees the Enter.
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+    await page.waitForFunction(() => document.fullscreenElement?.id === 'frame', { timeout: 5000 });
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+    await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
+    assert.ok((await textRows(page)).some((r) => r.includes('Select sound device')));
     await press(page, ['PageDown', 'Enter']); // "No sound"
     await page.waitForFunction(() => Module._webWaits() > 200, { timeout: 30000, polling: 50 });
     await page.keyboard.press('Escape');
@@ -290,6 +301,17 @@ test('Escape ends the show with the farewell on the canvas', async () => {
     const shown = await canvasMatchesScreen(page);
     assert.ok(shown.share > 0.98 && shown.lit > 0, JSON.stringify(shown));
     await shot(page, '7-escape.png');
+    // The picture follows the page's size, 4:3 inside whatever it is given.
+    await page.setViewport({ width: 1000, height: 432 });
+    await sleep(300);
+    const resized = await canvasMatchesScreen(page);
+    assert.ok(resized.share > 0.98 && Math.abs(resized.ratio - 4 / 3) < 0.01, JSON.stringify(resized));
+    const box = await page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      const at = Module._webLayout(canvas.width, canvas.height) >> 2;
+      return [canvas.width, canvas.height, ...Module.HEAP32.subarray(at, at + 4)];
+    });
+    assert.deepEqual(box, [1000, 400, 233, 0, 533, 400], 'letterboxed, centred');
     assert.deepEqual(opened.errors, []);
   } finally {
     await closePage(opened);

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
@@ -47,9 +46,10 @@ constexpr uint64_t NS_PER_MS = 1000000ULL;
 // The browser gets a turn at least this often while the program computes
 // without waiting, so that frames are drawn and keys arrive.
 constexpr uint64_t YIELD_INTERVAL_NS = 16 * NS_PER_MS;
-// Timers fire late by about this much; the rest of a wait is spent in turns of
-// the event loop.
-constexpr uint64_t TIMER_SLACK_NS = 2 * NS_PER_MS;
+// A wait less than this from its end is over: the browser's timers are not
+// finer, and returning early costs the period clock nothing (the next wait
+// starts where this one ended).
+constexpr uint64_t TIMER_GRAIN_NS = NS_PER_MS;
 // As the window does: a key released before the program read port 0x60 even
 // once keeps its make code there until the next read, or this long at most.
 constexpr uint64_t TAP_HOLD_NS = 100 * NS_PER_MS;
@@ -213,7 +213,7 @@ private:
     }
   }
 
-  // Gives the browser its turns until the clock reaches deadline; a timer that
+  // Gives the browser the time until the clock reaches deadline; a timer that
   // fires late costs the program nothing (the next wait starts on time).
   void sleepUntil(uint64_t deadline) {
     for (;;) {
@@ -221,15 +221,13 @@ private:
       if (machineInputClosed())
         return;
       const uint64_t now = nowNs();
-      if (now >= deadline) {
+      if (now >= deadline)
         timeline_.hostSpent(now - deadline);
+      if (now + TIMER_GRAIN_NS > deadline) {
         lastYieldNs_ = now;
         return;
       }
-      const uint64_t left = deadline - now;
-      webJsSleep(left > TIMER_SLACK_NS
-                     ? static_cast<double>(left - TIMER_SLACK_NS) / static_cast<double>(NS_PER_MS)
-                     : 0.0);
+      webJsSleep(static_cast<double>(deadline - now) / static_cast<double>(NS_PER_MS));
     }
   }
 
