@@ -185,8 +185,8 @@ bool parseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
       if (!value(options.videoPath))
         return false;
       if (videoContainerOf(options.videoPath) == VideoContainer::Unknown) {
-        error = "--video: " + options.videoPath +
-                " must end in .mkv (lossless) or .mp4 (for sharing)";
+        error =
+            "--video: " + options.videoPath + " must end in .mkv (lossless) or .mp4 (for sharing)";
         return false;
       }
       if (!checkWritableFile("--video", options.videoPath, error))

@@ -40,13 +40,13 @@ public:
 struct HeadlessOptions {
   Pace pace = Pace::Period;
   std::vector<ScriptedKey> keys;
-  double untilSeconds = 0.0; // 0: no bound
-  std::string tracePath;     // one line per delayMs / sleepSeconds
-  std::string framesDir;     // one PNG per 1/70 s of virtual time
-  std::string wavPath;       // what the sound device played
+  double untilSeconds = 0.0;  // 0: no bound
+  std::string tracePath;      // one line per delayMs / sleepSeconds
+  std::string framesDir;      // one PNG per 1/70 s of virtual time
+  std::string wavPath;        // what the sound device played
   VideoSink* video = nullptr; // frames and sound of the whole run, not owned
-  bool audioOutput = true;   // whether the host offers a sound output at all
-  bool recordPorts = false;  // keep a log of port accesses (tests)
+  bool audioOutput = true;    // whether the host offers a sound output at all
+  bool recordPorts = false;   // keep a log of port accesses (tests)
   std::vector<std::string>
       environment; // "NAME=value"; the process's own when empty and inheritEnvironment
   bool inheritEnvironment = true;

@@ -306,8 +306,7 @@ private:
   void catchUpAudio(bool all) {
     if (!audioOpen_)
       return;
-    const uint64_t due =
-framesAt(now_, audioRate_) - audioOpenedFrame_;
+    const uint64_t due = framesAt(now_, audioRate_) - audioOpenedFrame_;
     while (audioFrames_ < due) {
       const uint64_t pending = due - audioFrames_;
       if (!all && pending < AUDIO_CHUNK_FRAMES)

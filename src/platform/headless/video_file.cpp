@@ -353,7 +353,8 @@ private:
 
   // Track frames go to the FIFO; whole encoder frames leave it.
   bool encodeAudio(bool last) {
-    while (av_audio_fifo_size(fifo_) >= audioFrameSize_ || (last && av_audio_fifo_size(fifo_) > 0)) {
+    while (av_audio_fifo_size(fifo_) >= audioFrameSize_ ||
+           (last && av_audio_fifo_size(fifo_) > 0)) {
       const int n = static_cast<int>(std::min<uint64_t>(
           static_cast<uint64_t>(std::min(audioFrameSize_, av_audio_fifo_size(fifo_))),
           audioLimit_ - audioSent_));
@@ -388,7 +389,8 @@ private:
     std::vector<uint8_t> zeros;
     while (frames > 0) {
       const int n = static_cast<int>(std::min<uint64_t>(frames, 4096));
-      const int bytes = av_samples_get_buffer_size(nullptr, trackChannels_, n, audio_->sample_fmt, 1);
+      const int bytes =
+          av_samples_get_buffer_size(nullptr, trackChannels_, n, audio_->sample_fmt, 1);
       zeros.assign(static_cast<size_t>(bytes), 0);
       uint8_t* planes[2] = {zeros.data(), zeros.data() + bytes / 2};
       if (!av_sample_fmt_is_planar(audio_->sample_fmt))
@@ -403,9 +405,9 @@ private:
   // frames as they are when the formats agree, converted when they do not.
   bool pushSound(const Message& m) {
     const uint64_t place =
-        m.rate == trackRate_ ? m.at
-                             : static_cast<uint64_t>(av_rescale(static_cast<int64_t>(m.at),
-                                                                trackRate_, m.rate));
+        m.rate == trackRate_
+            ? m.at
+            : static_cast<uint64_t>(av_rescale(static_cast<int64_t>(m.at), trackRate_, m.rate));
     if (place > trackFrames_)
       pushSilence(place - trackFrames_);
     const int frames = static_cast<int>(m.samples.size() / static_cast<size_t>(m.channels));
