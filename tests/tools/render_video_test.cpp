@@ -3,6 +3,7 @@
 // at its true virtual time, and the shareable file's two streams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -238,6 +239,21 @@ TEST_F(RenderVideo, TheFirstAudibleSampleSitsAtTheRipplesStart) {
     const size_t frames = 26 * 70 + 2;
     EXPECT_EQ(sound.size() / channels, frames * static_cast<size_t>(row.rate) / 70);
   }
+}
+
+TEST_F(RenderVideo, WithoutASoundDeviceTheTrackIsSilenceForTheWholeRun) {
+  TempFolder out;
+  const ProgramRun run = runProgramOfBuild(
+      "zebranium-render", {"--data", ZEBRANIUM_DATA_DIR, "--keys", "pgdn@0.2,enter@0.4", "--until",
+                           "12", "--video", out.file("quiet.mkv"), "--video-size", "64x48"});
+  ASSERT_EQ(run.status, 3) << run.err;
+  const Probe p = probe(out.file("quiet.mkv"));
+  ASSERT_NE(p.first("audio"), nullptr);
+  EXPECT_EQ((*p.first("audio"))["sample_rate"], "44100");
+  EXPECT_EQ((*p.first("audio"))["channels"], "2");
+  const std::vector<int16_t> sound = decodedSound(out.file("quiet.mkv"));
+  EXPECT_EQ(sound.size(), (12u * 70 + 2) * 44100 / 70 * 2);
+  EXPECT_TRUE(std::all_of(sound.begin(), sound.end(), [](int16_t v) { return v == 0; }));
 }
 
 TEST_F(RenderVideo, AnMp4OpensWithItsPictureAndItsSound) {
