@@ -185,12 +185,12 @@ private:
   // An output that cannot be written stops the run: its name and the reason,
   // exit status 2.
   [[noreturn]] void fail(const std::string& message) {
-    std::fprintf(stderr, "zebranium-render: %s\n", message.c_str());
-    std::fflush(stdout);
     finished_ = true;
     if (options_.video)
       options_.video->videoAbandon();
     options_.video = nullptr;
+    std::fprintf(stderr, "zebranium-render: %s\n", message.c_str());
+    std::fflush(stdout);
     std::exit(2);
   }
 
@@ -240,11 +240,11 @@ private:
       target = now_;
     if (untilNs_ && target > untilNs_) {
       runUntil(untilNs_);
+      std::fflush(stdout);
+      finish(3);
       std::fprintf(stderr,
                    "zebranium-render: stopped at the --until bound of %g s of virtual time\n",
                    options_.untilSeconds);
-      std::fflush(stdout);
-      finish(3);
       std::exit(3);
     }
     runUntil(target);

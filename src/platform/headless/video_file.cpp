@@ -132,6 +132,7 @@ public:
       converters_.emplace_back([this] { convertLoop(); });
     encoder_ = std::thread([this] { encodeLoop(); });
     started_ = std::chrono::steady_clock::now();
+    shown_ = started_;
     return true;
   }
 
@@ -198,7 +199,11 @@ public:
     return true;
   }
 
-  void videoAbandon() override { stopThreads(); }
+  void videoAbandon() override {
+    stopThreads();
+    if (settings_.progress && framesWritten_ > 0)
+      std::fputc('\n', stderr); // the next message starts below the progress line
+  }
 
 private:
   bool openVideoEncoder(std::string& error) {
