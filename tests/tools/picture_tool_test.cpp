@@ -228,6 +228,49 @@ TEST(PictureTool, KeepPaletteAloneMapsOntoThatPaletteAsItStands) {
   EXPECT_LT(worstExtra, 12.0);
 }
 
+TEST(PictureTool, SeeThroughPixelsBecomeEntryZeroForTheSpriteStamps) {
+  // A 640 x 300 sprite sheet: its left half clear, its right half opaque
+  // colours; fitted into 125 rows from row 37.5 on, bars above and below.
+  std::vector<uint8_t> rgba(640 * 300 * 4, 0);
+  for (int y = 0; y < 300; ++y)
+    for (int x = 320; x < 640; ++x) {
+      uint8_t* p = &rgba[static_cast<size_t>((y * 640 + x) * 4)];
+      p[0] = static_cast<uint8_t>(x / 3);
+      p[1] = static_cast<uint8_t>(y / 2 + 50);
+      p[2] = 200;
+      p[3] = 255;
+    }
+  TempFolder folder;
+  std::FILE* file = std::fopen(folder.file("sheet.png").c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file);
+  png_set_IHDR(png, info, 640, 300, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < 300; ++y)
+    png_write_row(png, &rgba[static_cast<size_t>(y * 640 * 4)]);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+
+  const ProgramRun run =
+      runProgramOfBuild("zebranium-picture", {"--see-through", "--entries", "8-99",
+                                              folder.file("sheet.png"), folder.file("t.dat")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto s = decodeAsTheShowDoes(folder.file("t.dat"));
+  int wrong = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const bool opaque = y >= 37 && y <= 161 && x >= 160;
+      const uint8_t e = s->index(x, y);
+      wrong += opaque ? (e >= 8 && e <= 99 ? 0 : 1) : (e == 0 ? 0 : 1);
+    }
+  EXPECT_EQ(wrong, 0) << run.out;
+  EXPECT_LT(reportedError(run.out), 4.0) << run.out;
+}
+
 TEST(PictureTool, FramingFitsFillsOrStretchesForAFourByThreeScreen) {
   // White pictures: where the picture lies is white, bars are black.
   struct Case {
@@ -290,6 +333,7 @@ TEST(PictureTool, UnreadablePicturesAndUnmetOptionsExitWithStatusTwo) {
       {{"--keep-palette", folder.file("none.dat"), ok, "t.dat"}, "cannot be read"},
       {{"--keep-palette", folder.file("short.dat"), ok, "t.dat"}, "too short"},
       {{"--fit", "--fill", ok, "t.dat"}, "only one of"},
+      {{"--see-through", ok, "t.dat"}, "needs entry 0 outside --entries"},
       {{ok}, "one PNG and one output file"},
       {{"--sharpen", ok, "t.dat"}, "unknown option --sharpen"},
   };

@@ -99,18 +99,19 @@ uint8_t shownLevel(uint8_t level) {
 
 std::vector<uint8_t> framePicture(const PngPicture& picture, Framing framing,
                                   PictureReport& report) {
-  // Over black, as the screen behind the picture is.
-  std::vector<double> rgb(static_cast<size_t>(picture.width) * picture.height * 3);
+  // Over black, as the screen behind the picture is; the alpha goes along.
+  std::vector<double> rgba(static_cast<size_t>(picture.width) * picture.height * 4);
   for (size_t i = 0; i < static_cast<size_t>(picture.width) * picture.height; ++i) {
     const double alpha = picture.rgba[i * 4 + 3] / 255.0;
     for (size_t c = 0; c < 3; ++c)
-      rgb[i * 3 + c] = picture.rgba[i * 4 + c] * alpha;
+      rgba[i * 4 + c] = picture.rgba[i * 4 + c] * alpha;
+    rgba[i * 4 + 3] = picture.rgba[i * 4 + 3];
   }
-  std::vector<uint8_t> out(static_cast<size_t>(W * H * 3), 0);
+  std::vector<uint8_t> out(static_cast<size_t>(W * H * 4), 0);
   report.scaled = !(picture.width == W && picture.height == H);
   if (!report.scaled) {
     for (size_t i = 0; i < out.size(); ++i)
-      out[i] = static_cast<uint8_t>(std::lround(rgb[i]));
+      out[i] = static_cast<uint8_t>(std::lround(rgba[i]));
     report.areaX = report.areaY = 0;
     report.areaWidth = W;
     report.areaHeight = H;
@@ -135,7 +136,7 @@ std::vector<uint8_t> framePicture(const PngPicture& picture, Framing framing,
   const Taps tx = taps(W, picture.width, startX, spanX);
   const Taps ty = taps(H, picture.height, startY, spanY);
   // Columns first, into a picture.height x 320 buffer, then rows.
-  std::vector<double> across(static_cast<size_t>(picture.height) * W * 3, 0);
+  std::vector<double> across(static_cast<size_t>(picture.height) * W * 4, 0);
   for (int y = 0; y < picture.height; ++y)
     for (int x = 0; x < W; ++x) {
       if (!tx.inside[static_cast<size_t>(x)])
@@ -144,9 +145,9 @@ std::vector<uint8_t> framePicture(const PngPicture& picture, Framing framing,
       for (size_t k = 0; k < w.size(); ++k) {
         const int sx =
             clampIndex(tx.first[static_cast<size_t>(x)] + static_cast<int>(k), picture.width);
-        for (size_t c = 0; c < 3; ++c)
-          across[(static_cast<size_t>(y) * W + x) * 3 + c] +=
-              w[k] * rgb[(static_cast<size_t>(y) * picture.width + sx) * 3 + c];
+        for (size_t c = 0; c < 4; ++c)
+          across[(static_cast<size_t>(y) * W + x) * 4 + c] +=
+              w[k] * rgba[(static_cast<size_t>(y) * picture.width + sx) * 4 + c];
       }
     }
   for (int y = 0; y < H; ++y) {
@@ -154,15 +155,15 @@ std::vector<uint8_t> framePicture(const PngPicture& picture, Framing framing,
       continue;
     const auto& w = ty.weights[static_cast<size_t>(y)];
     for (int x = 0; x < W; ++x) {
-      double sum[3] = {0, 0, 0};
+      double sum[4] = {0, 0, 0, 0};
       for (size_t k = 0; k < w.size(); ++k) {
         const int sy =
             clampIndex(ty.first[static_cast<size_t>(y)] + static_cast<int>(k), picture.height);
-        for (size_t c = 0; c < 3; ++c)
-          sum[c] += w[k] * across[(static_cast<size_t>(sy) * W + x) * 3 + c];
+        for (size_t c = 0; c < 4; ++c)
+          sum[c] += w[k] * across[(static_cast<size_t>(sy) * W + x) * 4 + c];
       }
-      for (size_t c = 0; c < 3; ++c)
-        out[(static_cast<size_t>(y) * W + x) * 3 + c] =
+      for (size_t c = 0; c < 4; ++c)
+        out[(static_cast<size_t>(y) * W + x) * 4 + c] =
             static_cast<uint8_t>(std::clamp(std::lround(sum[c]), 0L, 255L));
     }
   }
@@ -183,12 +184,22 @@ bool convertPicture(const PngPicture& picture, const PictureOptions& options, In
     error = "a range of at least two entries is needed";
     return false;
   }
+  if (options.seeThrough && first == 0) {
+    error = "--see-through needs entry 0 outside --entries";
+    return false;
+  }
   const std::vector<uint8_t> framed = framePicture(picture, options.framing, report);
+  // Less than half opaque: the sprites' see-through entry 0, when asked for.
+  std::vector<bool> clear(static_cast<size_t>(W * H), false);
+  if (options.seeThrough)
+    for (size_t i = 0; i < clear.size(); ++i)
+      clear[i] = framed[i * 4 + 3] < 128;
   out = IndexedImage{};
   if (options.keepPalette)
     out.palette = options.basePalette;
 
-  if (picture.indexed && !report.scaled && wholePalette && !options.keepPalette) {
+  if (picture.indexed && !report.scaled && wholePalette && !options.keepPalette &&
+      !options.seeThrough) {
     // Already the show's kind of picture: keep its indices, round its palette.
     report.keptIndices = true;
     out.pixels = picture.indices;
@@ -197,8 +208,12 @@ bool convertPicture(const PngPicture& picture, const PictureOptions& options, In
                         dacLevel(picture.palette[i][2])};
   } else {
     std::vector<uint8_t> rgba(static_cast<size_t>(W * H * 4), 255);
-    for (size_t i = 0; i < static_cast<size_t>(W * H); ++i)
-      std::copy_n(&framed[i * 3], 3, &rgba[i * 4]);
+    std::vector<uint8_t> importance(static_cast<size_t>(W * H), 255);
+    for (size_t i = 0; i < static_cast<size_t>(W * H); ++i) {
+      std::copy_n(&framed[i * 4], 3, &rgba[i * 4]);
+      if (clear[i])
+        importance[i] = 0; // entry 0 takes it: no colour is chosen for it
+    }
     LiqAttr attr;
     liq_set_max_colors(attr.p, wholePalette ? 256 : entries);
     // Only the top six bits reach the DAC: choose among colours it can show.
@@ -210,6 +225,8 @@ bool convertPicture(const PngPicture& picture, const PictureOptions& options, In
       error = "the quantiser refused the picture";
       return false;
     }
+    if (options.seeThrough)
+      liq_image_set_importance_map(image.p, importance.data(), importance.size(), LIQ_COPY_PIXELS);
     const bool fixed = options.keepPalette && wholePalette;
     if (fixed)
       for (const Rgb& c : options.basePalette)
@@ -238,19 +255,23 @@ bool convertPicture(const PngPicture& picture, const PictureOptions& options, In
       }
     }
     for (size_t i = 0; i < remapped.size(); ++i)
-      out.pixels[i] = entryOf[remapped[i]];
+      out.pixels[i] = clear[i] ? 0 : entryOf[remapped[i]];
   }
 
   std::set<uint8_t> used(out.pixels.begin(), out.pixels.end());
   report.coloursUsed = static_cast<int>(used.size());
   double total = 0;
+  size_t counted = 0;
   for (size_t i = 0; i < static_cast<size_t>(W * H); ++i) {
+    if (clear[i])
+      continue;
+    ++counted;
     const Rgb& c = out.palette[out.pixels[i]];
-    total += std::abs(shownLevel(c.r) - framed[i * 3]) +
-             std::abs(shownLevel(c.g) - framed[i * 3 + 1]) +
-             std::abs(shownLevel(c.b) - framed[i * 3 + 2]);
+    total += std::abs(shownLevel(c.r) - framed[i * 4]) +
+             std::abs(shownLevel(c.g) - framed[i * 4 + 1]) +
+             std::abs(shownLevel(c.b) - framed[i * 4 + 2]);
   }
-  report.meanError = total / (W * H * 3);
+  report.meanError = counted ? total / static_cast<double>(counted * 3) : 0;
   return true;
 }
 

@@ -24,6 +24,7 @@ struct PictureOptions {
   bool dither = false;
   int firstEntry = 0; // the picture's colours go into entries first..last
   int lastEntry = 255;
+  bool seeThrough = false;            // pixels less than half opaque become entry 0
   bool keepPalette = false;           // start from basePalette rather than black
   std::array<Rgb, 256> basePalette{}; // 0..63 components
 };
@@ -36,8 +37,9 @@ struct PictureReport {
   int areaWidth = 320;
   int areaHeight = 200;
   int coloursUsed = 0;
-  double meanError =
-      0; // mean absolute difference per component, 0..255, against the framed picture
+  // Mean absolute difference per component (0..255) against the framed
+  // picture, see-through pixels left out.
+  double meanError = 0;
 };
 
 // The nearest of the DAC's 64 levels to an 8-bit component.
@@ -45,7 +47,8 @@ uint8_t dacLevel(uint8_t component);
 // The 8-bit component a DAC level shows as (63 -> 255).
 uint8_t shownLevel(uint8_t level);
 
-// The framed picture, 320x200 RGB over black, as the quantiser sees it.
+// The framed picture, 320x200 RGBA: colours over black, as the quantiser
+// sees them, and the opacity (0 in the bars that Fit leaves).
 std::vector<uint8_t> framePicture(const PngPicture& picture, Framing framing,
                                   PictureReport& report);
 

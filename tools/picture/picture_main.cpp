@@ -1,5 +1,5 @@
 // zebranium-picture [--fit|--fill|--stretch] [--dither] [--entries A-B]
-//                   [--keep-palette FROM.dat] IN.png OUT.dat
+//                   [--see-through] [--keep-palette FROM.dat] IN.png OUT.dat
 //
 // Makes any PNG into a title picture the show reads: 320x200, 256 colours of
 // the DAC's 6 bits, a 256-colour PCX. Exit status 2 when the PNG cannot be
@@ -18,12 +18,14 @@ namespace {
 
 const char* const USAGE =
     "usage: zebranium-picture [--fit|--fill|--stretch] [--dither] [--entries A-B]\n"
-    "                         [--keep-palette FROM.dat] IN.png OUT.dat\n"
+    "                         [--see-through] [--keep-palette FROM.dat] IN.png OUT.dat\n"
     "  --fit           the whole picture on the screen, black bars around it (default)\n"
     "  --fill          the screen covered, the picture's edges cut off\n"
     "  --stretch       the picture's corners on the screen's corners\n"
     "  --dither        dither between the chosen colours\n"
     "  --entries A-B   the picture's colours only in palette entries A to B\n"
+    "  --see-through   pixels less than half opaque (and Fit's bars) become entry 0,\n"
+    "                  which sprite stamps leave out; needs A above 0\n"
     "  --keep-palette  start from FROM.dat's palette; without --entries the picture\n"
     "                  is mapped onto that palette as it stands\n"
     "A PNG of exactly 320x200 is taken in the show's own pixels and not scaled.\n";
@@ -73,6 +75,10 @@ int main(int argc, char** argv) {
       ++framings;
     } else if (arg == "--dither") {
       options.dither = true;
+    } else if (arg == "--see-through") {
+      options.seeThrough = true;
+    } else if (arg == "--see-through") {
+      options.seeThrough = true;
     } else if (arg == "--entries" || arg == "--keep-palette") {
       if (i + 1 >= argc)
         return fail(arg + " needs a value\n" + USAGE);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <string>
 
 namespace {
 
@@ -149,7 +150,8 @@ bool sceneFromObj(const std::string& path, const SceneOptions& options, SceneMes
       for (size_t k = 0; k < count; ++k) {
         const int index = shape.mesh.indices[at + k].vertex_index;
         if (index < 0 || static_cast<size_t>(index) >= positionCount) {
-          error = path + ": a face of \"" + shape.name + "\" names a vertex that is not there";
+          error = path + ": a face names vertex " + std::to_string(index + 1) + " of " +
+                  std::to_string(positionCount);
           return false;
         }
         const auto [it, added] =
