@@ -157,6 +157,29 @@ TEST(PictureTool, PhotographLikePictureIsQuantisedWithASmallError) {
   }
 }
 
+TEST(PictureTool, ColoursAreChosenAmongTheDacsOwn) {
+  // Rounding after quantising would shift every chosen colour by up to 2 of
+  // 255 and dithering would then spread errors the DAC never shows.
+  PngPicture picture;
+  picture.width = 320;
+  picture.height = 200;
+  const std::vector<uint8_t> rgb = photographLike();
+  for (size_t i = 0; i < 64000; ++i) {
+    picture.rgba.insert(picture.rgba.end(), &rgb[i * 3], &rgb[i * 3 + 3]);
+    picture.rgba.push_back(255);
+  }
+  for (const bool dither : {false, true}) {
+    PictureOptions options;
+    options.dither = dither;
+    IndexedImage image;
+    PictureReport report;
+    std::string error;
+    ASSERT_TRUE(convertPicture(picture, options, image, report, error)) << error;
+    EXPECT_EQ(report.roundingDrift, 0) << "dither " << dither;
+    EXPECT_GT(report.coloursUsed, 200);
+  }
+}
+
 TEST(PictureTool, EntriesKeepThePictureInsideItsRange) {
   const std::vector<uint8_t> rgb = photographLike();
   TempFolder folder;

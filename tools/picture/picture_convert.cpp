@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -251,7 +252,11 @@ bool convertPicture(const PngPicture& picture, const PictureOptions& options, In
         entryOf[i] = static_cast<uint8_t>(nearestEntry(options.basePalette, c.r, c.g, c.b));
       } else {
         entryOf[i] = static_cast<uint8_t>(first + static_cast<int>(i));
-        out.palette[first + i] = {dacLevel(c.r), dacLevel(c.g), dacLevel(c.b)};
+        const Rgb level{dacLevel(c.r), dacLevel(c.g), dacLevel(c.b)};
+        out.palette[first + i] = level;
+        for (const auto& [picked, dac] :
+             {std::pair{c.r, level.r}, std::pair{c.g, level.g}, std::pair{c.b, level.b}})
+          report.roundingDrift = std::max(report.roundingDrift, std::abs(picked - shownLevel(dac)));
       }
     }
     for (size_t i = 0; i < remapped.size(); ++i)

@@ -37,6 +37,9 @@ struct PictureReport {
   int areaWidth = 320;
   int areaHeight = 200;
   int coloursUsed = 0;
+  // Largest difference between a component the quantiser chose and what the
+  // DAC shows for it: 0 when the choice was made among the DAC's colours.
+  int roundingDrift = 0;
   // Mean absolute difference per component (0..255) against the framed
   // picture, see-through pixels left out.
   double meanError = 0;
