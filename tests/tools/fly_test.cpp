@@ -112,6 +112,7 @@ TEST_F(Recorder, ScriptedKeysBecomeTheBytesOfEveryTick) {
   EXPECT_EQ(statuses[9].marks, 0);
   EXPECT_EQ(statuses[10].marks, 1);
   EXPECT_EQ(statuses.back().ticks, 15);
+  EXPECT_EQ(flightTitle(statuses[10]), "zebranium-fly: tick 11, marks 1");
 }
 
 TEST_F(Recorder, TheStreamReplaysTheFlightAsItWasSeen) {
@@ -165,6 +166,7 @@ TEST_F(Recorder, ReplaysAStreamAndGoesOnRecordingFromItsEnd) {
   EXPECT_TRUE(statuses[0].replaying);
   EXPECT_TRUE(statuses[1].replaying);
   EXPECT_FALSE(statuses[2].replaying);
+  EXPECT_EQ(flightTitle(statuses[1]), "zebranium-fly: tick 2, marks 0 (replaying)");
 }
 
 TEST_F(Recorder, TheThirdMarkEndsTheFlightAsInTheShow) {
@@ -178,13 +180,16 @@ TEST_F(Recorder, TheThirdMarkEndsTheFlightAsInTheShow) {
   EXPECT_EQ(result.status.marks, 3);
 }
 
-TEST(FlyTool, RefusesUnknownOptionsAndUnreadableStreams) {
+TEST(FlyTool, RefusesUnknownOptionsAndUnreadableFilesBeforeAnyWindow) {
   const ProgramRun help = runProgramOfBuild("zebranium-fly", {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Space marks"), std::string::npos) << help.out;
   const ProgramRun bad = runProgramOfBuild("zebranium-fly", {"--wings"});
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("--wings"), std::string::npos) << bad.err;
+  const ProgramRun noScene = runProgramOfBuild("zebranium-fly", {"--scene", "/nonexistent/s.bi2"});
+  EXPECT_EQ(noScene.status, 2);
+  EXPECT_NE(noScene.err.find("/nonexistent/s.bi2"), std::string::npos) << noScene.err;
   const ProgramRun missing = runProgramOfBuild("zebranium-fly", {"--replay", "/nonexistent/k.dat"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("/nonexistent/k.dat"), std::string::npos) << missing.err;

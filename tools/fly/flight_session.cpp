@@ -1,6 +1,7 @@
 #include "flight_session.h"
 
 #include <memory>
+#include <string>
 
 #include "display/screen.h"
 #include "display/title_pictures.h"
@@ -29,6 +30,11 @@ TickKeys readKeys() {
 }
 
 } // namespace
+
+std::string flightTitle(const FlightStatus& status) {
+  return "zebranium-fly: tick " + std::to_string(status.ticks) + ", marks " +
+         std::to_string(status.marks) + (status.replaying ? " (replaying)" : "");
+}
 
 Palette scenePalette(const std::string& titleFile) {
   Palette palette{};

@@ -15,6 +15,10 @@ struct FlightStatus {
   bool replaying = false;
 };
 
+// The window title: "zebranium-fly: tick 12, marks 1", "(replaying)" while a
+// stream is played.
+std::string flightTitle(const FlightStatus& status);
+
 struct FlightSetup {
   std::string scenePath;
   std::vector<uint8_t> replay; // played first, one byte a tick; recording goes on from its end

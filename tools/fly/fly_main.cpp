@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "flight_session.h"
+#include "geometry/scene_loader.h"
 #include "platform/live/live_host.h"
 #include "platform/pc/pc.h"
 
@@ -78,19 +79,22 @@ int main(int argc, char** argv) {
     setup.replay.assign(std::istreambuf_iterator<char>(in), {});
   }
 
+  {
+    // Before any window opens: a scene that cannot be flown is a plain error.
+    SceneModel model{};
+    if (loadScene(model, scene.c_str(), -20) != 0)
+      return fail(sceneLoadError);
+    freeScene(model);
+  }
+
   if (!startLiveHost(argc, argv))
     return 1;
   SDL_Window* window = hostWindow();
   setup.onTick = [window](const FlightStatus& status) {
-    if (!window)
-      return;
-    char title[120];
-    std::snprintf(title, sizeof title, "zebranium-fly: tick %d, marks %d%s", status.ticks,
-                  status.marks, status.replaying ? " (replaying)" : "");
-    SDL_SetWindowTitle(window, title);
+    if (window)
+      SDL_SetWindowTitle(window, flightTitle(status).c_str());
   };
-  if (window)
-    SDL_SetWindowTitle(window, "zebranium-fly: tick 0, marks 0");
+  setup.onTick(FlightStatus{0, 0, !setup.replay.empty()});
 
   FlightResult result;
   std::string error;
