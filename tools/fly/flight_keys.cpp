@@ -48,7 +48,7 @@ TickCommand commandForTick(const TickKeys& keys) {
     tick.escape = tick.escape || scan == SCAN_ESCAPE;
     const uint8_t command = commandForKey(scan);
     if (command == FLIGHT_MARK_BYTE)
-      mark = true;
+      mark = mark || keys.previousLatch != scan;
     else if (command != 0)
       tapped = command;
   }

@@ -21,8 +21,9 @@ namespace {
 
 constexpr int MARKS_TO_END = 3;
 
-TickKeys readKeys() {
+TickKeys readKeys(uint8_t previousLatch) {
   TickKeys keys;
+  keys.previousLatch = previousLatch;
   for (int key = keyboardPoll(); key != KEY_NONE && key != KEY_CLOSED; key = keyboardPoll())
     keys.presses.push_back(keyScanCode(key));
   keys.latch = portIn(PORT_KEYBOARD_DATA);
@@ -67,6 +68,7 @@ bool flyScene(const FlightSetup& setup, FlightResult& result, std::string& error
   result.bytes = setup.replay;
 
   bool draw = true;
+  uint8_t latch = 0;
   for (;;) {
     if (draw) {
       transformVertices(model, motion);
@@ -76,7 +78,9 @@ bool flyScene(const FlightSetup& setup, FlightResult& result, std::string& error
     }
     // One tick, in the scene loop's order: the byte, Escape, the wait.
     const bool replaying = replayed < setup.replay.size();
-    const TickCommand tick = commandForTick(readKeys());
+    const TickKeys keys = readKeys(latch);
+    latch = keys.latch;
+    const TickCommand tick = commandForTick(keys);
     if (tick.escape)
       break;
     const uint8_t byte = replaying ? setup.replay[replayed++] : tick.byte;
