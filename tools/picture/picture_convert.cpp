@@ -101,18 +101,15 @@ uint8_t shownLevel(uint8_t level) {
 std::vector<uint8_t> framePicture(const PngPicture& picture, Framing framing,
                                   PictureReport& report) {
   // Over black, as the screen behind the picture is; the alpha goes along.
-  std::vector<double> rgba(static_cast<size_t>(picture.width) * picture.height * 4);
-  for (size_t i = 0; i < static_cast<size_t>(picture.width) * picture.height; ++i) {
-    const double alpha = picture.rgba[i * 4 + 3] / 255.0;
-    for (size_t c = 0; c < 3; ++c)
-      rgba[i * 4 + c] = picture.rgba[i * 4 + c] * alpha;
-    rgba[i * 4 + 3] = picture.rgba[i * 4 + 3];
-  }
+  auto source = [&](size_t pixel, size_t c) {
+    const uint8_t* p = &picture.rgba[pixel * 4];
+    return c == 3 ? p[3] : p[c] * (p[3] / 255.0);
+  };
   std::vector<uint8_t> out(static_cast<size_t>(W * H * 4), 0);
   report.scaled = !(picture.width == W && picture.height == H);
   if (!report.scaled) {
     for (size_t i = 0; i < out.size(); ++i)
-      out[i] = static_cast<uint8_t>(std::lround(rgba[i]));
+      out[i] = static_cast<uint8_t>(std::lround(source(i / 4, i % 4)));
     report.areaX = report.areaY = 0;
     report.areaWidth = W;
     report.areaHeight = H;
@@ -148,7 +145,7 @@ std::vector<uint8_t> framePicture(const PngPicture& picture, Framing framing,
             clampIndex(tx.first[static_cast<size_t>(x)] + static_cast<int>(k), picture.width);
         for (size_t c = 0; c < 4; ++c)
           across[(static_cast<size_t>(y) * W + x) * 4 + c] +=
-              w[k] * rgba[(static_cast<size_t>(y) * picture.width + sx) * 4 + c];
+              w[k] * source(static_cast<size_t>(y) * picture.width + sx, c);
       }
     }
   for (int y = 0; y < H; ++y) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -75,7 +76,7 @@ bool readRows(Reader& r, std::FILE* file, PngPicture& picture, ReadState& state)
     for (png_uint_32 y = 0; y < height; ++y)
       r.rowPointers[y] = r.rows.data() + static_cast<size_t>(y) * width;
     png_read_image(r.png, r.rowPointers.data());
-    picture.indices = r.rows;
+    picture.indices = std::move(r.rows);
     picture.rgba.resize(pixels * 4);
     for (size_t i = 0; i < pixels; ++i) {
       const uint8_t index = picture.indices[i];
@@ -96,7 +97,7 @@ bool readRows(Reader& r, std::FILE* file, PngPicture& picture, ReadState& state)
   for (png_uint_32 y = 0; y < height; ++y)
     r.rowPointers[y] = r.rows.data() + static_cast<size_t>(y) * width * 4;
   png_read_image(r.png, r.rowPointers.data());
-  picture.rgba = r.rows;
+  picture.rgba = std::move(r.rows);
   return true;
 }
 
