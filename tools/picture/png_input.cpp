@@ -70,6 +70,7 @@ bool readRows(Reader& r, std::FILE* file, PngPicture& picture, ReadState& state)
         alpha[static_cast<size_t>(i)] = trans[i];
     if (depth < 8)
       png_set_packing(r.png);
+    png_set_interlace_handling(r.png);
     png_read_update_info(r.png, r.info);
     r.rows.resize(pixels);
     r.rowPointers.resize(height);
@@ -91,6 +92,7 @@ bool readRows(Reader& r, std::FILE* file, PngPicture& picture, ReadState& state)
   png_set_strip_16(r.png);
   png_set_gray_to_rgb(r.png);
   png_set_add_alpha(r.png, 0xFF, PNG_FILLER_AFTER);
+  png_set_interlace_handling(r.png);
   png_read_update_info(r.png, r.info);
   r.rows.resize(pixels * 4);
   r.rowPointers.resize(height);
