@@ -105,6 +105,20 @@ std::string decodedRgb(const std::string& file, const std::vector<int>& indices 
                        " -f rawvideo -pix_fmt rgb24 -");
 }
 
+// The MD5 of every decoded frame as 24-bit RGB, in order (FFmpeg's framemd5).
+std::vector<std::string> frameHashes(const std::string& input) {
+  std::istringstream lines(
+      commandOutput("ffmpeg -v error " + input + " -map 0:v -pix_fmt rgb24 -f framemd5 -"));
+  std::vector<std::string> hashes;
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line[0] == '#')
+      continue;
+    hashes.push_back(line.substr(line.rfind(',') + 1));
+  }
+  return hashes;
+}
+
 // Interleaved int16 of a video's sound track, as the track holds it.
 std::vector<int16_t> decodedSound(const std::string& file) {
   const std::string bytes = commandOutput("ffmpeg -v error -i '" + file + "' -map 0:a -f s16le -");
@@ -168,8 +182,14 @@ TEST_F(RenderVideo, LosslessNativeFramesAreTheFramesPngsAndTheRunsLength) {
   ASSERT_NE(p.first("audio"), nullptr);
   EXPECT_EQ((*p.first("audio"))["codec_name"], "flac");
 
-  // Text mode (the dialog), the dimming, the first title picture fading in,
-  // and the last frame.
+  // Every frame, pixel for pixel.
+  const std::vector<std::string> pngs =
+      frameHashes("-i '" + out.file("frames") + "/frame-%06d.png'");
+  ASSERT_EQ(pngs.size(), frames);
+  EXPECT_TRUE(pngs == frameHashes("-i '" + out.file("run.mkv") + "'"));
+
+  // And byte by byte in a few: text mode (the dialog), the dimming, the first
+  // title picture fading in, and the last frame.
   const std::vector<int> indices = {0, 100, 200, 240, 320, static_cast<int>(frames) - 1};
   const std::string decoded = decodedRgb(out.file("run.mkv"), indices);
   const size_t bytes = 640u * 400 * 3;
