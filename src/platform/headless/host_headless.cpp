@@ -289,10 +289,11 @@ private:
   static uint64_t frameTime(uint64_t n) { return n * NS_PER_SECOND / FRAME_RATE; }
 
   bool writeFrame(std::string& error) {
-    // The picture changes only with a visible change of the machine.
+    // The picture changes only with a visible change of the machine; the PNGs
+    // are drawn afresh all the same, which holds the video's reuse to them.
     const uint64_t changes = machineChangeCount();
     const bool changed = image_.empty() || changes != imageChanges_;
-    if (changed) {
+    if (changed || !options_.framesDir.empty()) {
       renderScreenImage(image_);
       imageChanges_ = changes;
     }
