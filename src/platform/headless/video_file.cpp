@@ -154,7 +154,6 @@ public:
     m.picture = last_;
     messages_.push_back(std::move(m));
     ++framesInFlight_;
-    ++framesQueued_;
     work_.notify_all();
     lock.unlock();
     showProgress(false);
@@ -722,7 +721,6 @@ private:
   std::deque<Message> messages_;
   std::deque<std::shared_ptr<Picture>> toConvert_;
   size_t framesInFlight_ = 0;
-  uint64_t framesQueued_ = 0;
   uint64_t framesWritten_ = 0;
   bool stopping_ = false;
   bool failed_ = false;
