@@ -127,6 +127,22 @@ std::vector<int16_t> decodedSound(const std::string& file) {
   return samples;
 }
 
+// The samples of a WAV file's data chunk.
+std::vector<int16_t> wavSamples(const std::string& path) {
+  const std::vector<uint8_t> b = readFileBytes(path);
+  for (size_t at = 12; at + 8 <= b.size();) {
+    const uint32_t size =
+        b[at + 4] | (b[at + 5] << 8) | (b[at + 6] << 16) | (static_cast<uint32_t>(b[at + 7]) << 24);
+    if (std::memcmp(b.data() + at, "data", 4) == 0 && at + 8 + size <= b.size()) {
+      std::vector<int16_t> samples(size / 2);
+      std::memcpy(samples.data(), b.data() + at + 8, samples.size() * 2);
+      return samples;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return {};
+}
+
 size_t pngCount(const std::string& folder) {
   size_t n = 0;
   for (const auto& e : std::filesystem::directory_iterator(folder))
@@ -221,10 +237,11 @@ TEST_F(RenderVideo, TheFirstAudibleSampleSitsAtTheRipplesStart) {
     TempFolder out;
     // Native pace keeps every wait on a whole millisecond, so the trace's
     // times are exact.
-    const ProgramRun run = runProgramOfBuild(
-        "zebranium-render",
-        {"--data", ZEBRANIUM_DATA_DIR, "--pace", "native", "--keys", row.keys, "--until", "26",
-         "--trace", out.file("t"), "--video", out.file("run.mkv"), "--video-size", "64x48"});
+    const ProgramRun run =
+        runProgramOfBuild("zebranium-render",
+                          {"--data", ZEBRANIUM_DATA_DIR, "--pace", "native", "--keys", row.keys,
+                           "--until", "26", "--trace", out.file("t"), "--wav", out.file("run.wav"),
+                           "--video", out.file("run.mkv"), "--video-size", "64x48"});
     ASSERT_EQ(run.status, 3) << run.err;
     // The music starts as the tint's hold of 1000 ms ends and the ripple
     // begins.
@@ -258,6 +275,17 @@ TEST_F(RenderVideo, TheFirstAudibleSampleSitsAtTheRipplesStart) {
     // Sound for the whole length of the video: 26 s of frames and the last.
     const size_t frames = 26 * 70 + 2;
     EXPECT_EQ(sound.size() / channels, frames * static_cast<size_t>(row.rate) / 70);
+    // What the card played, as --wav holds it from the device's opening to
+    // the end of the run (26 s), sample for sample.
+    const std::vector<int16_t> wav = wavSamples(out.file("run.wav"));
+    const size_t end = 26 * static_cast<size_t>(row.rate) * channels;
+    ASSERT_GT(wav.size(), 0u);
+    ASSERT_LE(wav.size(), end);
+    const size_t opened = end - wav.size();
+    ASSERT_LE(end, sound.size());
+    EXPECT_TRUE(std::equal(wav.begin(), wav.end(), sound.begin() + static_cast<long>(opened)));
+    EXPECT_TRUE(std::all_of(sound.begin(), sound.begin() + static_cast<long>(opened),
+                            [](int16_t v) { return v == 0; }));
   }
 }
 
