@@ -184,8 +184,10 @@ test('the whole show in the page waits, draws and plays as the native runner', a
     const startedAt = Date.now();
     await page.keyboard.press('Space');
     await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
-    const dialogMs = await page.evaluate(() => Math.round(zebraniumTest.firstFrameAt));
-    console.log(`measure: page load to the dialog on the canvas ${dialogMs} ms (navigation start to the first frame)`);
+    const [readyAt, dialogAt] = await page.evaluate(() => [zebraniumTest.readyAt,
+      zebraniumTest.firstFrameAt - zebraniumTest.startedAt]);
+    console.log(`measure: navigation start to "click or press a key" ${Math.round(readyAt)} ms, ` +
+      `the starting key to the dialog on the canvas ${Math.round(dialogAt)} ms`);
     // The program is in its dialog, no wait yet: the moments to keep.
     await page.evaluate((m) => { for (const n of Object.values(m)) Module._webCaptureAt(n); }, moments);
 
