@@ -351,7 +351,7 @@ test('a file the server lacks reaches the program as a missing file', async () =
   }
 });
 
-test('without Web Audio the dialog works and "No sound" plays the show', async () => {
+test('without Web Audio the dialog works and "No sound" plays the show; leaving ends it', async () => {
   const opened = await openPage(SITE, '?test&nosound');
   const { page } = opened;
   try {
@@ -362,6 +362,13 @@ test('without Web Audio the dialog works and "No sound" plays the show', async (
     const now = await state(page);
     assert.equal(now.state, 'running');
     assert.equal(now.mode, 0x13);
+    // Leaving the page ends the program as closing the window does: Escape
+    // held, the farewell, status 0.
+    await page.evaluate(() => window.dispatchEvent(new Event('pagehide')));
+    await page.waitForFunction(() => zebraniumTest.state === 'ended', { timeout: 5000 });
+    const end = await state(page);
+    assert.equal(end.status, 0);
+    assert.ok(end.stdout.includes('               Never fear the penguins...'));
     assert.deepEqual(opened.errors, []);
   } finally {
     await closePage(opened);

@@ -77,3 +77,15 @@ test('a missing data folder is reported as the native runner reports it', () => 
   assert.equal(web.status, native.status);
   assert.equal(web.stderr, native.stderr);
 });
+
+test('the web runner, having no video encoder, refuses --video before the run', () => {
+  const dir = require('./support').tempFolder('zebranium-video-');
+  try {
+    const web = runRunner('web', ['--data', DATA, '--video', path.join(dir, 'show.mkv')]);
+    assert.equal(web.status, 2);
+    assert.match(web.stderr, /--video: .*show\.mkv: this build of the runner has no video encoder/);
+    assert.equal(web.stdout, '', 'the program never started');
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
