@@ -1,3 +1,6 @@
+// The module side of the music service: a module file read into a player,
+// and released again. It knows nothing of the output; the output side
+// (music_output.cpp) calls into it, never the other way.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,21 +100,9 @@ MusicModule* musicLoad(const char* fileName) {
   return module;
 }
 
-void musicFree(MusicModule* module) {
-  musicError = MUSIC_OK;
-  if (!module)
-    return;
-  bool playing;
-  {
-    std::lock_guard<std::mutex> guard(musicService.lock);
-    playing = musicService.playing == module;
-  }
-  // Freeing what the output still reads would crash it: stop it first.
-  if (playing)
-    musicStop();
+void releaseModule(MusicModule* module) {
   if (module->player)
     openmpt_module_destroy(module->player);
   std::free(module->fileBytes);
   std::free(module);
-  musicError = MUSIC_OK;
 }

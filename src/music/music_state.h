@@ -41,6 +41,9 @@ extern MusicService musicService;
 // the reason in `error` otherwise.
 openmpt_module* createModulePlayer(const uint8_t* bytes, std::size_t size, int32_t& error);
 
+// Releases a module that no output plays any more: its player and its bytes.
+void releaseModule(MusicModule* module);
+
 // The platform's pull: fills `frames` frames for the chosen card.
 void pullCardOutput(void* user, int16_t* out, int frames);
 // Opens the host output for the chosen card; false when it cannot start.
