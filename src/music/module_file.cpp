@@ -96,11 +96,18 @@ MusicModule* musicLoad(const char* fileName) {
     musicError = MUSIC_ERROR_OUT_OF_MEMORY;
     return nullptr;
   }
-  *module = MusicModule{player, bytes, size, false};
+  *module = MusicModule{player, bytes, size, false, musicService.loaded};
+  musicService.loaded = module;
   return module;
 }
 
 void releaseModule(MusicModule* module) {
+  for (MusicModule** link = &musicService.loaded; *link; link = &(*link)->next) {
+    if (*link == module) {
+      *link = module->next;
+      break;
+    }
+  }
   if (module->player)
     openmpt_module_destroy(module->player);
   std::free(module->fileBytes);

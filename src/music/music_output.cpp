@@ -155,3 +155,10 @@ void musicFree(MusicModule* module) {
   releaseModule(module);
   musicError = MUSIC_OK;
 }
+
+void musicFreeAll() {
+  musicStop();
+  while (musicService.loaded)
+    releaseModule(musicService.loaded);
+  musicError = MUSIC_OK;
+}

@@ -297,3 +297,38 @@ TEST_F(MusicOutput, TheModulePlaysOnPastItsEnd) {
   ASSERT_GT(run.stopFrame, end + 44100);
   EXPECT_EQ(quietTenths(run, end, end + 44100, 1000.0), 0);
 }
+
+// The way out of a run that ends early: the output stops at once and every
+// module loaded is let go, the one playing and the others; the service can
+// load and play afresh afterwards.
+TEST_F(MusicOutput, FreeAllStopsTheOutputAndLetsGoOfEveryModule) {
+  MusicMachine machine;
+  machine.keys = SB16_DEFAULT;
+  ASSERT_TRUE(startMusicMachine(machine));
+  ASSERT_NE(musicLoad(tune().c_str()), nullptr);
+  MusicModule* playing = musicLoad(tone().c_str());
+  ASSERT_NE(playing, nullptr);
+  musicPlay(playing);
+  clockDelayMs(300);
+  musicFreeAll();
+  EXPECT_EQ(musicError, MUSIC_OK);
+  const std::size_t freed = headlessAudio().size();
+  clockDelayMs(500);
+  PlayRun run;
+  run.audio = headlessAudio();
+  run.channels = 2;
+  run.rate = 44100;
+  EXPECT_GT(rmsOf(run, freed / 2 - 4410, freed / 2), 1000.0);
+  EXPECT_TRUE(allZero(run, freed / 2, run.audio.size() / 2));
+  // Nothing is left to free, and a new module plays as the first did.
+  musicFreeAll();
+  EXPECT_EQ(musicError, MUSIC_OK);
+  MusicModule* again = musicLoad(tone().c_str());
+  ASSERT_NE(again, nullptr);
+  musicPlay(again);
+  EXPECT_EQ(musicError, MUSIC_OK);
+  clockDelayMs(300);
+  musicFree(again);
+  run.audio = headlessAudio();
+  EXPECT_GT(rmsOf(run, run.audio.size() / 2 - 4410, run.audio.size() / 2), 1000.0);
+}
