@@ -244,7 +244,10 @@ test('the whole show in the page waits, draws and plays as the native runner', a
       assert.equal(fnv1a64(block.subarray(64001)), fields[5], `${name}: DAC of wait ${line}`);
     });
 
-    // Sound: silence before the ripple, the music during it.
+    // Sound: the card's own format (the Sound Blaster 16 found: 44100 Hz
+    // stereo), silence before the ripple, the music during it.
+    const format = await page.evaluate(() => [Module.zebraniumAudio.rate, Module.zebraniumAudio.channels]);
+    assert.deepEqual(format, [44100, 2]);
     const peaks = await page.evaluate(() => zebraniumTest.audioPeaks);
     const before = peaks.filter(([w]) => w > 50 && w < rippleFirst - 5);
     const during = peaks.filter(([w]) => w > rippleFirst + 20 && w < rippleLast - 5);
