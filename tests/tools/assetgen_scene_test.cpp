@@ -99,7 +99,7 @@ TEST(SceneFile, CountsAndCornerNumbersAreValid) {
   const SceneMesh mesh = generatedMesh();
   EXPECT_EQ(bytes.size(), 4 + 12 * mesh.vertices.size() + 6 * mesh.faces.size());
   EXPECT_GE(mesh.faces.size(), 1000u);
-  EXPECT_LE(mesh.faces.size(), 6000u);
+  EXPECT_LE(mesh.faces.size(), 8000u);
   EXPECT_LT(mesh.vertices.size(), 32768u);
   for (const auto& face : mesh.faces)
     for (int16_t c : face) {

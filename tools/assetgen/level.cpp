@@ -21,6 +21,7 @@ constexpr int CUT_SPACING = 600;
 constexpr int FINE_SPACING = 200;
 constexpr int FINE_MARGIN = 600;
 constexpr int FINE_TILE = 400;
+constexpr int PIT_LOOK_AT = 1750; // where on the bridge the viewer looks down
 constexpr int TILE = 1200;
 
 using Point = std::array<int, 3>;
@@ -278,7 +279,9 @@ Level buildLevel() {
   FlightRecorder fr;
   auto flyTo = [&](const GridVector& target, int ease, char command = 's') {
     const GridVector d = target - fr.pose().position;
-    GridVector step = command == 's' ? fr.pose().forward : -fr.pose().down;
+    const GridVector step = command == 's'   ? fr.pose().forward
+                            : command == 'r' ? -fr.pose().down
+                                             : fr.pose().down;
     const int dotted = d.x * step.x + d.y * step.y + d.z * step.z;
     if (dotted <= 0 || dotted % FLIGHT_MOVE_UNITS != 0 || !(step * dotted == d))
       throw std::logic_error("the next stop is not straight ahead");
@@ -350,7 +353,8 @@ Level buildLevel() {
     fr.move('r', 2);
   }
   fr.move('s', 4);
-  flyTo({0, stairTop, bridgeRoom + 2050}, 5);
+  const GridVector overPit{0, stairTop, bridgeRoom + PIT_LOOK_AT};
+  flyTo(overPit, 5);
   fr.pause(3);
   fr.quarterTurn('8'); // down into the pit
   fr.pause(4);
