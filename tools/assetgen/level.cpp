@@ -21,7 +21,9 @@ constexpr int CUT_SPACING = 600;
 constexpr int FINE_SPACING = 200;
 constexpr int FINE_MARGIN = 600;
 constexpr int FINE_TILE = 400;
-constexpr int PIT_LOOK_AT = 1750; // where on the bridge the viewer looks down
+constexpr int PIT_LOOK_AT = 1850; // where on the bridge the viewer looks down
+constexpr int PIT_LOOK_RISE = 800; // and how far above its flight
+constexpr int CRYPT_TURN = 1000; // how far across the crypt the viewer turns
 constexpr int TILE = 1200;
 
 using Point = std::array<int, 3>;
@@ -316,7 +318,7 @@ Level buildLevel() {
   level.air(
       {{-1850, stairTop + H, bridgeRoom + 800}, {1850, stairTop + H + 3000, bridgeRoom + 3200}});
   level.rock(
-      {{-450, stairTop + H, bridgeRoom + 800}, {450, stairTop + H + 200, bridgeRoom + 3200}});
+      {{-350, stairTop + H, bridgeRoom + 800}, {350, stairTop + H + 200, bridgeRoom + 3200}});
   // 5. The twisting shaft, rising from the end of the next tunnel.
   const int shaftFoot = bridgeRoom + 4000;
   tunnel(level, 2, {0, stairTop, 0}, shaftFoot, shaftFoot + 1200);
@@ -332,7 +334,7 @@ Level buildLevel() {
       level.rock({{x, cryptCeiling, shaft[2] + z}, {x + 300, cryptFloor, shaft[2] + z + 300}});
   // 7. The last tunnel, out of the crypt's far side.
   const int lastTunnelY = cryptFloor - H;
-  tunnel(level, 0, {0, lastTunnelY, shaft[2] - 1200}, -3050 - 6000, -3050);
+  tunnel(level, 0, {0, lastTunnelY, shaft[2] - CRYPT_TURN}, -3050 - 6000, -3050);
 
   MeshBuilder mb;
   level.carve(mb);
@@ -355,28 +357,29 @@ Level buildLevel() {
   fr.move('s', 4);
   const GridVector overPit{0, stairTop, bridgeRoom + PIT_LOOK_AT};
   flyTo(overPit, 5);
+  flyTo(overPit + GridVector{0, -PIT_LOOK_RISE, 0}, 2, 'r');
   fr.pause(3);
   fr.quarterTurn('8'); // down into the pit
   fr.pause(4);
   fr.mark();
   fr.pause(4);
   fr.quarterTurn('5');
+  flyTo(overPit, 2, 'e');
   fr.pause(2);
   flyTo({0, stairTop, shaft[2]}, 5);
   fr.pause(2);
   fr.quarterTurn('5'); // look up the shaft
   fr.pause(2);
-  fr.turnWhileMoving('3', 's', 24);
-  fr.turnWhileMoving('3', 's', 24);
-  flyTo({0, cryptFloor - H, shaft[2]}, 3);
-  fr.pause(3);
+  fr.turnWhileMoving('3', 's', 28);
+  fr.turnWhileMoving('3', 's', 28);
+  flyTo({0, cryptFloor - H, shaft[2]}, 2);
   fr.quarterTurn('8'); // level out, facing -z
   fr.pause(3);
-  flyTo({0, cryptFloor - H, shaft[2] - 1200}, 4);
+  flyTo({0, cryptFloor - H, shaft[2] - CRYPT_TURN}, 4);
   fr.pause(2);
   fr.quarterTurn('6'); // right, along the crypt toward the last tunnel
   fr.pause(2);
-  flyTo({-7000, cryptFloor - H, shaft[2] - 1200}, 5);
+  flyTo({-7000, cryptFloor - H, shaft[2] - CRYPT_TURN}, 5);
   fr.quarterTurn('3'); // a slow roll to end on
   fr.pause(10);
   fr.mark();
