@@ -325,9 +325,11 @@ Level buildLevel() {
   const Point shaft{0, 0, shaftFoot + 1200 + H};
   level.air({{-H, stairTop - H, shaft[2] - H}, {H, stairTop + H, shaft[2] + H}});
   const int cryptFloor = stairTop - 5450;
-  tunnel(level, 1, shaft, cryptFloor, stairTop - H);
-  // 6. The low wide crypt, entered through its floor.
   const int cryptCeiling = cryptFloor - 1300;
+  // It rises on past the crypt's vault to a closed top, so looking up from
+  // below shows more shaft, not a flat ceiling.
+  tunnel(level, 1, shaft, cryptCeiling - 1300, stairTop - H);
+  // 6. The low wide crypt, entered through its floor.
   level.air({{-3050, cryptCeiling, shaft[2] - 2650}, {3050, cryptFloor, shaft[2] + 2650}});
   for (int x : {-2250, -1050, 750, 1950})
     for (int z : {-2350, -150, 1350})
