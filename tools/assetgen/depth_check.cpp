@@ -120,9 +120,8 @@ struct Frame {
     const SceneVertex& a = *model.faces[f].corners[0];
     const SceneVertex& b = *model.faces[f].corners[1];
     const SceneVertex& c = *model.faces[f].corners[2];
-    const double k =
-        (double{b.screenX} - a.screenX) * (double{a.screenY} - c.screenY) -
-        (double{b.screenY} - a.screenY) * (double{a.screenX} - c.screenX);
+    const double k = (double{b.screenX} - a.screenX) * (double{a.screenY} - c.screenY) -
+                     (double{b.screenY} - a.screenY) * (double{a.screenX} - c.screenX);
     if (!(k <= -1.0))
       return;
     auto beyond = [](float u, float v, float w, float limit, bool above) {
@@ -189,8 +188,7 @@ uint8_t colourOf(int32_t face) {
 } // namespace
 
 int DepthCheckReport::worstFrame() const {
-  return static_cast<int>(std::max_element(differing.begin(), differing.end()) -
-                          differing.begin());
+  return static_cast<int>(std::max_element(differing.begin(), differing.end()) - differing.begin());
 }
 
 int DepthCheckReport::worstPixels() const {

@@ -35,6 +35,6 @@ int countPatchPixels(const uint8_t* differs, uint8_t* counted);
 
 // Replays keys (one command byte per tick) over the scene file; every
 // drawn frame is checked. The trigonometric tables must be built.
-DepthCheckReport checkPaintersOrder(const std::string& sceneFile, const std::vector<uint8_t>& keys,
-                                    const std::function<void(const DepthCheckImages&)>& eachFrame =
-                                        {});
+DepthCheckReport
+checkPaintersOrder(const std::string& sceneFile, const std::vector<uint8_t>& keys,
+                   const std::function<void(const DepthCheckImages&)>& eachFrame = {});

@@ -21,9 +21,9 @@ constexpr int CUT_SPACING = 600;
 constexpr int FINE_SPACING = 200;
 constexpr int FINE_MARGIN = 600;
 constexpr int FINE_TILE = 400;
-constexpr int PIT_LOOK_AT = 1850; // where on the bridge the viewer looks down
+constexpr int PIT_LOOK_AT = 1850;  // where on the bridge the viewer looks down
 constexpr int PIT_LOOK_RISE = 800; // and how far above its flight
-constexpr int CRYPT_TURN = 1000; // how far across the crypt the viewer turns
+constexpr int CRYPT_TURN = 1000;   // how far across the crypt the viewer turns
 constexpr int TILE = 1200;
 
 using Point = std::array<int, 3>;

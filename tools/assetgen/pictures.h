@@ -7,7 +7,7 @@
 #include "intro/palette_tint.h"
 
 constexpr int TITLE_PICTURES = 7;
-constexpr int FACE_SHADE_FIRST = 2; // palette 5 entries 2..7 shade the scene's faces
+constexpr int FACE_SHADE_FIRST = 2;          // palette 5 entries 2..7 shade the scene's faces
 constexpr int TINT_FIRST = TINT_FIRST_ENTRY; // stage 2 tints palette 5 from this entry on
 
 // Pictures 1 to 7 at positions 0 to 6.

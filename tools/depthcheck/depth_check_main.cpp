@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "depth_check.h"
-#include "scene_writer.h"
 #include "geometry/trig_tables.h"
 #include "platform/image_files.h"
+#include "scene_writer.h"
 
 namespace {
 
