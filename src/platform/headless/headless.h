@@ -1,0 +1,72 @@
+// The headless host: virtual time, scripted input, captured output, and what
+// it lets a test see and do beside the program.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/pc/fnv1a.h"
+#include "platform/pc/host.h"
+
+struct ScriptedKey {
+  uint8_t scanCode = 0; // set-1 make code
+  uint8_t ascii = 0;    // what the BIOS buffer gets with it
+  uint64_t atUs = 0;    // press time, virtual microseconds from the start
+  uint64_t holdUs = 100000;
+};
+
+struct HeadlessOptions {
+  Pace pace = Pace::Period;
+  std::vector<ScriptedKey> keys;
+  double untilSeconds = 0.0; // 0: no bound
+  std::string tracePath;     // one line per delayMs / sleepSeconds
+  std::string framesDir;     // one PNG per 1/70 s of virtual time
+  std::string wavPath;       // what the sound device played
+  bool audioOutput = true;   // whether the host offers a sound output at all
+  bool recordPorts = false;  // keep a log of port accesses (tests)
+  std::vector<std::string>
+      environment; // "NAME=value"; the process's own when empty and inheritEnvironment
+  bool inheritEnvironment = true;
+};
+
+// Virtual time, scripted input, captured output. May be called again to start
+// a fresh machine (tests do).
+void startHeadlessHost(const HeadlessOptions& options);
+
+struct PortAccess {
+  uint16_t port;
+  uint8_t value;
+  bool write;
+  uint64_t atUs;
+};
+
+// The log of port accesses since the host started (recordPorts) or since the
+// last clear.
+const std::vector<PortAccess>& headlessPortLog();
+void headlessClearPortLog();
+
+struct WaitRecord {
+  uint64_t atUs;
+  bool sleep; // sleepSeconds rather than delayMs
+  int32_t amount;
+};
+const std::vector<WaitRecord>& headlessWaits();
+
+// Machine state as it stands.
+const uint8_t* headlessDac();         // 768 components, each 0..63
+const uint8_t* headlessVideoMemory(); // 64000 bytes of mode 13h memory
+const uint8_t* headlessTextMemory();  // 4000 bytes: character, attribute, row by row
+uint8_t headlessKeyboardLatch();
+
+// Queues a key event at a virtual time (make code; its release follows after
+// holdUs). Times in the past take effect at the next wait or poll.
+void headlessScheduleKey(const ScriptedKey& key);
+// Sets the keyboard latch at once, as if a key event had just arrived.
+void headlessSetKeyboardLatch(uint8_t scanCode);
+
+// Sound frames captured so far (interleaved int16) with their format.
+const std::vector<int16_t>& headlessAudio();
+int headlessAudioRate();
+int headlessAudioChannels();

@@ -1,0 +1,344 @@
+// The headless host: a virtual clock that waits and pacing advance at once,
+// key presses scripted at virtual times, and everything the machine shows or
+// plays captured to files.
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless.h"
+#include "platform/headless/image_files.h"
+#include "platform/pc/console_font.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/screen_image.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr uint64_t NS_PER_SECOND = 1000000000ULL;
+constexpr uint64_t FRAME_RATE = 70; // VGA scans out 320x200 at 70 Hz
+constexpr int AUDIO_CHUNK_FRAMES = 1024;
+constexpr int SILENT_RATE = 44100;
+constexpr int SILENT_CHANNELS = 2;
+
+struct KeyChange {
+  uint64_t atNs;
+  uint64_t order;
+  uint8_t scanCode;
+  uint8_t ascii;
+  bool pressed;
+};
+
+class HeadlessHost final : public HostBackend {
+public:
+  explicit HeadlessHost(const HeadlessOptions& options) : options_(options) {
+    for (const ScriptedKey& key : options.keys)
+      schedule(key);
+    if (!options_.tracePath.empty()) {
+      trace_ = std::fopen(options_.tracePath.c_str(), "w");
+      if (!trace_) {
+        std::fprintf(stderr, "zebranium-render: cannot write the trace %s: %s\n",
+                     options_.tracePath.c_str(), std::strerror(errno));
+        std::exit(2);
+      }
+    }
+    if (options_.untilSeconds > 0) {
+      untilNs_ = static_cast<uint64_t>(options_.untilSeconds * static_cast<double>(NS_PER_SECOND));
+    }
+  }
+
+  ~HeadlessHost() override { finish(0); }
+
+  void schedule(const ScriptedKey& key) {
+    const uint64_t at = key.atUs * 1000;
+    changes_.push_back({at, order_++, key.scanCode, key.ascii, true});
+    changes_.push_back({at + key.holdUs * 1000, order_++, key.scanCode, key.ascii, false});
+    std::stable_sort(changes_.begin() + static_cast<long>(nextChange_), changes_.end(),
+                     [](const KeyChange& a, const KeyChange& b) {
+                       return a.atNs != b.atNs ? a.atNs < b.atNs : a.order < b.order;
+                     });
+  }
+
+  uint64_t nowNs() override { return now_; }
+
+  void payDebt(uint64_t ns) override { advanceTo(now_ + ns); }
+
+  void wait(bool sleep, int32_t amount, uint64_t ns) override {
+    advanceTo(now_); // keys that came due meanwhile
+    waits_.push_back({now_ / 1000, sleep, amount});
+    if (trace_) {
+      const bool graphics = biosVideoMode() == VIDEO_MODE_GRAPHICS;
+      const uint64_t screen = graphics ? fnv1a64(machineVideoMemory(), VGA_BYTES)
+                                       : fnv1a64(machineTextMemory(), MACHINE_TEXT_BYTES);
+      std::fprintf(trace_, "%" PRIu64 " %s %d %s %016" PRIx64 " %016" PRIx64 "\n", now_ / 1000000,
+                   sleep ? "sleep" : "delay", amount, graphics ? "13" : "03", screen,
+                   fnv1a64(machineDac(), MACHINE_DAC_BYTES));
+    }
+    advanceTo(now_ + ns);
+  }
+
+  void poll() override { advanceTo(now_); }
+
+  bool waitForKey() override {
+    advanceTo(now_);
+    if (machineKeyWaiting())
+      return true;
+    for (size_t i = nextChange_; i < changes_.size(); ++i) {
+      if (changes_[i].pressed) {
+        advanceTo(changes_[i].atNs);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void portAccessed(uint16_t port, uint8_t value, bool write) override {
+    if (options_.recordPorts)
+      ports_.push_back({port, value, write, now_ / 1000});
+  }
+
+  bool audioAvailable() override { return options_.audioOutput; }
+
+  bool audioOpen(int rate, int channels, AudioPull pull, void* user) override {
+    if (!options_.audioOutput) {
+      audioError_ = "this machine has no sound output";
+      return false;
+    }
+    if (rate <= 0 || channels < 1 || channels > 2) {
+      audioError_ = "no such format";
+      return false;
+    }
+    audioError_ = "";
+    closeAudio();
+    audioRate_ = rate;
+    audioChannels_ = channels;
+    pull_ = pull;
+    user_ = user;
+    audioOpenedNs_ = now_;
+    audioFrames_ = 0;
+    audioOpen_ = true;
+    captured_.clear();
+    return true;
+  }
+
+  void audioStart() override {
+    catchUpAudio(true);
+    if (audioOpen_)
+      audioRunning_ = true;
+  }
+
+  void audioStop() override {
+    catchUpAudio(true);
+    audioRunning_ = false;
+  }
+
+  void audioClose() override { closeAudio(); }
+  const char* audioError() override { return audioError_; }
+
+  void finish(int status) override {
+    (void)status;
+    if (finished_)
+      return;
+    finished_ = true;
+    catchUpAudio(true);
+    // The monitor goes on showing the last screen: one more sample of it, so
+    // that what the program left behind is in the frames too.
+    if (!options_.framesDir.empty())
+      writeFrame();
+    if (trace_) {
+      std::fclose(trace_);
+      trace_ = nullptr;
+    }
+    if (!options_.wavPath.empty()) {
+      std::string error;
+      bool ok;
+      if (audioRate_ > 0) {
+        ok = writeWav(options_.wavPath, audioRate_, audioChannels_, captured_, error);
+      } else {
+        // No sound device was opened: silence for the whole run.
+        const uint64_t frames = now_ * SILENT_RATE / NS_PER_SECOND;
+        std::vector<int16_t> silence(static_cast<size_t>(frames * SILENT_CHANNELS), 0);
+        ok = writeWav(options_.wavPath, SILENT_RATE, SILENT_CHANNELS, silence, error);
+      }
+      if (!ok)
+        std::fprintf(stderr, "zebranium-render: %s\n", error.c_str());
+    }
+  }
+
+  // Test access.
+  std::vector<PortAccess> ports_;
+  std::vector<WaitRecord> waits_;
+  std::vector<int16_t> captured_;
+  int audioRate_ = 0;
+  int audioChannels_ = 0;
+
+private:
+  void advanceTo(uint64_t target) {
+    if (target < now_)
+      target = now_;
+    if (untilNs_ && target > untilNs_) {
+      runUntil(untilNs_);
+      std::fprintf(stderr,
+                   "zebranium-render: stopped at the --until bound of %g s of virtual time\n",
+                   options_.untilSeconds);
+      std::fflush(stdout);
+      finish(3);
+      std::exit(3);
+    }
+    runUntil(target);
+  }
+
+  void runUntil(uint64_t target) {
+    for (;;) {
+      const uint64_t keyAt =
+          nextChange_ < changes_.size() ? changes_[nextChange_].atNs : UINT64_MAX;
+      const uint64_t frameAt = options_.framesDir.empty() ? UINT64_MAX : frameTime(frameNumber_);
+      const uint64_t at = std::min(keyAt, frameAt);
+      if (at > target)
+        break;
+      now_ = std::max(now_, at);
+      if (frameAt <= keyAt) {
+        writeFrame();
+      } else {
+        const KeyChange change = changes_[nextChange_++];
+        keyEvent(change.scanCode, change.ascii, change.pressed);
+      }
+    }
+    now_ = target;
+    catchUpAudio(false);
+  }
+
+  static uint64_t frameTime(uint64_t n) { return n * NS_PER_SECOND / FRAME_RATE; }
+
+  void writeFrame() {
+    renderScreenImage(image_);
+    char name[64];
+    std::snprintf(name, sizeof name, "/frame-%06" PRIu64 ".png", frameNumber_);
+    std::string error;
+    if (!writePng(options_.framesDir + name, SCREEN_IMAGE_WIDTH, SCREEN_IMAGE_HEIGHT, image_.data(),
+                  error)) {
+      std::fprintf(stderr, "zebranium-render: %s\n", error.c_str());
+      options_.framesDir.clear();
+      std::exit(2);
+    }
+    ++frameNumber_;
+  }
+
+  // The sound device plays in virtual time: frames due up to now are pulled
+  // (or silence appended while the output is stopped).
+  void catchUpAudio(bool all) {
+    if (!audioOpen_)
+      return;
+    const uint64_t due =
+        (now_ - audioOpenedNs_) * static_cast<uint64_t>(audioRate_) / NS_PER_SECOND;
+    while (audioFrames_ < due) {
+      const uint64_t pending = due - audioFrames_;
+      if (!all && pending < AUDIO_CHUNK_FRAMES)
+        return;
+      const int n = static_cast<int>(std::min<uint64_t>(pending, AUDIO_CHUNK_FRAMES));
+      const size_t at = captured_.size();
+      captured_.resize(at + static_cast<size_t>(n * audioChannels_), 0);
+      if (audioRunning_ && pull_)
+        pull_(user_, captured_.data() + at, n);
+      audioFrames_ += static_cast<uint64_t>(n);
+    }
+  }
+
+  void closeAudio() {
+    if (!audioOpen_)
+      return;
+    catchUpAudio(true);
+    audioRunning_ = false;
+    audioOpen_ = false;
+    pull_ = nullptr;
+  }
+
+  HeadlessOptions options_;
+  uint64_t now_ = 0;
+  uint64_t untilNs_ = 0;
+  std::vector<KeyChange> changes_;
+  size_t nextChange_ = 0;
+  uint64_t order_ = 0;
+  FILE* trace_ = nullptr;
+  uint64_t frameNumber_ = 0;
+  std::vector<uint8_t> image_;
+  bool finished_ = false;
+  bool audioOpen_ = false;
+  const char* audioError_ = "";
+  bool audioRunning_ = false;
+  AudioPull pull_ = nullptr;
+  void* user_ = nullptr;
+  uint64_t audioOpenedNs_ = 0;
+  uint64_t audioFrames_ = 0;
+};
+
+std::unique_ptr<HeadlessHost> headless;
+
+HeadlessHost& current() {
+  if (!headless) {
+    std::fprintf(stderr, "zebranium: the headless host has not been started\n");
+    std::abort();
+  }
+  return *headless;
+}
+
+} // namespace
+
+void startHeadlessHost(const HeadlessOptions& options) {
+  std::string error;
+  if (!loadConsoleFonts(error)) {
+    std::fprintf(stderr, "zebranium-render: %s\n", error.c_str());
+    std::exit(1);
+  }
+  std::vector<std::string> environment = options.environment;
+  if (environment.empty() && options.inheritEnvironment) {
+    for (char** e = environ; e && *e; ++e)
+      environment.emplace_back(*e);
+  }
+  headless.reset();
+  headless = std::make_unique<HeadlessHost>(options);
+  installHost(headless.get(), options.pace, environment);
+}
+
+const std::vector<PortAccess>& headlessPortLog() {
+  return current().ports_;
+}
+void headlessClearPortLog() {
+  current().ports_.clear();
+}
+const std::vector<WaitRecord>& headlessWaits() {
+  return current().waits_;
+}
+const uint8_t* headlessDac() {
+  return machineDac();
+}
+const uint8_t* headlessVideoMemory() {
+  return machineVideoMemory();
+}
+const uint8_t* headlessTextMemory() {
+  return machineTextMemory();
+}
+uint8_t headlessKeyboardLatch() {
+  return machineKeyboardLatch();
+}
+void headlessScheduleKey(const ScriptedKey& key) {
+  current().schedule(key);
+}
+void headlessSetKeyboardLatch(uint8_t scanCode) {
+  machineSetKeyboardLatch(scanCode);
+}
+const std::vector<int16_t>& headlessAudio() {
+  return current().captured_;
+}
+int headlessAudioRate() {
+  return current().audioRate_;
+}
+int headlessAudioChannels() {
+  return current().audioChannels_;
+}
