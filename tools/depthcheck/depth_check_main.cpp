@@ -11,7 +11,7 @@
 
 #include "depth_check.h"
 #include "geometry/trig_tables.h"
-#include "platform/image_files.h"
+#include "platform/headless/image_files.h"
 #include "scene_writer.h"
 
 namespace {
