@@ -235,13 +235,16 @@ DepthCheckReport checkPaintersOrder(const std::string& sceneFile, const std::vec
     frame.clear();
     for (int32_t i = 0; i <= model.lastFace; ++i)
       frame.face(model, model.drawOrder[i]);
+    int open = 0;
     for (int p = 0; p < PIXELS; ++p) {
       const auto at = static_cast<size_t>(p);
+      open += p >= WIDTH && frame.painted[at] == NO_FACE ? 1 : 0;
       report.unfaithful += colourOf(frame.painted[at]) != stage[at] ? 1 : 0;
       depthImage[at] = colourOf(frame.nearest[at]);
       differs[at] = depthImage[at] != stage[at] ? 1 : 0;
     }
     report.differing.push_back(countPatchPixels(differs.data(), counted.data()));
+    report.uncovered.push_back(open);
     if (eachFrame)
       eachFrame({static_cast<int>(report.differing.size()) - 1, stage.data(), depthImage.data(),
                  counted.data(), frame.painted.data(), frame.nearest.data()});

@@ -22,6 +22,7 @@ struct DepthCheckImages {
 
 struct DepthCheckReport {
   std::vector<int> differing; // per drawn frame, in order (frame 0 before the first byte)
+  std::vector<int> uncovered; // per drawn frame, pixels of rows 1-199 that no face covers
   int64_t unfaithful = 0;     // pixels where the replayed painter differs from drawFaces
   int worstFrame() const;
   int worstPixels() const;

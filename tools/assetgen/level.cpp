@@ -17,14 +17,21 @@ constexpr int RIB_SPACING = 1200; // corridor length between rib rings
 // Pieces of wall stay short, so that the show's order by summed corner depth
 // puts near pieces over far ones: every plane is cut on these lines, and no
 // piece grows longer than TILE.
-constexpr int CUT_SPACING = 600;
+constexpr int CUT_SPACING = 1200;
 constexpr int FINE_SPACING = 200;
 constexpr int FINE_MARGIN = 600;
-constexpr int FINE_TILE = 400;
+constexpr int RIB_MARGIN = 200;
+constexpr int COLUMN_TILE = 400;
+constexpr int COLUMN_MARGIN = 200;
+constexpr int PILLAR_MARGIN = 300;
+constexpr int BRIDGE_MARGIN = 300;
+constexpr int STAIR_MARGIN = 0;
+constexpr int STAIR_TILE = 1400;
+constexpr int FINE_TILE = 600;
 constexpr int PIT_LOOK_AT = 1850;  // where on the bridge the viewer looks down
 constexpr int PIT_LOOK_RISE = 800; // and how far above its flight
 constexpr int CRYPT_TURN = 1000;   // how far across the crypt the viewer turns
-constexpr int TILE = 1200;
+constexpr int TILE = 1600;
 
 using Point = std::array<int, 3>;
 
@@ -75,7 +82,6 @@ public:
     return mesh_;
   }
 
-private:
   // The show draws A -> B -> C when it runs clockwise on the screen, which is
   // when (B - A) x (C - A) points away from the viewer.
   void triangle(Point a, Point b, Point c, int axis, bool facingPlus) {
@@ -93,6 +99,7 @@ private:
                                                     static_cast<int16_t>(vertex(c))});
   }
 
+private:
   SceneMesh mesh_;
   std::map<Point, int> index_;
   std::array<std::vector<std::array<int16_t, 3>>, FACE_SHADES> groups_;
@@ -105,15 +112,16 @@ private:
 class Carver {
 public:
   void air(const Box& box) { boxes_.push_back({box, true}); }
-  void rock(const Box& box, bool fine = true) {
+  // Round the rock, as far as margin, faces are cut into pieces of at most tile.
+  void rock(const Box& box, int margin = FINE_MARGIN, int tile = FINE_TILE) {
     boxes_.push_back({box, false});
-    if (fine)
-      fine_.push_back(box);
+    fine_.push_back({box, margin, tile});
   }
   // Where faces stand in front of one another, short of rock: cut finer.
-  void detail(const Box& box) { fine_.push_back(box); }
+  void detail(const Box& box, int margin, int tile) { fine_.push_back({box, margin, tile}); }
 
   void carve(MeshBuilder& mb) const {
+    std::vector<Piece> pieces;
     std::array<std::vector<int>, 3> lines;
     for (size_t a = 0; a < 3; ++a) {
       std::set<int> at;
@@ -124,8 +132,9 @@ public:
       for (int c = *at.begin() + CUT_SPACING; c < *at.rbegin(); c += CUT_SPACING)
         at.insert(c);
       // Finer round what stands in the air, where faces hide one another.
-      for (const Box& box : fine_)
-        for (int c = box.low[a] - FINE_MARGIN; c <= box.high[a] + FINE_MARGIN; c += FINE_SPACING)
+      for (const Fine& fine : fine_)
+        for (int c = fine.box.low[a] - fine.margin; c <= fine.box.high[a] + fine.margin;
+             c += FINE_SPACING)
           if (c > *at.begin() && c < *at.rbegin())
             at.insert(c);
       lines[a].assign(at.begin(), at.end());
@@ -176,28 +185,139 @@ public:
             middle[a] = lines[a][p];
             middle[u] = (lines[u][iu] + lines[u][iu + 1]) / 2;
             middle[v] = (lines[v][iv] + lines[v][iv + 1]) / 2;
-            side[iu * cells[v] + iv] = nearRock(middle) ? 2 * s : s;
+            side[iu * cells[v] + iv] = s * tileAt(middle);
           }
-        mergeInto(mb, axis, lines[a][p], lines[u], lines[v], side, cells[v]);
+        mergeInto(pieces, axis, lines[a][p], lines[u], lines[v], side, cells[v]);
       }
     }
+    emit(mb, pieces, lines);
   }
 
 private:
-  bool nearRock(const Point& p) const {
-    for (const Box& box : fine_) {
+  // One rectangle of wall in the plane axis = level, from (u0, v0) to (u1, v1)
+  // in the two other axes.
+  struct Piece {
+    int axis;
+    int level;
+    std::array<int, 2> u;
+    std::array<int, 2> v;
+    bool facingPlus;
+
+    Point corner(size_t i, size_t k) const {
+      Point p{};
+      p[static_cast<size_t>(axis)] = level;
+      p[static_cast<size_t>((axis + 1) % 3)] = u[i];
+      p[static_cast<size_t>((axis + 2) % 3)] = v[k];
+      return p;
+    }
+  };
+
+  // A corner of one piece inside the edge of another would leave the two
+  // edges a pixel apart on the screen (each truncates its own corners), and
+  // the old frame would show through: every corner on a piece's edge is made
+  // a corner of its triangles too.
+  static void emit(MeshBuilder& mb, const std::vector<Piece>& pieces,
+                   const std::array<std::vector<int>, 3>& lines) {
+    std::set<Point> corners;
+    for (const Piece& piece : pieces)
+      for (size_t i = 0; i < 2; ++i)
+        for (size_t k = 0; k < 2; ++k)
+          corners.insert(piece.corner(i, k));
+    for (const Piece& piece : pieces) {
+      const auto& us = lines[static_cast<size_t>((piece.axis + 1) % 3)];
+      const auto& vs = lines[static_cast<size_t>((piece.axis + 2) % 3)];
+      auto point = [&](int u, int v) {
+        Point p{};
+        p[static_cast<size_t>(piece.axis)] = piece.level;
+        p[static_cast<size_t>((piece.axis + 1) % 3)] = u;
+        p[static_cast<size_t>((piece.axis + 2) % 3)] = v;
+        return p;
+      };
+      // The edge, once round, with every corner that lies on it.
+      std::vector<std::array<int, 2>> ring;
+      auto along = [&](const std::vector<int>& at, int from, int to, bool alongU, int fixed) {
+        std::vector<int> stops;
+        for (int c : at)
+          if (c > std::min(from, to) && c < std::max(from, to) &&
+              corners.count(alongU ? point(c, fixed) : point(fixed, c)))
+            stops.push_back(c);
+        if (from > to)
+          std::reverse(stops.begin(), stops.end());
+        ring.push_back(alongU ? std::array<int, 2>{from, fixed} : std::array<int, 2>{fixed, from});
+        for (int c : stops)
+          ring.push_back(alongU ? std::array<int, 2>{c, fixed} : std::array<int, 2>{fixed, c});
+      };
+      along(us, piece.u[0], piece.u[1], true, piece.v[0]);
+      along(vs, piece.v[0], piece.v[1], false, piece.u[1]);
+      along(us, piece.u[1], piece.u[0], true, piece.v[1]);
+      along(vs, piece.v[1], piece.v[0], false, piece.u[0]);
+      for (const auto& [a, b, c] : triangulate(ring))
+        mb.triangle(point(a[0], a[1]), point(b[0], b[1]), point(c[0], c[1]), piece.axis,
+                    piece.facingPlus);
+    }
+  }
+
+  // A convex ring with corners in the middle of its sides, cut into
+  // triangles that use every corner and have no corner inside an edge.
+  static std::vector<std::array<std::array<int, 2>, 3>>
+  triangulate(std::vector<std::array<int, 2>> ring) {
+    using P = std::array<int, 2>;
+    auto cross = [](const P& a, const P& b, const P& c) {
+      return static_cast<long long>(b[0] - a[0]) * (c[1] - a[1]) -
+             static_cast<long long>(b[1] - a[1]) * (c[0] - a[0]);
+    };
+    std::vector<std::array<P, 3>> out;
+    while (ring.size() > 3) {
+      const size_t n = ring.size();
+      size_t ear = n;
+      for (size_t i = 0; i < n && ear == n; ++i) {
+        const P& prev = ring[(i + n - 1) % n];
+        const P& next = ring[(i + 1) % n];
+        if (cross(prev, ring[i], next) == 0)
+          continue;
+        bool clear = true;
+        for (size_t k = 0; k < n && clear; ++k) {
+          const P& w = ring[k];
+          if (k == i || w == prev || w == next || cross(prev, next, w) != 0)
+            continue;
+          clear = std::min(prev[0], next[0]) > w[0] || std::max(prev[0], next[0]) < w[0] ||
+                  std::min(prev[1], next[1]) > w[1] || std::max(prev[1], next[1]) < w[1];
+        }
+        if (clear)
+          ear = i;
+      }
+      if (ear == n) {
+        // One corner off a straight row of the others: a fan from it.
+        size_t apex = 0;
+        while (cross(ring[(apex + n - 1) % n], ring[apex], ring[(apex + 1) % n]) == 0)
+          ++apex;
+        for (size_t k = 1; k + 1 < n; ++k)
+          out.push_back({ring[apex], ring[(apex + k) % n], ring[(apex + k + 1) % n]});
+        return out;
+      }
+      out.push_back({ring[(ear + n - 1) % n], ring[ear], ring[(ear + 1) % n]});
+      ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(ear));
+    }
+    out.push_back({ring[0], ring[1], ring[2]});
+    return out;
+  }
+
+  // The longest piece allowed at p: the shortest of the fine boxes round it.
+  int tileAt(const Point& p) const {
+    int tile = TILE;
+    for (const Fine& fine : fine_) {
       bool inside = true;
       for (size_t a = 0; a < 3 && inside; ++a)
-        inside = p[a] > box.low[a] - FINE_MARGIN && p[a] < box.high[a] + FINE_MARGIN;
+        inside = p[a] > fine.box.low[a] - fine.margin && p[a] < fine.box.high[a] + fine.margin;
       if (inside)
-        return true;
+        tile = std::min(tile, fine.tile);
     }
-    return false;
+    return tile;
   }
 
   // Neighbouring cells of one plane facing the same way join into rectangles
   // of at most TILE a side.
-  static void mergeInto(MeshBuilder& mb, int axis, int level, const std::vector<int>& us,
+  static void mergeInto(std::vector<Piece>& pieces, int axis, int level, const std::vector<int>& us,
                         const std::vector<int>& vs, std::vector<int>& side, size_t rowLength) {
     const size_t nu = us.size() - 1;
     const size_t nv = vs.size() - 1;
@@ -207,7 +327,7 @@ private:
         const int s = at(iu, iv);
         if (s == 0)
           continue;
-        const int tile = s == 2 || s == -2 ? FINE_TILE : TILE;
+        const int tile = s < 0 ? -s : s;
         size_t endV = iv + 1;
         while (endV < nv && at(iu, endV) == s && vs[endV + 1] - vs[iv] <= tile)
           ++endV;
@@ -223,21 +343,18 @@ private:
         for (size_t i = iu; i < endU; ++i)
           for (size_t k = iv; k < endV; ++k)
             at(i, k) = 0;
-        auto corner = [&](size_t i, size_t k) {
-          Point p{};
-          p[static_cast<size_t>(axis)] = level;
-          p[static_cast<size_t>((axis + 1) % 3)] = us[i];
-          p[static_cast<size_t>((axis + 2) % 3)] = vs[k];
-          return p;
-        };
-        mb.quad(corner(iu, iv), corner(endU, iv), corner(endU, endV), corner(iu, endV), axis,
-                s > 0);
+        pieces.push_back({axis, level, {us[iu], us[endU]}, {vs[iv], vs[endV]}, s > 0});
       }
     }
   }
 
   std::vector<std::pair<Box, bool>> boxes_;
-  std::vector<Box> fine_;
+  struct Fine {
+    Box box;
+    int margin;
+    int tile;
+  };
+  std::vector<Fine> fine_;
 };
 
 Box around(const Point& centre, const Point& half) {
@@ -268,7 +385,7 @@ void tunnel(Carver& level, int axis, const Point& centre, int from, int to, bool
           slab.high[across] = box.low[across] + RIB_DEPTH;
         else
           slab.low[across] = box.high[across] - RIB_DEPTH;
-        level.rock(slab, false);
+        level.rock(slab, RIB_MARGIN);
       }
     }
   }
@@ -300,7 +417,8 @@ Level buildLevel() {
   for (int sx : {-1, 1}) {
     level.rock({{sx < 0 ? -1850 : 1050, -1350, 2750}, {sx < 0 ? -1050 : 1850, -1150, 8750}});
     for (int z : {3650, 5050, 6450, 7850})
-      level.rock({{sx < 0 ? -1350 : 1050, -3650, z}, {sx < 0 ? -1050 : 1350, 650, z + 300}});
+      level.rock({{sx < 0 ? -1350 : 1050, -3650, z}, {sx < 0 ? -1050 : 1350, 650, z + 300}},
+                 COLUMN_MARGIN, COLUMN_TILE);
   }
   // 3. The upper tunnel and the stair that climbs on from it.
   tunnel(level, 2, {0, -2400, 0}, 8750, 9950);
@@ -310,15 +428,15 @@ Level buildLevel() {
                {H, -2400 + H - RISE * i, 9950 + RUN * (i + 1)}});
   const int stairTop = -2400 - RISE * (STEPS - 1);
   const int stairEnd = 9950 + RUN * STEPS;
-  level.detail({{-H, stairTop - H, 9950}, {H, -2400 + H, stairEnd}});
+  level.detail({{-H, stairTop - H, 9950}, {H, -2400 + H, stairEnd}}, STAIR_MARGIN, STAIR_TILE);
   // 4. The bridge over the pit.
   tunnel(level, 2, {0, stairTop, 0}, stairEnd, stairEnd + 1200);
   const int bridgeRoom = stairEnd + 1200;
   level.air({{-1850, stairTop - 2350, bridgeRoom}, {1850, stairTop + H, bridgeRoom + 4000}});
   level.air(
       {{-1850, stairTop + H, bridgeRoom + 800}, {1850, stairTop + H + 3000, bridgeRoom + 3200}});
-  level.rock(
-      {{-350, stairTop + H, bridgeRoom + 800}, {350, stairTop + H + 200, bridgeRoom + 3200}});
+  level.rock({{-350, stairTop + H, bridgeRoom + 800}, {350, stairTop + H + 200, bridgeRoom + 3200}},
+             BRIDGE_MARGIN);
   // 5. The twisting shaft, rising from the end of the next tunnel.
   const int shaftFoot = bridgeRoom + 4000;
   tunnel(level, 2, {0, stairTop, 0}, shaftFoot, shaftFoot + 1200);
@@ -330,10 +448,11 @@ Level buildLevel() {
   // below shows more shaft, not a flat ceiling.
   tunnel(level, 1, shaft, cryptCeiling - 1300, stairTop - H);
   // 6. The low wide crypt, entered through its floor.
-  level.air({{-3050, cryptCeiling, shaft[2] - 2650}, {3050, cryptFloor, shaft[2] + 2650}});
+  level.air({{-3050, cryptCeiling, shaft[2] - 2650}, {3050, cryptFloor, shaft[2] + 1250}});
   for (int x : {-2250, -1050, 750, 1950})
-    for (int z : {-2350, -150, 1350})
-      level.rock({{x, cryptCeiling, shaft[2] + z}, {x + 300, cryptFloor, shaft[2] + z + 300}});
+    for (int z : {-2350, -150})
+      level.rock({{x, cryptCeiling, shaft[2] + z}, {x + 300, cryptFloor, shaft[2] + z + 300}},
+                 PILLAR_MARGIN);
   // 7. The last tunnel, out of the crypt's far side.
   const int lastTunnelY = cryptFloor - H;
   tunnel(level, 0, {0, lastTunnelY, shaft[2] - CRYPT_TURN}, -3050 - 6000, -3050);

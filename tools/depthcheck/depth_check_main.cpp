@@ -3,6 +3,7 @@
 // painter's order paints otherwise than a depth buffer would. With a picture
 // folder, every frame over 20 such pixels is written there as a PNG: the
 // stage's frame, the depth-buffered frame and the counted pixels in red.
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -65,13 +66,16 @@ int main(int argc, char** argv) {
   std::vector<std::string> culprits;
   auto picture = [&](const DepthCheckImages& f) {
     int counted = 0;
+    int open = 0;
+    for (int p = 320; p < 64000; ++p)
+      open += f.paintedFace[p] < 0 ? 1 : 0;
     std::map<std::pair<int32_t, int32_t>, int> pairs;
     for (int p = 0; p < 64000; ++p) {
       counted += f.counted[p];
       if (f.counted[p])
         ++pairs[{f.paintedFace[p], f.nearestFace[p]}];
     }
-    if (counted <= LIMIT) {
+    if (counted <= LIMIT && open <= LIMIT) {
       culprits.emplace_back();
       return;
     }
@@ -98,6 +102,10 @@ int main(int argc, char** argv) {
             rgb[at] = 255;
             rgb[at + 1] = rgb[at + 2] = 0;
           }
+          if (panel == 2 && p >= 320 && f.paintedFace[p] < 0) {
+            rgb[at + 1] = 255;
+            rgb[at] = rgb[at + 2] = 0;
+          }
         }
       }
     }
@@ -114,6 +122,16 @@ int main(int argc, char** argv) {
   std::printf("%zu frames; worst frame %d with %d pixels; %d frames over %d pixels, %d over 100\n",
               report.differing.size(), report.worstFrame(), report.worstPixels(),
               report.framesOver(LIMIT), LIMIT, report.framesOver(100));
+  int open = 0;
+  int openFrames = 0;
+  for (size_t i = 0; i < report.uncovered.size(); ++i) {
+    const int n = report.uncovered[i];
+    if (n > LIMIT)
+      std::printf("frame %zu: %d pixels no face covers\n", i, n);
+    open = std::max(open, n);
+    openFrames += n > 0 ? 1 : 0;
+  }
+  std::printf("%d frames show pixels no face covers, at most %d in one frame\n", openFrames, open);
   if (report.unfaithful != 0) {
     std::printf("the replayed painter differs from the stage in %lld pixels\n",
                 static_cast<long long>(report.unfaithful));
