@@ -3,6 +3,7 @@
 // flight of the show, whose worst frame must stay within 20 pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -150,7 +151,12 @@ TEST(DepthCheck, TheShowsFlightPaintsNearOverFar) {
   RecordProperty("worstFrame", std::to_string(worst));
   RecordProperty("worstPixels", std::to_string(report.worstPixels()));
   RecordProperty("framesOver20", std::to_string(report.framesOver(LIMIT)));
+  const int open = *std::max_element(report.uncovered.begin(), report.uncovered.end());
+  std::printf("depth check: at most %d pixels in one frame that no face covers\n", open);
   EXPECT_EQ(report.unfaithful, 0) << "the check's own triangles are not the stage's";
+  // Seams between pieces stay shut: the old frame never shows through more
+  // than a few pixels of the near clip's rounding.
+  EXPECT_LE(open, LIMIT);
   EXPECT_GT(report.differing.size(), 600u);
   EXPECT_EQ(report.framesOver(LIMIT), 0) << "worst frame " << worst;
   EXPECT_LE(report.worstPixels(), LIMIT);

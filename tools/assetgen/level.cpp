@@ -15,23 +15,26 @@ constexpr int RIB_DEPTH = 100;    // how far a rib ring stands out of the walls
 constexpr int RIB_LENGTH = 200;   // along the corridor
 constexpr int RIB_SPACING = 1200; // corridor length between rib rings
 // Pieces of wall stay short, so that the show's order by summed corner depth
-// puts near pieces over far ones: every plane is cut on these lines, and no
-// piece grows longer than TILE.
+// puts near pieces over far ones: every plane is cut on lines CUT_SPACING
+// apart and no piece grows longer than TILE; round what stands in the air the
+// lines come FINE_SPACING apart and pieces stay shorter, each kind of rock as
+// far round it (margin) and as short (tile) as its views need.
 constexpr int CUT_SPACING = 1200;
+constexpr int TILE = 1600;
 constexpr int FINE_SPACING = 200;
 constexpr int FINE_MARGIN = 600;
+constexpr int FINE_TILE = 600;
 constexpr int RIB_MARGIN = 200;
-constexpr int COLUMN_TILE = 400;
 constexpr int COLUMN_MARGIN = 200;
+constexpr int COLUMN_TILE = 400;
 constexpr int PILLAR_MARGIN = 300;
 constexpr int BRIDGE_MARGIN = 300;
 constexpr int STAIR_MARGIN = 0;
 constexpr int STAIR_TILE = 1400;
-constexpr int FINE_TILE = 600;
+// Turn spots of the flight, chosen where no vertex lingers near viewZ -200.
 constexpr int PIT_LOOK_AT = 1850;  // where on the bridge the viewer looks down
 constexpr int PIT_LOOK_RISE = 800; // and how far above its flight
 constexpr int CRYPT_TURN = 1000;   // how far across the crypt the viewer turns
-constexpr int TILE = 1600;
 
 using Point = std::array<int, 3>;
 

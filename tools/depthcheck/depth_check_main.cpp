@@ -1,8 +1,9 @@
 // zebranium-depthcheck DATA_FOLDER [PICTURE_FOLDER]: replays keys.dat over
 // level01.bi2 and prints, per drawn frame and in sum, how many pixels the
-// painter's order paints otherwise than a depth buffer would. With a picture
-// folder, every frame over 20 such pixels is written there as a PNG: the
-// stage's frame, the depth-buffered frame and the counted pixels in red.
+// painter's order paints otherwise than a depth buffer would, and how many no
+// face covers (where the old frame would show). With a picture folder, every
+// frame over 20 of either is written there as a PNG: the stage's frame, the
+// depth-buffered frame, and the counted pixels in red, the uncovered in green.
 #include <algorithm>
 #include <cstdio>
 #include <map>
