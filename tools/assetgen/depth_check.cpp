@@ -182,7 +182,7 @@ struct Frame {
 };
 
 uint8_t colourOf(int32_t face) {
-  return face == NO_FACE ? 0 : static_cast<uint8_t>(face % 6 + 2);
+  return face == NO_FACE ? uint8_t{0} : static_cast<uint8_t>(face % 6 + 2);
 }
 
 } // namespace
