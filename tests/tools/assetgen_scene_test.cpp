@@ -1,5 +1,5 @@
 // The scene and its flight: valid counts and corners, faces wound and ordered
-// for the show's cull and shades, a closed tunnel network around the path,
+// for the show's cull and shades, closed spaces around the path,
 // and a replay of keys.dat through the show's own motion code that keeps the
 // viewer clear of every face.
 #include <gtest/gtest.h>
