@@ -7,14 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/live/live_audio.h"
 #include "platform/live/live_host.h"
-#include "platform/live/live_keys.h"
+#include "platform/live/live_input.h"
 #include "platform/live/live_layout.h"
 #include "platform/live/live_timeline.h"
 #include "platform/pc/console_font.h"
@@ -36,15 +36,10 @@ constexpr uint64_t PUMP_INTERVAL_NS = 4 * NS_PER_MS;
 constexpr uint64_t BUSY_PRESENT_NS = 50 * NS_PER_MS;
 // Presenting while the program waits for a key costs it nothing.
 constexpr uint64_t IDLE = UINT64_MAX;
-constexpr int AUDIO_BUFFER_FRAMES = 1024;
-// A key released before the program read port 0x60 even once keeps its make
-// code there until the next read, or this long at most, so that a quick tap
-// is not lost between two polls.
-constexpr uint64_t TAP_HOLD_NS = 100 * NS_PER_MS;
 
-class LiveHost final : public HostBackend {
+class LiveHost final : public HostBackend, LiveWindowEvents {
 public:
-  LiveHost() : start_(std::chrono::steady_clock::now()) {}
+  LiveHost() : start_(std::chrono::steady_clock::now()), input_(*this) {}
   ~LiveHost() override { shutdown(); }
 
   bool open(std::string& error) {
@@ -135,9 +130,7 @@ public:
   }
 
   void poll() override {
-    if (!held_.empty() && readsSincePress_ > 0)
-      releaseHeld();
-    ++readsSincePress_;
+    input_.portRead();
     pumpIfDue(nowNs());
   }
 
@@ -153,67 +146,13 @@ public:
     }
   }
 
-  bool audioAvailable() override {
-    if (audioChecked_)
-      return audioUsable_;
-    audioChecked_ = true;
-    if (!startAudio())
-      return false;
-    // A device must open too: SDL can start a driver with nothing behind it.
-    SDL_AudioSpec want{};
-    want.freq = 44100;
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = AUDIO_BUFFER_FRAMES;
-    want.callback = silence;
-    const SDL_AudioDeviceID probe = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (probe != 0)
-      SDL_CloseAudioDevice(probe);
-    audioUsable_ = probe != 0;
-    return audioUsable_;
-  }
-
+  bool audioAvailable() override { return audio_.available(); }
   bool audioOpen(int rate, int channels, AudioPull pull, void* user) override {
-    audioClose();
-    if (rate <= 0 || channels < 1 || channels > 2 || !startAudio())
-      return false;
-    pull_ = pull;
-    user_ = user;
-    channels_ = channels;
-    SDL_AudioSpec want{};
-    want.freq = rate;
-    want.format = AUDIO_S16SYS;
-    want.channels = static_cast<Uint8>(channels);
-    want.samples = AUDIO_BUFFER_FRAMES;
-    want.callback = feed;
-    want.userdata = this;
-    // No allowed changes: SDL converts to what the device takes.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    return device_ != 0;
+    return audio_.open(rate, channels, pull, user);
   }
-
-  void audioStart() override {
-    if (device_)
-      SDL_PauseAudioDevice(device_, 0);
-  }
-
-  void audioStop() override {
-    if (!device_)
-      return;
-    SDL_PauseAudioDevice(device_, 1);
-    // A callback already running finishes under the device lock; once we
-    // hold it, no pull runs and none will while paused.
-    SDL_LockAudioDevice(device_);
-    SDL_UnlockAudioDevice(device_);
-  }
-
-  void audioClose() override {
-    if (device_) {
-      SDL_CloseAudioDevice(device_);
-      device_ = 0;
-    }
-    pull_ = nullptr;
-  }
+  void audioStart() override { audio_.start(); }
+  void audioStop() override { audio_.stop(); }
+  void audioClose() override { audio_.close(); }
 
   void finish(int status) override {
     if (finished_)
@@ -222,8 +161,8 @@ public:
     if (status == 0 && !machineInputClosed() && biosVideoMode() == VIDEO_MODE_TEXT && window_) {
       // The last page stays up until a key is pressed or the window closes.
       present(true, IDLE);
-      const uint64_t presses = presses_;
-      while (presses_ == presses && !machineInputClosed()) {
+      const uint64_t presses = input_.presses();
+      while (input_.presses() == presses && !machineInputClosed()) {
         idle(UINT64_MAX);
         pumpEvents();
         present(false, IDLE);
@@ -256,29 +195,6 @@ public:
   }
 
 private:
-  static void silence(void* user, Uint8* stream, int len) {
-    (void)user;
-    std::memset(stream, 0, static_cast<size_t>(len));
-  }
-
-  static void feed(void* user, Uint8* stream, int len) {
-    auto* self = static_cast<LiveHost*>(user);
-    const int frames = len / (2 * self->channels_);
-    if (self->pull_ && frames > 0) {
-      self->pull_(self->user_, reinterpret_cast<int16_t*>(stream), frames);
-      const int used = frames * 2 * self->channels_;
-      std::memset(stream + used, 0, static_cast<size_t>(len - used));
-    } else {
-      std::memset(stream, 0, static_cast<size_t>(len));
-    }
-  }
-
-  bool startAudio() {
-    if (!audioStarted_)
-      audioStarted_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    return audioStarted_;
-  }
-
   // Sleeps until the real clock reaches deadline, keeping the window
   // presented and answering; returns at once when the window is closed.
   void sleepUntil(uint64_t deadline) {
@@ -300,14 +216,15 @@ private:
     const uint64_t now = nowNs();
     if (window_ && !machineInputClosed() && machineChangeCount() != presentedChange_)
       ns = std::min(ns, nextPresentNs_ > now ? nextPresentNs_ - now : 0);
-    if (!held_.empty())
-      ns = std::min(ns, heldSinceNs_ + TAP_HOLD_NS > now ? heldSinceNs_ + TAP_HOLD_NS - now : 0);
+    const uint64_t heldUntil = input_.heldUntilNs();
+    if (heldUntil != UINT64_MAX)
+      ns = std::min(ns, heldUntil > now ? heldUntil - now : 0);
     if (ns >= NS_PER_MS) {
       const int ms =
           ns == UINT64_MAX ? -1 : static_cast<int>(std::min<uint64_t>(ns / NS_PER_MS, 1000000));
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, ms))
-        handle(event);
+        input_.handle(event);
     } else if (ns > 0) {
       std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
     }
@@ -322,119 +239,28 @@ private:
       present(false);
   }
 
-  void pumpEvents() {
-    if (!held_.empty() && nowNs() >= heldSinceNs_ + TAP_HOLD_NS)
-      releaseHeld();
-    SDL_Event event;
-    while (SDL_PollEvent(&event))
-      handle(event);
-  }
+  void pumpEvents() { input_.pump(); }
 
-  // Events that came after a held key release wait behind it, in order.
-  void handle(const SDL_Event& event) {
-    const bool closing = event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT &&
-                                                    event.window.event == SDL_WINDOWEVENT_CLOSE);
-    if (!held_.empty() && !closing) {
-      held_.push_back(event);
-      return;
-    }
-    dispatch(event);
-  }
+  uint64_t realNs() override { return nowNs(); }
 
-  void releaseHeld() {
-    std::deque<SDL_Event> events;
-    events.swap(held_);
-    releasing_ = true;
-    dispatch(events.front());
-    releasing_ = false;
-    events.pop_front();
-    while (!events.empty()) {
-      handle(events.front());
-      events.pop_front();
-    }
-  }
-
-  void dispatch(const SDL_Event& event) {
-    switch (event.type) {
-    case SDL_QUIT:
-      closeWindow();
-      break;
-    case SDL_WINDOWEVENT:
-      switch (event.window.event) {
-      case SDL_WINDOWEVENT_CLOSE:
-        closeWindow();
-        break;
-      case SDL_WINDOWEVENT_EXPOSED:
-      case SDL_WINDOWEVENT_SHOWN:
-      case SDL_WINDOWEVENT_RESTORED:
-      case SDL_WINDOWEVENT_MAXIMIZED:
-      case SDL_WINDOWEVENT_RESIZED:
-      case SDL_WINDOWEVENT_SIZE_CHANGED:
-        redraw_ = true;
-        break;
-      default:
-        break;
-      }
-      break;
-    case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET:
-      redraw_ = true;
-      presentedChange_ = machineChangeCount() - 1;
-      break;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      key(event);
-      break;
-    default:
-      break;
-    }
-  }
-
-  void key(const SDL_Event& whole) {
-    const SDL_KeyboardEvent& event = whole.key;
-    const SDL_Scancode scancode = event.keysym.scancode;
-    const bool pressed = event.type == SDL_KEYDOWN;
-    const bool enter = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
-    if (pressed && enter && (event.keysym.mod & KMOD_ALT)) {
-      // Alt+Enter belongs to the window, not to the machine.
-      if (!event.repeat)
-        toggleFullscreen();
-      hostKey_ = scancode;
-      return;
-    }
-    if (!pressed && scancode == hostKey_) {
-      hostKey_ = SDL_SCANCODE_UNKNOWN;
-      return;
-    }
-    LiveKey k;
-    if (!liveKeyFor(scancode, event.keysym.mod, k))
-      return;
-    if (!pressed && !releasing_ && readsSincePress_ == 0 && machineKeyboardLatch() == k.scanCode &&
-        !machineInputClosed()) {
-      held_.push_back(whole);
-      heldSinceNs_ = nowNs();
-      return;
-    }
-    // A held key repeats as the typematic does: more make codes, no break.
-    keyEvent(k.scanCode, k.ascii, pressed);
-    if (pressed)
-      readsSincePress_ = 0;
-    if (pressed && !event.repeat && !liveKeyIsModifier(scancode))
-      ++presses_;
-  }
-
-  void toggleFullscreen() {
-    SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    SDL_ShowCursor(fullscreen() ? SDL_DISABLE : SDL_ENABLE);
-    redraw_ = true;
-  }
-
-  void closeWindow() {
+  void windowClosed() override {
     if (machineInputClosed())
       return;
     closeInput();
     if (window_)
       SDL_HideWindow(window_);
+  }
+
+  void redrawWindow(bool lost) override {
+    redraw_ = true;
+    if (lost)
+      presentedChange_ = machineChangeCount() - 1;
+  }
+
+  void toggleFullscreen() override {
+    SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowCursor(fullscreen() ? SDL_DISABLE : SDL_ENABLE);
+    redraw_ = true;
   }
 
   // Shows the machine's screen when it changed (at most at the VGA's rate
@@ -514,7 +340,7 @@ private:
   }
 
   void shutdown() {
-    audioClose();
+    audio_.close();
     if (enlarged_)
       SDL_DestroyTexture(enlarged_);
     if (screen_)
@@ -530,7 +356,7 @@ private:
     if (sdlStarted_)
       SDL_Quit();
     sdlStarted_ = false;
-    audioStarted_ = false;
+    audio_.shutdown();
   }
 
   std::chrono::steady_clock::time_point start_;
@@ -551,21 +377,10 @@ private:
   uint64_t nextPumpNs_ = 0;
   bool redraw_ = true;
   LiveTimeline timeline_;
-  SDL_Scancode hostKey_ = SDL_SCANCODE_UNKNOWN;
-  uint64_t presses_ = 0;
-  std::deque<SDL_Event> held_; // a key release not yet shown, and what came after it
-  uint64_t heldSinceNs_ = 0;
-  uint64_t readsSincePress_ = 1;
-  bool releasing_ = false;
+  LiveInput input_;
   bool finished_ = false;
 
-  bool audioStarted_ = false;
-  bool audioChecked_ = false;
-  bool audioUsable_ = false;
-  SDL_AudioDeviceID device_ = 0;
-  AudioPull pull_ = nullptr;
-  void* user_ = nullptr;
-  int channels_ = 2;
+  LiveAudio audio_;
 };
 
 std::unique_ptr<LiveHost> live;

@@ -1,0 +1,97 @@
+#include "platform/live/live_audio.h"
+
+#include <cstring>
+
+namespace {
+constexpr int AUDIO_BUFFER_FRAMES = 1024;
+}
+
+bool LiveAudio::available() {
+  if (checked_)
+    return usable_;
+  checked_ = true;
+  if (!startSubsystem())
+    return false;
+  // A device must open too: SDL can start a driver with nothing behind it.
+  SDL_AudioSpec want{};
+  want.freq = 44100;
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = AUDIO_BUFFER_FRAMES;
+  want.callback = silence;
+  const SDL_AudioDeviceID probe = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  if (probe != 0)
+    SDL_CloseAudioDevice(probe);
+  usable_ = probe != 0;
+  return usable_;
+}
+
+bool LiveAudio::open(int rate, int channels, AudioPull pull, void* user) {
+  close();
+  if (rate <= 0 || channels < 1 || channels > 2 || !startSubsystem())
+    return false;
+  pull_ = pull;
+  user_ = user;
+  channels_ = channels;
+  SDL_AudioSpec want{};
+  want.freq = rate;
+  want.format = AUDIO_S16SYS;
+  want.channels = static_cast<Uint8>(channels);
+  want.samples = AUDIO_BUFFER_FRAMES;
+  want.callback = feed;
+  want.userdata = this;
+  // No allowed changes: SDL converts to what the device takes.
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  return device_ != 0;
+}
+
+void LiveAudio::start() {
+  if (device_)
+    SDL_PauseAudioDevice(device_, 0);
+}
+
+void LiveAudio::stop() {
+  if (!device_)
+    return;
+  SDL_PauseAudioDevice(device_, 1);
+  // A callback already running finishes under the device lock; once we
+  // hold it, no pull runs and none will while paused.
+  SDL_LockAudioDevice(device_);
+  SDL_UnlockAudioDevice(device_);
+}
+
+void LiveAudio::close() {
+  if (device_) {
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+  }
+  pull_ = nullptr;
+}
+
+void LiveAudio::shutdown() {
+  close();
+  started_ = false;
+}
+
+void LiveAudio::silence(void* user, Uint8* stream, int len) {
+  (void)user;
+  std::memset(stream, 0, static_cast<size_t>(len));
+}
+
+void LiveAudio::feed(void* user, Uint8* stream, int len) {
+  auto* self = static_cast<LiveAudio*>(user);
+  const int frames = len / (2 * self->channels_);
+  if (self->pull_ && frames > 0) {
+    self->pull_(self->user_, reinterpret_cast<int16_t*>(stream), frames);
+    const int used = frames * 2 * self->channels_;
+    std::memset(stream + used, 0, static_cast<size_t>(len - used));
+  } else {
+    std::memset(stream, 0, static_cast<size_t>(len));
+  }
+}
+
+bool LiveAudio::startSubsystem() {
+  if (!started_)
+    started_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  return started_;
+}
