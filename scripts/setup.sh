@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 PACKAGES=(
   build-essential cmake pkg-config
-  libsdl2-dev libopenmpt-dev libpng-dev zlib1g-dev
+  libsdl2-dev libx11-dev libopenmpt-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   console-data console-setup-linux
   xmp imagemagick sox xvfb xauth x11-apps xdotool

@@ -46,11 +46,27 @@ bool LiveAudio::open(int rate, int channels, AudioPull pull, void* user) {
 }
 
 void LiveAudio::start() {
-  if (device_)
+  playing_ = true;
+  if (device_ && !paused_)
+    SDL_PauseAudioDevice(device_, 0);
+}
+
+void LiveAudio::setPaused(bool paused) {
+  paused_ = paused;
+  if (!device_ || !playing_)
+    return;
+  if (paused)
+    halt();
+  else
     SDL_PauseAudioDevice(device_, 0);
 }
 
 void LiveAudio::stop() {
+  playing_ = false;
+  halt();
+}
+
+void LiveAudio::halt() {
   if (!device_)
     return;
   SDL_PauseAudioDevice(device_, 1);
@@ -66,6 +82,7 @@ void LiveAudio::close() {
     device_ = 0;
   }
   pull_ = nullptr;
+  playing_ = false;
 }
 
 void LiveAudio::shutdown() {
@@ -85,6 +102,12 @@ void LiveAudio::feed(void* user, Uint8* stream, int len) {
     self->pull_(self->user_, reinterpret_cast<int16_t*>(stream), frames);
     const int used = frames * 2 * self->channels_;
     std::memset(stream + used, 0, static_cast<size_t>(len - used));
+    const int volume = self->muted_ ? 0 : self->volume_.load();
+    if (volume < 100) {
+      auto* samples = reinterpret_cast<int16_t*>(stream);
+      for (int i = 0; i < frames * self->channels_; ++i)
+        samples[i] = static_cast<int16_t>(samples[i] * volume / 100);
+    }
   } else {
     std::memset(stream, 0, static_cast<size_t>(len));
   }

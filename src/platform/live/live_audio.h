@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <atomic>
+
 #include "platform/pc/pc.h"
 
 class LiveAudio {
@@ -24,10 +26,18 @@ public:
   // Forgets the subsystem; SDL_Quit follows.
   void shutdown();
 
+  // The viewer's controls: the level of what is played (0 to 100 per cent),
+  // silence while the show runs fast, and no sound at all while paused (the
+  // program's pulls stop as they do between stop and start).
+  void setVolume(int percent) { volume_ = percent; }
+  void setMuted(bool muted) { muted_ = muted; }
+  void setPaused(bool paused);
+
 private:
   static void silence(void* user, Uint8* stream, int len);
   static void feed(void* user, Uint8* stream, int len);
   bool startSubsystem();
+  void halt();
 
   bool started_ = false;
   bool checked_ = false;
@@ -36,4 +46,8 @@ private:
   AudioPull pull_ = nullptr;
   void* user_ = nullptr;
   int channels_ = 2;
+  bool playing_ = false; // started by the program
+  bool paused_ = false;
+  std::atomic<int> volume_{100};
+  std::atomic<bool> muted_{false};
 };

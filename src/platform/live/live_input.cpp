@@ -1,6 +1,7 @@
 #include "platform/live/live_input.h"
 
 #include "platform/live/live_keys.h"
+#include "platform/live/live_x11.h"
 #include "platform/pc/machine.h"
 
 void LiveInput::portRead() {
@@ -15,6 +16,8 @@ void LiveInput::pump() {
   SDL_Event event;
   while (SDL_PollEvent(&event))
     handle(event);
+  if (x11WindowLost())
+    window_.windowClosed();
 }
 
 uint64_t LiveInput::heldUntilNs() const {
@@ -22,8 +25,16 @@ uint64_t LiveInput::heldUntilNs() const {
 }
 
 void LiveInput::handle(const SDL_Event& event) {
-  const bool closing = event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT &&
-                                                  event.window.event == SDL_WINDOWEVENT_CLOSE);
+  if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) &&
+      liveKeyIsViewers(event.key.keysym.scancode)) {
+    // Nothing of the machine's waits on these.
+    window_.viewerKey(event.key.keysym.scancode, event.type == SDL_KEYDOWN, event.key.repeat != 0);
+    return;
+  }
+  const bool closing =
+      event.type == SDL_QUIT ||
+      (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) ||
+      x11WindowGone(event);
   if (!held_.empty() && !closing) {
     held_.push_back(event);
     return;
@@ -45,6 +56,10 @@ void LiveInput::releaseHeld() {
 }
 
 void LiveInput::dispatch(const SDL_Event& event) {
+  if (x11WindowGone(event)) {
+    window_.windowClosed(); // destroyed by another client: a close all the same
+    return;
+  }
   switch (event.type) {
   case SDL_QUIT:
     window_.windowClosed();

@@ -16,6 +16,8 @@ public:
   virtual void toggleFullscreen() = 0;
   // The window must be drawn again; lost: its contents are gone too.
   virtual void redrawWindow(bool lost) = 0;
+  // F7 to F10, F12 and Pause: the viewer's keys, never the program's.
+  virtual void viewerKey(SDL_Scancode scancode, bool pressed, bool repeat) = 0;
 };
 
 class LiveInput {

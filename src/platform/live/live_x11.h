@@ -1,0 +1,14 @@
+// The window on an X display can be destroyed by another client. Xlib's own
+// error handler would then end the process on the next request naming it;
+// this one lets those errors pass and reports the window gone instead.
+#pragma once
+
+#include <SDL.h>
+
+// Watches the window when SDL shows it on X11; does nothing elsewhere.
+void watchX11Window(SDL_Window* window);
+// Stops watching (before the window is destroyed).
+void unwatchX11Window();
+// Whether the event, or an error seen since, says the window is gone.
+bool x11WindowGone(const SDL_Event& event);
+bool x11WindowLost();
