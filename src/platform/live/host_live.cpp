@@ -55,6 +55,7 @@ public:
   ~LiveHost() override { shutdown(); }
 
   bool open(std::string& error) {
+    installX11ErrorHandler();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       error = SDL_GetError();
       return false;
@@ -84,6 +85,12 @@ public:
       }
     }
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // The window's own framebuffer (shared memory on X11) rather than one
+    // SDL would draw through OpenGL: the picture is composed already, and a
+    // graphics stack costs more to start and to run than it saves, most of
+    // all where only a software OpenGL exists. SDL_FRAMEBUFFER_ACCELERATION
+    // set in the environment still chooses.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The picture is composed here into the window's own pixels: no
     // renderer, so no graphics library is started for it.
     window_ = SDL_CreateWindow(TITLE_KEYS, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
@@ -478,7 +485,6 @@ private:
 
   void shutdown() {
     audio_.close();
-    unwatchX11Window();
     if (window_)
       SDL_DestroyWindow(window_);
     window_ = nullptr;

@@ -19,10 +19,10 @@ bool LiveAudio::available() {
   want.channels = 2;
   want.samples = AUDIO_BUFFER_FRAMES;
   want.callback = silence;
-  const SDL_AudioDeviceID probe = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-  if (probe != 0)
-    SDL_CloseAudioDevice(probe);
-  usable_ = probe != 0;
+  // Closing it waits for SDL's device thread to finish a buffer; left open
+  // (paused) until the device proper opens, that wait is not in the way.
+  probe_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  usable_ = probe_ != 0;
   return usable_;
 }
 
@@ -77,6 +77,10 @@ void LiveAudio::halt() {
 }
 
 void LiveAudio::close() {
+  if (probe_) {
+    SDL_CloseAudioDevice(probe_);
+    probe_ = 0;
+  }
   if (device_) {
     SDL_CloseAudioDevice(device_);
     device_ = 0;

@@ -42,6 +42,7 @@ private:
   bool started_ = false;
   bool checked_ = false;
   bool usable_ = false;
+  SDL_AudioDeviceID probe_ = 0;
   SDL_AudioDeviceID device_ = 0;
   AudioPull pull_ = nullptr;
   void* user_ = nullptr;

@@ -9,16 +9,17 @@
 
 namespace {
 
-Display* display = nullptr;
-Window watched = 0;
+std::atomic<Window> watched{0};
 std::atomic<bool> lost{false};
 int (*previous)(Display*, XErrorEvent*) = nullptr;
 
+// SDL asks on more than one connection; any request naming the window once
+// it is gone fails, and so may others that follow from it.
 int onError(Display* d, XErrorEvent* error) {
-  const bool gone = error->error_code == BadWindow || error->error_code == BadDrawable;
-  if (watched && d == display && (gone || lost)) {
-    if (gone)
-      lost = true;
+  const bool gone = (error->error_code == BadWindow || error->error_code == BadDrawable) &&
+                    error->resourceid == watched;
+  if (watched && (gone || lost)) {
+    lost = true;
     return 0;
   }
   return previous ? previous(d, error) : 0;
@@ -26,27 +27,24 @@ int onError(Display* d, XErrorEvent* error) {
 
 } // namespace
 
+void installX11ErrorHandler() {
+  static bool installed = false;
+  if (!installed)
+    previous = XSetErrorHandler(onError);
+  installed = true;
+}
+
+// The window stays watched after SDL lets it go: errors of the requests
+// that destroy a window already gone come later.
 void watchX11Window(SDL_Window* window) {
+  lost = false;
+  watched = 0;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
     return;
-  display = info.info.x11.display;
   watched = info.info.x11.window;
-  lost = false;
-  previous = XSetErrorHandler(onError);
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-}
-
-void unwatchX11Window() {
-  if (!watched)
-    return;
-  // Errors of the requests that destroy a window already gone still come.
-  if (lost)
-    return;
-  XSetErrorHandler(previous);
-  watched = 0;
-  display = nullptr;
 }
 
 bool x11WindowGone(const SDL_Event& event) {
@@ -56,7 +54,7 @@ bool x11WindowGone(const SDL_Event& event) {
   if (!message || message->subsystem != SDL_SYSWM_X11)
     return false;
   const XEvent& x = message->msg.x11.event;
-  if (x.type == DestroyNotify && x.xdestroywindow.window == watched)
+  if (x.type == DestroyNotify && x.xdestroywindow.window == watched.load())
     lost = true;
   return lost;
 }
@@ -67,10 +65,10 @@ bool x11WindowLost() {
 
 #else
 
+void installX11ErrorHandler() {}
 void watchX11Window(SDL_Window* window) {
   (void)window;
 }
-void unwatchX11Window() {}
 bool x11WindowGone(const SDL_Event& event) {
   (void)event;
   return false;

@@ -5,10 +5,11 @@
 
 #include <SDL.h>
 
+// Before SDL starts, so that SDL keeps this handler under its own and puts
+// it back when it quits (closing its connections can still report errors).
+void installX11ErrorHandler();
 // Watches the window when SDL shows it on X11; does nothing elsewhere.
 void watchX11Window(SDL_Window* window);
-// Stops watching (before the window is destroyed).
-void unwatchX11Window();
 // Whether the event, or an error seen since, says the window is gone.
 bool x11WindowGone(const SDL_Event& event);
 bool x11WindowLost();
