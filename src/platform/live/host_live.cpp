@@ -134,8 +134,6 @@ public:
   void wait(bool sleep, int32_t amount, uint64_t ns) override {
     (void)sleep;
     (void)amount;
-    if (std::getenv("DBGTRACE"))
-      std::fprintf(stderr, "DBG %llu %s %d\n", (unsigned long long)(nowNs() / 1000000), sleep ? "sleep" : "delay", amount);
     sleepUntil(timeline_.wait(nowNs(), ns));
   }
 

@@ -14,14 +14,15 @@ std::atomic<bool> lost{false};
 int (*previous)(Display*, XErrorEvent*) = nullptr;
 
 // SDL asks on more than one connection; any request naming the window once
-// it is gone fails, and so may others that follow from it.
+// it is gone fails, and so may others that follow from it. A window of
+// someone else's that vanished (the frame of a window manager that quit)
+// is no reason to end either.
 int onError(Display* d, XErrorEvent* error) {
-  const bool gone = (error->error_code == BadWindow || error->error_code == BadDrawable) &&
-                    error->resourceid == watched;
-  if (watched && (gone || lost)) {
+  const bool vanished = error->error_code == BadWindow || error->error_code == BadDrawable;
+  if (watched && vanished && error->resourceid == watched)
     lost = true;
+  if (vanished || (watched && lost))
     return 0;
-  }
   return previous ? previous(d, error) : 0;
 }
 
