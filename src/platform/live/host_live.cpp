@@ -10,16 +10,15 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
-#include "platform/headless/image_files.h"
 #include "platform/live/live_audio.h"
 #include "platform/live/live_host.h"
 #include "platform/live/live_input.h"
 #include "platform/live/live_layout.h"
 #include "platform/live/live_picture.h"
+#include "platform/live/live_screenshot.h"
 #include "platform/live/live_timeline.h"
 #include "platform/live/live_x11.h"
 #include "platform/pc/console_font.h"
@@ -361,52 +360,21 @@ private:
     SDL_SetWindowTitle(window_, paused_ ? "ZeBRaNiUM - paused (F9 or Pause goes on)" : TITLE_KEYS);
   }
 
-  // The raw picture as an indexed PNG in its own palette, and the 4:3
-  // picture as the window shows it, into ZEBRANIUM_SCREENSHOTS or the
-  // current folder, under the first free number.
   void screenshot() {
-    const char* folder = std::getenv("ZEBRANIUM_SCREENSHOTS");
-    std::string base = folder && *folder ? std::string(folder) + "/" : std::string();
-    std::string raw;
-    std::string shown;
-    for (int n = 1; n < 100000; ++n) {
-      char name[64];
-      std::snprintf(name, sizeof name, "zebranium-%03d", n);
-      raw = base + name + ".png";
-      shown = base + name + "-shown.png";
-      struct stat info;
-      if (stat(raw.c_str(), &info) != 0 && stat(shown.c_str(), &info) != 0)
-        break;
-    }
-    LivePicture picture;
-    takeLivePicture(picture);
     int width = 0;
     int height = 0;
-    SDL_GetWindowSize(window_, &width, &height);
     if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
       width = surface->w;
       height = surface->h;
     }
-    LiveRect r = letterboxRect(width, height);
-    if (r.w <= 0 || r.h <= 0)
-      r = {0, 0, 640, 480};
-    std::vector<uint32_t> pixels(static_cast<size_t>(r.w) * static_cast<size_t>(r.h));
-    LiveScaler scaler;
-    scaler.draw(picture, pixels.data(), r.w, r.w, r.h);
-    std::vector<uint8_t> rgb(pixels.size() * 3);
-    for (size_t i = 0; i < pixels.size(); ++i) {
-      rgb[i * 3] = static_cast<uint8_t>(pixels[i] >> 16);
-      rgb[i * 3 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
-      rgb[i * 3 + 2] = static_cast<uint8_t>(pixels[i]);
-    }
+    const LiveRect r = letterboxRect(width, height);
     std::string error;
-    const bool ok = writeIndexedPng(raw, picture.width, picture.height, picture.rows,
-                                    picture.palette, picture.colourCount, error) &&
-                    writePng(shown, r.w, r.h, rgb.data(), error);
-    lastScreenshot_ = ok ? raw : std::string();
-    const size_t slash = raw.find_last_of('/');
-    notice(ok ? "screenshot " + raw.substr(slash == std::string::npos ? 0 : slash + 1)
-              : "no screenshot: " + error);
+    lastScreenshot_ = writeLiveScreenshot(r.w, r.h, error);
+    const size_t slash = lastScreenshot_.find_last_of('/');
+    notice(lastScreenshot_.empty()
+               ? "no screenshot: " + error
+               : "screenshot " +
+                     lastScreenshot_.substr(slash == std::string::npos ? 0 : slash + 1));
   }
 
   // Shows the machine's screen when it changed (at most at the VGA's rate
