@@ -84,12 +84,14 @@ public:
       }
     }
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    // The window's own framebuffer (shared memory on X11) rather than one
+    // On X11 the window's own framebuffer (shared memory) rather than one
     // SDL would draw through OpenGL: the picture is composed already, and a
     // graphics stack costs more to start and to run than it saves, most of
-    // all where only a software OpenGL exists. SDL_FRAMEBUFFER_ACCELERATION
-    // set in the environment still chooses.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // all where only a software OpenGL exists. Elsewhere (Wayland has no
+    // framebuffer of its own) SDL chooses; SDL_FRAMEBUFFER_ACCELERATION in
+    // the environment always does.
+    if (driver && std::strcmp(driver, "x11") == 0)
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The picture is composed here into the window's own pixels: no
     // renderer, so no graphics library is started for it.
     window_ = SDL_CreateWindow(TITLE_KEYS, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
