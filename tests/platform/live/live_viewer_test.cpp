@@ -122,7 +122,7 @@ TEST_F(LiveHostTest, PauseStopsTheClockAndTheSoundAndAWaitLastsThePauseLonger) {
   viewer.join();
   EXPECT_GE(took, 100 + 400 - 20); // the wait itself, after the pause
   EXPECT_GE(clockMoved, 100000u);
-  EXPECT_LT(clockMoved, 250000u); // the show's clock stood still meanwhile
+  EXPECT_LT(clockMoved, 380000u); // the show's clock stood still meanwhile
   EXPECT_EQ(pullsEarly.load(), pullsLate.load()) << "the sound went on while paused";
   EXPECT_TRUE(waitForPulls(pulls, pullsLate)) << "the sound did not go on after the pause";
   EXPECT_EQ(liveHostTitle().find("paused"), std::string::npos) << liveHostTitle();

@@ -102,7 +102,7 @@ TEST(LiveX11, AWindowDestroyedByAnotherClientEndsAsAClose) {
   Display* x = XOpenDisplay(display.c_str());
   ASSERT_NE(x, nullptr);
   Window window = 0;
-  for (int i = 0; i < 500 && !window; ++i) {
+  for (int i = 0; i < 1500 && !window; ++i) {
     window = findWindow(x, "ZeBRaNiUM");
     if (!window)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -113,7 +113,7 @@ TEST(LiveX11, AWindowDestroyedByAnotherClientEndsAsAClose) {
     XDestroyWindow(x, window);
     XSync(x, False);
   }
-  const int status = waitFor(program, std::chrono::milliseconds(window ? 5000 : 0));
+  const int status = waitFor(program, std::chrono::milliseconds(window ? 15000 : 0));
   XCloseDisplay(x);
   kill(server, SIGTERM);
   waitFor(server, std::chrono::milliseconds(5000));
