@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,40 +9,62 @@
 
 namespace {
 
-// A module file read whole into memory; error code on failure.
+constexpr const char* NOT_S3M_REASON = "not a Scream Tracker 3 module";
+constexpr const char* OUT_OF_MEMORY_REASON = "not enough memory for the module";
+
+// A module file read whole into memory; on failure musicError and its
+// message say why.
 int32_t readModuleFile(const char* fileName, uint8_t*& bytes, std::size_t& size) {
   bytes = nullptr;
   size = 0;
-  std::FILE* file = fileName ? std::fopen(fileName, "rb") : nullptr;
-  if (!file)
-    return MUSIC_ERROR_FILE_MISSING;
+  if (!fileName) {
+    noteMusicFailure(MUSIC_ERROR_FILE_MISSING, nullptr, "no module file named");
+    return musicError;
+  }
+  std::FILE* file = std::fopen(fileName, "rb");
+  if (!file) {
+    noteMusicFailure(MUSIC_ERROR_FILE_MISSING, fileName, std::strerror(errno));
+    return musicError;
+  }
   // A first byte tells an empty file from one that cannot be read at all
   // (a directory, a device gone away) before its size is asked.
   const int first = std::fgetc(file);
   if (first == EOF) {
     const bool failed = std::ferror(file) != 0;
+    const int cause = errno;
     std::fclose(file);
-    return failed ? MUSIC_ERROR_FILE_UNREADABLE : MUSIC_ERROR_NOT_S3M;
+    if (failed)
+      noteMusicFailure(MUSIC_ERROR_FILE_UNREADABLE, fileName, std::strerror(cause));
+    else
+      noteMusicFailure(MUSIC_ERROR_NOT_S3M, fileName, NOT_S3M_REASON);
+    return musicError;
   }
   long length = -1;
   if (std::fseek(file, 0, SEEK_END) == 0)
     length = std::ftell(file);
   if (length <= 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+    const int cause = errno;
     std::fclose(file);
-    return MUSIC_ERROR_FILE_UNREADABLE;
+    noteMusicFailure(MUSIC_ERROR_FILE_UNREADABLE, fileName, std::strerror(cause));
+    return musicError;
   }
   size = static_cast<std::size_t>(length);
   bytes = static_cast<uint8_t*>(std::malloc(size));
   if (!bytes) {
     std::fclose(file);
-    return MUSIC_ERROR_OUT_OF_MEMORY;
+    noteMusicFailure(MUSIC_ERROR_OUT_OF_MEMORY, fileName, OUT_OF_MEMORY_REASON);
+    return musicError;
   }
   const std::size_t got = std::fread(bytes, 1, size, file);
+  const bool failed = std::ferror(file) != 0;
+  const int cause = errno;
   std::fclose(file);
   if (got != size) {
     std::free(bytes);
     bytes = nullptr;
-    return MUSIC_ERROR_FILE_UNREADABLE;
+    noteMusicFailure(MUSIC_ERROR_FILE_UNREADABLE, fileName,
+                     failed ? std::strerror(cause) : "the file ended while it was read");
+    return musicError;
   }
   return MUSIC_OK;
 }
@@ -81,16 +104,19 @@ MusicModule* musicLoad(const char* fileName) {
   musicError = readModuleFile(fileName, bytes, size);
   if (musicError != MUSIC_OK)
     return nullptr;
-  openmpt_module* player = createModulePlayer(bytes, size, musicError);
+  int32_t error = MUSIC_OK;
+  openmpt_module* player = createModulePlayer(bytes, size, error);
   if (!player) {
     std::free(bytes);
+    noteMusicFailure(error, fileName,
+                     error == MUSIC_ERROR_OUT_OF_MEMORY ? OUT_OF_MEMORY_REASON : NOT_S3M_REASON);
     return nullptr;
   }
   MusicModule* module = static_cast<MusicModule*>(std::malloc(sizeof(MusicModule)));
   if (!module) {
     openmpt_module_destroy(player);
     std::free(bytes);
-    musicError = MUSIC_ERROR_OUT_OF_MEMORY;
+    noteMusicFailure(MUSIC_ERROR_OUT_OF_MEMORY, fileName, OUT_OF_MEMORY_REASON);
     return nullptr;
   }
   *module = MusicModule{player, bytes, size, false};

@@ -31,6 +31,13 @@ void printLastError() {
   consoleWriteError("\n");
 }
 
+// Why the sound engine step failed. DOS printed nothing here, so the line
+// goes to the host's standard error only and the screen keeps just "Failed".
+void printSoundFailure() {
+  hostWriteError(musicErrorMessage[0] ? musicErrorMessage : "Sound engine failed");
+  hostWriteError("\n");
+}
+
 } // namespace
 
 int runProgram() {
@@ -39,6 +46,7 @@ int runProgram() {
   printLabel(LABEL_SOUND);
   if (startSoundEngine() != 0) {
     consoleWrite("Failed\n");
+    printSoundFailure();
     return -1;
   }
   consoleWrite("Successfull\n");
