@@ -130,6 +130,56 @@ TEST_F(LiveHostTest, PauseStopsTheClockAndTheSoundAndAWaitLastsThePauseLonger) {
   audioClose();
 }
 
+void pullSteady(void* user, int16_t* out, int frames) {
+  for (int i = 0; i < frames * 2; ++i)
+    out[i] = 8000;
+  static_cast<Pulls*>(user)->count++;
+}
+
+// The sound as played, through SDL's disk driver: F7 halves it in five
+// steps, F10 held silences it, let go it comes back at the level chosen.
+TEST_F(LiveHostTest, TheVolumeKeysScaleWhatIsPlayedAndF10SilencesIt) {
+  const std::string played = (screenshots_ / "played.raw").string();
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", played.c_str(), 1);
+  Pulls pulls;
+  ASSERT_TRUE(audioOpen(44100, 2, pullSteady, &pulls));
+  audioStart();
+  auto playFor = [&](int buffers) { ASSERT_TRUE(waitForPulls(pulls, pulls.count + buffers)); };
+  playFor(3);
+  for (int i = 0; i < 5; ++i)
+    tap(SDL_SCANCODE_F7);
+  pump();
+  playFor(3);
+  push(SDL_KEYDOWN, SDL_SCANCODE_F10);
+  pump();
+  playFor(3);
+  push(SDL_KEYUP, SDL_SCANCODE_F10);
+  pump();
+  playFor(3);
+  audioStop();
+  audioClose();
+  unsetenv("SDL_DISKAUDIOFILE");
+
+  std::FILE* file = std::fopen(played.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  std::vector<int16_t> samples(1 << 22);
+  samples.resize(std::fread(samples.data(), 2, samples.size(), file));
+  std::fclose(file);
+  // The levels in the order they were played, each run of samples once.
+  std::vector<int16_t> levels;
+  for (int16_t sample : samples) {
+    ASSERT_TRUE(sample == 8000 || sample == 4000 || sample == 0) << sample;
+    if (levels.empty() || levels.back() != sample)
+      levels.push_back(sample);
+  }
+  // Silence can only come first (the device before its first pull) or
+  // while F10 is held.
+  if (!levels.empty() && levels.front() == 0)
+    levels.erase(levels.begin());
+  EXPECT_EQ(levels, (std::vector<int16_t>{8000, 4000, 0, 4000}));
+}
+
 TEST_F(LiveHostTest, PauseHoldsABusyProgramAtItsNextPoll) {
   tap(SDL_SCANCODE_F9);
   pump();
