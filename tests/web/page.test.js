@@ -103,48 +103,22 @@ const textRows = (page) => page.evaluate(() => {
   return rows;
 });
 
-// How much of the canvas's 4:3 picture shows what the machine's screen holds
-// (640x400, as the monitor shows it): the share of sampled canvas pixels whose
-// colour lies within the range of the screen pixels they were made from (the
-// last reduction to the rectangle blends neighbours).
+// How much of the canvas's 4:3 picture is, pixel for pixel, what the window's
+// own scaler draws of the machine's screen as it stands.
 const canvasMatchesScreen = (page) => page.evaluate(() => {
   const canvas = document.getElementById('screen');
   const at = Module._webLayout(canvas.width, canvas.height) >> 2;
   const [x, y, w, h] = Module.HEAP32.subarray(at, at + 4);
   const shown = canvas.getContext('2d').getImageData(x, y, w, h).data;
-  const image = Module._webRender();
-  const want = Module.HEAPU8.subarray(image, image + 640 * 400 * 4);
-  const SLACK = 8;
-  let close = 0;
-  let total = 0;
+  const image = Module._webRender(w, h);
+  const want = Module.HEAPU8.subarray(image, image + w * h * 4);
+  let same = 0;
   let lit = 0;
-  for (let cy = 1; cy < h - 1; cy += 5) {
-    for (let cx = 1; cx < w - 1; cx += 5) {
-      const x0 = Math.max(0, Math.floor(((cx - 0.5) * 640) / w));
-      const x1 = Math.min(639, Math.floor(((cx + 1.5) * 640) / w));
-      const y0 = Math.max(0, Math.floor(((cy - 0.5) * 400) / h));
-      const y1 = Math.min(399, Math.floor(((cy + 1.5) * 400) / h));
-      let inside = true;
-      for (let c = 0; c < 3; ++c) {
-        let low = 255;
-        let high = 0;
-        for (let sy = y0; sy <= y1; ++sy) {
-          for (let sx = x0; sx <= x1; ++sx) {
-            const v = want[(sy * 640 + sx) * 4 + c];
-            low = Math.min(low, v);
-            high = Math.max(high, v);
-          }
-        }
-        const v = shown[(cy * w + cx) * 4 + c];
-        if (v < low - SLACK || v > high + SLACK) inside = false;
-      }
-      const centre = (Math.floor(((cy + 0.5) * 400) / h) * 640 + Math.floor(((cx + 0.5) * 640) / w)) * 4;
-      if (want[centre] + want[centre + 1] + want[centre + 2] > 0) ++lit;
-      if (inside) ++close;
-      ++total;
-    }
+  for (let i = 0; i < w * h * 4; i += 4) {
+    if (shown[i] === want[i] && shown[i + 1] === want[i + 1] && shown[i + 2] === want[i + 2]) ++same;
+    if (want[i] + want[i + 1] + want[i + 2] > 0) ++lit;
   }
-  return { share: close / total, lit, ratio: w / h };
+  return { share: same / (w * h), lit, ratio: w / h };
 });
 
 function fnv1a64(bytes) {
@@ -196,7 +170,7 @@ test('the whole show in the page waits, draws and plays as the native runner', a
     const rows = await textRows(page);
     assert.ok(rows.some((r) => r.includes('Select sound device')), rows.join('\n'));
     const dialog = await canvasMatchesScreen(page);
-    assert.ok(dialog.share > 0.98 && dialog.lit > 1000, JSON.stringify(dialog));
+    assert.ok(dialog.share === 1 && dialog.lit > 1000, JSON.stringify(dialog));
     assert.ok(Math.abs(dialog.ratio - 4 / 3) < 0.01, `the picture is 4:3 (${dialog.ratio})`);
     await shot(page, '2-dialog.png');
 
@@ -219,7 +193,7 @@ test('the whole show in the page waits, draws and plays as the native runner', a
     assert.equal(end.mode, 3, 'the credits are up in text mode');
     assert.ok(end.stdout.includes('               Never fear the penguins...'), end.stdout.join('\n'));
     const credits = await canvasMatchesScreen(page);
-    assert.ok(credits.share > 0.98, `the last screen stays on the canvas: ${JSON.stringify(credits)}`);
+    assert.ok(credits.share === 1, `the last screen stays on the canvas: ${JSON.stringify(credits)}`);
 
     // Every wait, with the screen and the DAC at its start, as the native run.
     const trace = (await page.evaluate(() => UTF8ToString(Module._webTrace()))).trim().split('\n');
@@ -304,13 +278,13 @@ test('Escape ends the show with the farewell on the canvas', async () => {
     assert.equal(end.mode, 0x13, 'the farewell is written into the graphics mode');
     assert.ok(end.stdout.includes('               Never fear the penguins...'), end.stdout.join('\n'));
     const shown = await canvasMatchesScreen(page);
-    assert.ok(shown.share > 0.98 && shown.lit > 0, JSON.stringify(shown));
+    assert.ok(shown.share === 1 && shown.lit > 0, JSON.stringify(shown));
     await shot(page, '7-escape.png');
     // The picture follows the page's size, 4:3 inside whatever it is given.
     await page.setViewport({ width: 1000, height: 432 });
     await sleep(300);
     const resized = await canvasMatchesScreen(page);
-    assert.ok(resized.share > 0.98 && Math.abs(resized.ratio - 4 / 3) < 0.01, JSON.stringify(resized));
+    assert.ok(resized.share === 1 && Math.abs(resized.ratio - 4 / 3) < 0.01, JSON.stringify(resized));
     const box = await page.evaluate(() => {
       const canvas = document.getElementById('screen');
       const at = Module._webLayout(canvas.width, canvas.height) >> 2;
@@ -347,7 +321,7 @@ test('a file the server lacks reaches the program as a missing file', async () =
     const reason = await page.$eval('#status', (e) => e.textContent);
     assert.equal(reason, 'demo.s3m: No such file or directory');
     const shown = await canvasMatchesScreen(page);
-    assert.ok(shown.share > 0.98 && shown.lit > 0, JSON.stringify(shown));
+    assert.ok(shown.share === 1 && shown.lit > 0, JSON.stringify(shown));
   } finally {
     await closePage(opened);
     fs.rmSync(site, { recursive: true, force: true });

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "platform/live/live_layout.h"
+#include "platform/live/live_picture.h"
 #include "platform/live/live_timeline.h"
 #include "platform/pc/console_font.h"
 #include "platform/pc/machine.h"
-#include "platform/pc/screen_image.h"
 #include "platform/web/web_host.h"
 #include "platform/web/web_keys.h"
 
@@ -173,14 +173,23 @@ public:
     return audioBuffer_.data();
   }
 
-  const uint8_t* render() {
-    renderScreenImage(rgb_);
-    rgba_.resize(static_cast<size_t>(SCREEN_IMAGE_WIDTH * SCREEN_IMAGE_HEIGHT * 4));
-    for (size_t i = 0, j = 0; i < rgb_.size(); i += 3, j += 4) {
-      rgba_[j] = rgb_[i];
-      rgba_[j + 1] = rgb_[i + 1];
-      rgba_[j + 2] = rgb_[i + 2];
-      rgba_[j + 3] = 255;
+  // The picture as the window draws it: the screen as the VGA scans it out,
+  // enlarged to width x height (the 4:3 rectangle) by the window's scaler;
+  // RGBA for the canvas.
+  const uint8_t* render(int width, int height) {
+    if (width <= 0 || height <= 0)
+      return nullptr;
+    takeLivePicture(picture_);
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    composed_.assign(pixels, 0);
+    scaler_.draw(picture_, composed_.data(), width, width, height);
+    rgba_.resize(pixels * 4);
+    for (size_t i = 0; i < pixels; ++i) {
+      const uint32_t c = composed_[i];
+      rgba_[i * 4] = static_cast<uint8_t>(c >> 16);
+      rgba_[i * 4 + 1] = static_cast<uint8_t>(c >> 8);
+      rgba_[i * 4 + 2] = static_cast<uint8_t>(c);
+      rgba_[i * 4 + 3] = 255;
     }
     presentedChange_ = machineChangeCount();
     return rgba_.data();
@@ -278,7 +287,9 @@ private:
   bool finished_ = false;
   uint64_t lastYieldNs_ = 0;
   uint64_t presentedChange_ = ~0ULL;
-  std::vector<uint8_t> rgb_;
+  LivePicture picture_;
+  LiveScaler scaler_;
+  std::vector<uint32_t> composed_;
   std::vector<uint8_t> rgba_;
   std::deque<PageKey> held_;
   uint64_t heldSinceNs_ = 0;
@@ -295,7 +306,7 @@ private:
 };
 
 std::unique_ptr<WebHost> web;
-int layout_[6] = {};
+int layout_[4] = {};
 
 } // namespace
 
@@ -338,22 +349,19 @@ EMSCRIPTEN_KEEPALIVE int webChanged() {
   return web && web->changed() ? 1 : 0;
 }
 
-// 640x400 RGBA of the screen as the monitor shows it.
-EMSCRIPTEN_KEEPALIVE const uint8_t* webRender() {
-  return web ? web->render() : nullptr;
+// The picture at width x height, RGBA, as the window draws it.
+EMSCRIPTEN_KEEPALIVE const uint8_t* webRender(int width, int height) {
+  return web ? web->render(width, height) : nullptr;
 }
 
 // Where the picture goes in an output of width x height device pixels, as in
-// the window: x, y, w, h of the 4:3 rectangle, then the whole factors that
-// first enlarge the 640x400 image across and down.
+// the window: x, y, w, h of the 4:3 rectangle.
 EMSCRIPTEN_KEEPALIVE const int* webLayout(int width, int height) {
   const LiveRect r = letterboxRect(width, height);
   layout_[0] = r.x;
   layout_[1] = r.y;
   layout_[2] = r.w;
   layout_[3] = r.h;
-  layout_[4] = prescaleFactor(r.w, SCREEN_IMAGE_WIDTH);
-  layout_[5] = prescaleFactor(r.h, SCREEN_IMAGE_HEIGHT);
   return layout_;
 }
 

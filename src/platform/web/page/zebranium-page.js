@@ -9,8 +9,6 @@
     'title6.dat', 'title7.dat', 'level01.bi2', 'keys.dat', 'demo.s3m'];
   const FONT_DIR = '/usr/share/consolefonts';
   const FONT_FILES = ['default8x16.psf.gz', 'Uni2-VGA8.psf.gz'];
-  const IMAGE_WIDTH = 640;
-  const IMAGE_HEIGHT = 400;
 
   const params = new URLSearchParams(location.search);
   const testing = params.has('test');
@@ -103,19 +101,13 @@
 
   // ---- drawing --------------------------------------------------------------
 
-  const source = document.createElement('canvas');
-  source.width = IMAGE_WIDTH;
-  source.height = IMAGE_HEIGHT;
-  const sourceContext = source.getContext('2d');
-  const enlarged = document.createElement('canvas');
-  const enlargedContext = enlarged.getContext('2d');
   const screenContext = canvas.getContext('2d');
   let imageData = null;
   let drawn = false;
 
-  // As the window: the largest 4:3 rectangle, black around it; the picture
-  // first enlarged by whole factors without smoothing, then brought down to
-  // the rectangle with it.
+  // As the window: the largest 4:3 rectangle, black around it, the picture in
+  // it drawn by the window's own scaler (whole-factor copies, then a small
+  // filtered reduction), pixel for pixel at the device's resolution.
   function draw() {
     const ratio = window.devicePixelRatio || 1;
     const width = Math.max(1, Math.round(frame.clientWidth * ratio));
@@ -123,30 +115,24 @@
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
+      imageData = null;
     }
     screenContext.fillStyle = '#000';
     screenContext.fillRect(0, 0, width, height);
     if (!drawn || !Module._webLayout) return;
     const at = Module._webLayout(width, height) >> 2;
-    const [x, y, w, h, fx, fy] = Module.HEAP32.subarray(at, at + 6);
-    if (enlarged.width !== IMAGE_WIDTH * fx || enlarged.height !== IMAGE_HEIGHT * fy) {
-      enlarged.width = IMAGE_WIDTH * fx;
-      enlarged.height = IMAGE_HEIGHT * fy;
+    const [x, y, w, h] = Module.HEAP32.subarray(at, at + 4);
+    if (w <= 0 || h <= 0) return;
+    const pixels = Module._webRender(w, h);
+    if (!imageData || imageData.width !== w || imageData.height !== h) {
+      imageData = screenContext.createImageData(w, h);
     }
-    enlargedContext.imageSmoothingEnabled = false;
-    enlargedContext.drawImage(source, 0, 0, enlarged.width, enlarged.height);
-    screenContext.imageSmoothingEnabled = true;
-    screenContext.imageSmoothingQuality = 'high';
-    screenContext.drawImage(enlarged, x, y, w, h);
+    imageData.data.set(Module.HEAPU8.subarray(pixels, pixels + w * h * 4));
+    screenContext.putImageData(imageData, x, y);
   }
 
   function present() {
     if (Module._webChanged && Module._webChanged()) {
-      const at = Module._webRender();
-      const pixels = Module.HEAPU8.subarray(at, at + IMAGE_WIDTH * IMAGE_HEIGHT * 4);
-      if (!imageData) imageData = sourceContext.createImageData(IMAGE_WIDTH, IMAGE_HEIGHT);
-      imageData.data.set(pixels);
-      sourceContext.putImageData(imageData, 0, 0);
       drawn = true;
       draw();
       if (!test.firstFrameAt) test.firstFrameAt = performance.now();
