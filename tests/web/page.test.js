@@ -328,7 +328,7 @@ test('a file the server lacks reaches the program as a missing file', async () =
   }
 });
 
-test('without Web Audio the dialog works and "No sound" plays the show; leaving ends it', async () => {
+test('without Web Audio the dialog works and "No sound" plays the show; the viewer keys; leaving ends it', async () => {
   const opened = await openPage(SITE, '?test&nosound');
   const { page } = opened;
   try {
@@ -339,6 +339,40 @@ test('without Web Audio the dialog works and "No sound" plays the show; leaving 
     const now = await state(page);
     assert.equal(now.state, 'running');
     assert.equal(now.mode, 0x13);
+
+    // The viewer's keys, as in the window; the program never sees them.
+    const waits = () => page.evaluate(() => Module._webWaits());
+    const latch = () => page.evaluate(() => Module._webKeyboardLatch());
+    const latchBefore = await latch();
+    await page.keyboard.press('F9');
+    await sleep(200);
+    const pausedAt = await waits();
+    await sleep(1000);
+    assert.ok((await waits()) - pausedAt <= 1, 'F9 pauses the show');
+    await page.keyboard.press('Pause');
+    await sleep(1000);
+    const normal = (await waits()) - pausedAt;
+    assert.ok(normal > 10, `Pause goes on: ${normal} waits in a second`);
+    await page.keyboard.down('F10');
+    const fastFrom = await waits();
+    await sleep(1000);
+    const fast = (await waits()) - fastFrom;
+    await page.keyboard.up('F10');
+    assert.ok(fast > 4 * normal, `F10 held: ${fast} waits in a second, against ${normal}`);
+    await press(page, ['F7', 'F7', 'F7', 'F8'], 50);
+    const viewer = await page.evaluate(() => zebraniumTest.viewer);
+    assert.equal(viewer.volume, 80);
+    await page.keyboard.press('F12');
+    await sleep(100);
+    const shots = await page.evaluate(() => zebraniumTest.viewer.shots.map((p) =>
+      [p, Array.from(Module.FS.readFile(p).subarray(0, 8))]));
+    assert.deepEqual(shots.map(([p]) => p), ['/data/zebranium-001.png', '/data/zebranium-001-shown.png'],
+      JSON.stringify([opened.errors, await page.evaluate(() => zebraniumTest.stderr)]));
+    for (const [, head] of shots) assert.deepEqual(head, [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+    assert.equal(await latch(), latchBefore, 'no viewer key reached port 0x60');
+    const title = await page.$eval('#status', (e) => e.textContent);
+    assert.equal(title, 'screenshot zebranium-001.png');
+
     // Leaving the page ends the program as closing the window does: Escape
     // held, the farewell, status 0.
     await page.evaluate(() => window.dispatchEvent(new Event('pagehide')));

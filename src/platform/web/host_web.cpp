@@ -14,6 +14,7 @@
 
 #include "platform/live/live_layout.h"
 #include "platform/live/live_picture.h"
+#include "platform/live/live_screenshot.h"
 #include "platform/live/live_timeline.h"
 #include "platform/pc/console_font.h"
 #include "platform/pc/machine.h"
@@ -53,6 +54,7 @@ constexpr uint64_t TIMER_GRAIN_NS = NS_PER_MS;
 // As the window does: a key released before the program read port 0x60 even
 // once keeps its make code there until the next read, or this long at most.
 constexpr uint64_t TAP_HOLD_NS = 100 * NS_PER_MS;
+constexpr uint64_t FAST_RATE = 8; // F10 held, as in the window
 
 struct PageKey {
   PcKey key;
@@ -61,13 +63,19 @@ struct PageKey {
 
 class WebHost final : public HostBackend {
 public:
-  explicit WebHost(bool tracing) : tracing_(tracing) { timeline_ = LiveTimeline(nowNs()); }
+  explicit WebHost(bool tracing) : tracing_(tracing) {
+    realAt_ = realNs();
+    timeline_ = LiveTimeline(nowNs());
+  }
 
-  uint64_t nowNs() override { return static_cast<uint64_t>(emscripten_get_now() * 1e6); }
+  // The show's clock: showAt_ at realAt_, running rate_ times the browser's
+  // (0 paused, 8 while F10 is held), as in the window.
+  uint64_t nowNs() override { return showAt_ + (realNs() - realAt_) * rate_; }
 
   void payDebt(uint64_t ns) override {
     if (machineInputClosed())
       return;
+    holdWhilePaused();
     const uint64_t now = nowNs();
     const uint64_t until = timeline_.pay(now, ns);
     if (until)
@@ -88,6 +96,7 @@ public:
       releaseHeld();
     ++readsSincePress_;
     yieldIfDue(nowNs());
+    holdWhilePaused();
   }
 
   bool waitForKey() override {
@@ -195,6 +204,19 @@ public:
     return rgba_.data();
   }
 
+  // The viewer's keys: F9 or Pause toggles the pause, F10 held runs the show
+  // eight times as fast.
+  bool togglePause() {
+    paused_ = !paused_;
+    setRate(paused_ ? 0 : (fast_ ? FAST_RATE : 1));
+    return paused_;
+  }
+  void setFast(bool fast) {
+    fast_ = fast;
+    if (!paused_)
+      setRate(fast_ ? FAST_RATE : 1);
+  }
+
   bool changed() const { return machineChangeCount() != presentedChange_; }
 
   const std::string& trace() const { return trace_; }
@@ -206,6 +228,20 @@ public:
   const std::vector<uint8_t>& captures() const { return captures_; }
 
 private:
+  static uint64_t realNs() { return static_cast<uint64_t>(emscripten_get_now() * 1e6); }
+
+  void setRate(uint64_t rate) {
+    showAt_ = nowNs();
+    realAt_ = realNs();
+    rate_ = rate;
+  }
+
+  // A busy program stops too while paused: its polls and paid debts wait.
+  void holdWhilePaused() {
+    while (paused_ && !machineInputClosed())
+      webJsWaitInput(1000.0);
+  }
+
   void record(bool sleep, int32_t amount) {
     const bool graphics = biosVideoMode() == VIDEO_MODE_GRAPHICS;
     const uint64_t screen = graphics ? fnv1a64(machineVideoMemory(), VGA_BYTES)
@@ -236,7 +272,10 @@ private:
         lastYieldNs_ = now;
         return;
       }
-      webJsSleep(static_cast<double>(deadline - now) / static_cast<double>(NS_PER_MS));
+      if (rate_ == 0)
+        webJsWaitInput(1000.0);
+      else
+        webJsSleep(static_cast<double>((deadline - now) / rate_) / static_cast<double>(NS_PER_MS));
     }
   }
 
@@ -283,6 +322,11 @@ private:
   }
 
   LiveTimeline timeline_;
+  uint64_t showAt_ = 0;
+  uint64_t realAt_ = 0;
+  uint64_t rate_ = 1;
+  bool paused_ = false;
+  bool fast_ = false;
   bool tracing_;
   bool finished_ = false;
   uint64_t lastYieldNs_ = 0;
@@ -343,6 +387,29 @@ EMSCRIPTEN_KEEPALIVE void webKey(const char* code, int pressed, int shift, int c
 EMSCRIPTEN_KEEPALIVE void webClose() {
   if (web)
     closeInput();
+}
+
+// The viewer's keys, which the program never sees.
+EMSCRIPTEN_KEEPALIVE int webTogglePause() {
+  return web && web->togglePause() ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE void webSetFast(int fast) {
+  if (web)
+    web->setFast(fast != 0);
+}
+// F12: zebranium-NNN.png (the raw picture in its palette) and
+// zebranium-NNN-shown.png (width x height, as shown) in the current folder;
+// the raw one's path, or "" (the reason on standard error).
+EMSCRIPTEN_KEEPALIVE const char* webScreenshot(int width, int height) {
+  static std::string path;
+  std::string error;
+  path = web ? writeLiveScreenshot(width, height, error) : std::string();
+  if (path.empty() && !error.empty())
+    std::fprintf(stderr, "zebranium: screenshot: %s\n", error.c_str());
+  return path.c_str();
+}
+EMSCRIPTEN_KEEPALIVE int webKeyboardLatch() {
+  return machineKeyboardLatch();
 }
 
 EMSCRIPTEN_KEEPALIVE int webChanged() {

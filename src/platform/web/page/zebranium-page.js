@@ -179,6 +179,14 @@
   const AUDIO_LEAD_SECONDS = 0.2;
   let context = null;
   let analyser = null;
+  let gain = null;
+
+  // F7/F8: the volume in steps of 10 %; F10 held: silence.
+  const viewer = { volume: 100, paused: false, fast: false, shots: [] };
+  test.viewer = viewer;
+  function applyVolume() {
+    if (gain) gain.gain.value = viewer.fast ? 0 : viewer.volume / 100;
+  }
 
   // Opened by the starting click or key, as browsers require.
   function openAudioContext() {
@@ -189,6 +197,9 @@
       analyser = context.createAnalyser();
       analyser.fftSize = 2048;
       analyser.connect(context.destination);
+      gain = context.createGain();
+      gain.connect(analyser);
+      applyVolume();
       context.resume().catch(() => {});
     } catch (e) {
       context = null;
@@ -242,7 +253,7 @@
         }
         const node = context.createBufferSource();
         node.buffer = buffer;
-        node.connect(analyser);
+        node.connect(gain);
         node.onended = () => this.queued.delete(node);
         node.start(this.next);
         this.queued.add(node);
@@ -266,6 +277,65 @@
 
   // ---- keys -----------------------------------------------------------------
 
+  let noteTimer = 0;
+  function note(text, ms) {
+    status.textContent = text;
+    clearTimeout(noteTimer);
+    if (ms) noteTimer = setTimeout(() => { if (status.textContent === text) status.textContent = ''; }, ms);
+  }
+
+  // Offers a file of the program's file system as a download.
+  function download(path) {
+    const bytes = Module.FS.readFile(path);
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], { type: 'image/png' }));
+    link.download = path.slice(path.lastIndexOf('/') + 1);
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  }
+
+  // The viewer's keys, as in the window; the program never sees them.
+  function viewerKey(event, pressed) {
+    const code = event.code;
+    if (code === 'F10') {
+      if (pressed !== viewer.fast) {
+        viewer.fast = pressed;
+        Module._webSetFast(pressed ? 1 : 0);
+        applyVolume();
+      }
+      return true;
+    }
+    if (code !== 'F7' && code !== 'F8' && code !== 'F9' && code !== 'Pause' && code !== 'F12') {
+      return false;
+    }
+    if (!pressed || event.repeat) return true;
+    if (code === 'F9' || code === 'Pause') {
+      viewer.paused = Module._webTogglePause() !== 0;
+      if (context) (viewer.paused ? context.suspend() : context.resume()).catch(() => {});
+      note(viewer.paused ? 'paused (F9 or Pause goes on)' : '', 0);
+    } else if (code === 'F7' || code === 'F8') {
+      viewer.volume = Math.max(0, Math.min(100, viewer.volume + (code === 'F7' ? -10 : 10)));
+      applyVolume();
+      note(`volume ${viewer.volume} %`, 2000);
+    } else {
+      const at = Module._webLayout(canvas.width, canvas.height) >> 2;
+      const [, , w, h] = Module.HEAP32.subarray(at, at + 4);
+      // A direct call: ccall, seeing the program asleep, would answer a promise.
+      let raw = Module.UTF8ToString(Module._webScreenshot(w, h));
+      if (raw) {
+        if (!raw.startsWith('/')) raw = `${Module.FS.cwd()}/${raw}`;
+        const shown = raw.replace(/\.png$/, '-shown.png');
+        viewer.shots.push(raw, shown);
+        download(raw);
+        download(shown);
+        note(`screenshot ${raw.slice(raw.lastIndexOf('/') + 1)}`, 2000);
+      }
+    }
+    return true;
+  }
+
   function onKey(event) {
     if (test.state === 'ready') {
       if (event.type === 'keydown') start();
@@ -277,6 +347,10 @@
     if (pressed && event.code.endsWith('Enter') && event.altKey) {
       // Alt+Enter belongs to the page, not to the machine.
       if (!event.repeat) toggleFullscreen();
+      event.preventDefault();
+      return;
+    }
+    if (viewerKey(event, pressed)) {
       event.preventDefault();
       return;
     }
