@@ -352,6 +352,7 @@
     }
     if (viewerKey(event, pressed)) {
       event.preventDefault();
+      if (inputWaiter) inputWaiter(); // a pause may have ended
       return;
     }
     // Browser shortcuts (Ctrl or the logo key held) stay the browser's.
