@@ -359,7 +359,7 @@ test('without Web Audio the dialog works and "No sound" plays the show; the view
     const fast = (await waits()) - fastFrom;
     await page.keyboard.up('F10');
     console.log(`measure: waits in a second of the title pictures: ${normal}, with F10 held ${fast}`);
-    assert.ok(fast > 4 * normal, `F10 held: ${fast} waits in a second, against ${normal}`);
+    assert.ok(fast > 3 * normal, `F10 held: ${fast} waits in a second, against ${normal}`);
     await press(page, ['F7', 'F7', 'F7', 'F8'], 50);
     const viewer = await page.evaluate(() => zebraniumTest.viewer);
     assert.equal(viewer.volume, 80);

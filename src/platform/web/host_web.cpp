@@ -47,10 +47,12 @@ constexpr uint64_t NS_PER_MS = 1000000ULL;
 // The browser gets a turn at least this often while the program computes
 // without waiting, so that frames are drawn and keys arrive.
 constexpr uint64_t YIELD_INTERVAL_NS = 16 * NS_PER_MS;
-// A wait less than this from its end is over: the browser's timers are not
+// A wait less than this (of the browser's time) from its end is over: its timers are not
 // finer, and returning early costs the period clock nothing (the next wait
 // starts where this one ended).
 constexpr uint64_t TIMER_GRAIN_NS = NS_PER_MS;
+// Timers set from timers fire no sooner than this.
+constexpr uint64_t TIMER_CLAMP_NS = 4 * NS_PER_MS;
 // As the window does: a key released before the program read port 0x60 even
 // once keeps its make code there until the next read, or this long at most.
 constexpr uint64_t TAP_HOLD_NS = 100 * NS_PER_MS;
@@ -268,14 +270,17 @@ private:
       const uint64_t now = nowNs();
       if (now >= deadline)
         timeline_.hostSpent(now - deadline);
-      if (now + TIMER_GRAIN_NS > deadline) {
+      if (rate_ != 0 && (deadline - std::min(now, deadline)) / rate_ < TIMER_GRAIN_NS) {
         lastYieldNs_ = now;
         return;
       }
+      const uint64_t left = rate_ ? (deadline - now) / rate_ : 0;
       if (rate_ == 0)
         webJsWaitInput(1000.0);
+      else if (rate_ > 1 && left < TIMER_CLAMP_NS)
+        webJsSleep(0.0); // fast forward: turns of the event loop, not clamped timers
       else
-        webJsSleep(static_cast<double>((deadline - now) / rate_) / static_cast<double>(NS_PER_MS));
+        webJsSleep(static_cast<double>(left) / static_cast<double>(NS_PER_MS));
     }
   }
 
