@@ -15,7 +15,7 @@
 namespace {
 
 std::string fixture(const char* name) {
-  return std::string(ZEBRANIUM_SOURCE_DIR) + "/tests/fixtures/" + name;
+  return std::string(ZEBRANIUM_SOURCE_DIR) + "/tests/fixtures/scene/" + name;
 }
 
 class FoundScenes : public ::testing::Test {
