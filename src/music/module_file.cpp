@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -5,43 +6,63 @@
 #include "music/music.h"
 #include "music/music_errors.h"
 #include "music/music_state.h"
+#include "platform/pc.h"
+
+char musicLoadError[160] = {};
 
 namespace {
 
-// A module file read whole into memory; error code on failure.
+constexpr const char* NOT_S3M_TEXT = "not a Scream Tracker 3 module";
+constexpr const char* OUT_OF_MEMORY_TEXT = "not enough memory for the module";
+
+int32_t loadFailure(int32_t error, const char* fileName, const char* reason) {
+  std::snprintf(musicLoadError, sizeof musicLoadError, "%s: %s", fileName ? fileName : "(none)",
+                reason);
+  return error;
+}
+
+// A module file read whole into memory; error code on failure, with the
+// reason in musicLoadError.
 int32_t readModuleFile(const char* fileName, uint8_t*& bytes, std::size_t& size) {
   bytes = nullptr;
   size = 0;
-  std::FILE* file = fileName ? std::fopen(fileName, "rb") : nullptr;
-  if (!file)
-    return MUSIC_ERROR_FILE_MISSING;
+  const char* reason = nullptr;
+  std::FILE* file = fileOpenRead(fileName, reason);
+  if (!file) {
+    // A FIFO, a device or a directory is there but cannot be read as a module.
+    const bool refused = std::strcmp(reason, FILE_NOT_REGULAR) == 0;
+    return loadFailure(refused ? MUSIC_ERROR_FILE_UNREADABLE : MUSIC_ERROR_FILE_MISSING, fileName,
+                       reason);
+  }
   // A first byte tells an empty file from one that cannot be read at all
-  // (a directory, a device gone away) before its size is asked.
+  // (a device gone away) before its size is asked.
   const int first = std::fgetc(file);
   if (first == EOF) {
     const bool failed = std::ferror(file) != 0;
+    const int error = errno;
     std::fclose(file);
-    return failed ? MUSIC_ERROR_FILE_UNREADABLE : MUSIC_ERROR_NOT_S3M;
+    return failed ? loadFailure(MUSIC_ERROR_FILE_UNREADABLE, fileName, std::strerror(error))
+                  : loadFailure(MUSIC_ERROR_NOT_S3M, fileName, NOT_S3M_TEXT);
   }
   long length = -1;
   if (std::fseek(file, 0, SEEK_END) == 0)
     length = std::ftell(file);
   if (length <= 0 || std::fseek(file, 0, SEEK_SET) != 0) {
     std::fclose(file);
-    return MUSIC_ERROR_FILE_UNREADABLE;
+    return loadFailure(MUSIC_ERROR_FILE_UNREADABLE, fileName, "cannot be read");
   }
   size = static_cast<std::size_t>(length);
   bytes = static_cast<uint8_t*>(std::malloc(size));
   if (!bytes) {
     std::fclose(file);
-    return MUSIC_ERROR_OUT_OF_MEMORY;
+    return loadFailure(MUSIC_ERROR_OUT_OF_MEMORY, fileName, OUT_OF_MEMORY_TEXT);
   }
   const std::size_t got = std::fread(bytes, 1, size, file);
   std::fclose(file);
   if (got != size) {
     std::free(bytes);
     bytes = nullptr;
-    return MUSIC_ERROR_FILE_UNREADABLE;
+    return loadFailure(MUSIC_ERROR_FILE_UNREADABLE, fileName, "cannot be read");
   }
   return MUSIC_OK;
 }
@@ -76,6 +97,7 @@ openmpt_module* createModulePlayer(const uint8_t* bytes, std::size_t size, int32
 }
 
 MusicModule* musicLoad(const char* fileName) {
+  musicLoadError[0] = '\0';
   uint8_t* bytes = nullptr;
   std::size_t size = 0;
   musicError = readModuleFile(fileName, bytes, size);
@@ -84,13 +106,15 @@ MusicModule* musicLoad(const char* fileName) {
   openmpt_module* player = createModulePlayer(bytes, size, musicError);
   if (!player) {
     std::free(bytes);
+    loadFailure(musicError, fileName,
+                musicError == MUSIC_ERROR_OUT_OF_MEMORY ? OUT_OF_MEMORY_TEXT : NOT_S3M_TEXT);
     return nullptr;
   }
   MusicModule* module = static_cast<MusicModule*>(std::malloc(sizeof(MusicModule)));
   if (!module) {
     openmpt_module_destroy(player);
     std::free(bytes);
-    musicError = MUSIC_ERROR_OUT_OF_MEMORY;
+    musicError = loadFailure(MUSIC_ERROR_OUT_OF_MEMORY, fileName, OUT_OF_MEMORY_TEXT);
     return nullptr;
   }
   *module = MusicModule{player, bytes, size, false};

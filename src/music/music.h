@@ -16,6 +16,9 @@ extern int32_t musicError;
 void musicInit(char** environment);
 void musicSetupDialog();
 MusicModule* musicLoad(const char* fileName);
+// Why the last musicLoad failed, for standard error ("demo.s3m: not a regular
+// file"); empty after musicInit and after a load that succeeded.
+extern char musicLoadError[160];
 void musicSetAmplification(int32_t level);
 void musicPlay(MusicModule* module);
 void musicStop();

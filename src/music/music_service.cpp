@@ -47,6 +47,7 @@ int nextDialogKey() {
 
 void musicInit(char** environment) {
   musicError = MUSIC_OK;
+  musicLoadError[0] = '\0';
   const unsigned long long bytes = dmaBufferBytes(environment);
   {
     // A pull still running from an earlier start must not see the old

@@ -2,10 +2,8 @@
 // tick, drawing a frame after every move or turn.
 #include "player/scene_stage.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "display/screen.h"
 #include "display/title_pictures.h"
@@ -75,9 +73,10 @@ uint8_t runScene() {
     std::free(sprite);
     abandonScene(sceneLoadError);
   }
-  FILE* commands = std::fopen(COMMAND_FILE, "rb");
+  const char* why = nullptr;
+  FILE* commands = fileOpenRead(COMMAND_FILE, why);
   if (commands == nullptr) {
-    std::snprintf(reason, sizeof reason, "%s: %s", COMMAND_FILE, std::strerror(errno));
+    std::snprintf(reason, sizeof reason, "%s: %s", COMMAND_FILE, why);
     releaseScene(model, sprite, nullptr);
     abandonScene(reason);
   }

@@ -6,6 +6,7 @@
 #include "display/screen.h"
 #include "display/title_pictures.h"
 #include "geometry/trig_tables.h"
+#include "music/music.h"
 #include "platform/pc.h"
 #include "shell/sound_engine.h"
 
@@ -39,6 +40,10 @@ int runProgram() {
   printLabel(LABEL_SOUND);
   if (startSoundEngine() != 0) {
     consoleWrite("Failed\n");
+    if (musicLoadError[0] != '\0') {
+      consoleWriteError(musicLoadError);
+      consoleWriteError("\n");
+    }
     return -1;
   }
   consoleWrite("Successfull\n");
