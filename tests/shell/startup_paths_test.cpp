@@ -63,6 +63,7 @@ TEST(StartupPaths, MissingModuleFailsAfterTheDialog) {
   const ProgramRun run = render(show, NO_SOUND);
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.out, BANNER + SOUND + "Failed\n");
+  EXPECT_EQ(run.err, "demo.s3m: No such file or directory\n");
 }
 
 TEST(StartupPaths, AFileThatIsNoModuleFails) {
@@ -72,6 +73,7 @@ TEST(StartupPaths, AFileThatIsNoModuleFails) {
   const ProgramRun run = render(show, NO_SOUND);
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.out, BANNER + SOUND + "Failed\n");
+  EXPECT_EQ(run.err, "demo.s3m: not a Scream Tracker 3 module\n");
 }
 
 TEST(StartupPaths, MissingTitlePictureFailsTheAllocationStepWithItsName) {
