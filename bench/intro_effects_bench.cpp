@@ -8,8 +8,8 @@
 #include "display/screen.h"
 #include "geometry/trig_tables.h"
 #include "intro/effects.h"
-#include "platform/host.h"
-#include "platform/pc.h"
+#include "platform/headless/headless.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "music/music.h"
 #include "music/music_state.h"
-#include "platform/host.h"
-#include "platform/pc.h"
+#include "platform/headless/headless.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

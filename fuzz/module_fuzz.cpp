@@ -9,8 +9,8 @@
 #include "music/card_probe.h"
 #include "music/music.h"
 #include "music/music_state.h"
-#include "platform/host.h"
-#include "platform/pc.h"
+#include "platform/headless/headless.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

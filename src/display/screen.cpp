@@ -1,6 +1,6 @@
 #include "display/screen.h"
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 uint8_t enterGraphicsMode() {
   // Entry 7 is the grey of ordinary text: dim it to near black first.

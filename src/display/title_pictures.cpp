@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <new>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 Picture* titlePictures[TITLE_PICTURE_COUNT + 1] = {};
 Palette* titlePalettes[TITLE_PICTURE_COUNT + 1] = {};

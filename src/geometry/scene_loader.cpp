@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 char sceneLoadError[160];
 

@@ -2,7 +2,7 @@
 // is to begin.
 #include "display/screen.h"
 #include "intro/closing_stages.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

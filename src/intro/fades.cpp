@@ -4,7 +4,7 @@
 #include "intro/fades.h"
 
 #include "display/screen.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 const Palette blackPalette = {};
 

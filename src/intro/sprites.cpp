@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "display/screen.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "shell/sound_engine.h"
 
 namespace {

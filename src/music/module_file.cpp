@@ -6,7 +6,7 @@
 #include "music/music.h"
 #include "music/music_errors.h"
 #include "music/music_state.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 char musicLoadError[160] = {};
 

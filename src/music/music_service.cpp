@@ -8,7 +8,7 @@
 #include "music/music_state.h"
 #include "music/setup_dialog.h"
 #include "music/setup_dialog_screen.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 int32_t musicError = MUSIC_OK;
 MusicService musicService;

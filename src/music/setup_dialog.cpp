@@ -1,6 +1,6 @@
 #include "music/setup_dialog.h"
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

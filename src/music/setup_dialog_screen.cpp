@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The demo in a window.
-#include "platform/host.h"
-#include "platform/pc.h"
+#include "platform/live/live_host.h"
+#include "platform/pc/pc.h"
 #include "shell/program_entry.h"
 
 int main(int argc, char** argv) {

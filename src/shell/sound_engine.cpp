@@ -1,6 +1,6 @@
 #include "shell/sound_engine.h"
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 MusicModule* loadedMusic = nullptr;
 

@@ -8,7 +8,7 @@
 #include "display/screen.h"
 #include "intro/closing_stages.h"
 #include "intro/title_slots.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "support/test_machine.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "display/title_pictures.h"
 #include "geometry/trig_tables.h"
 #include "intro/effects.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "support/test_machine.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "display/screen.h"
 #include "intro/fades.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "support/test_machine.h"
 
 namespace {

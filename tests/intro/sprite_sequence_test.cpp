@@ -11,7 +11,7 @@
 #include "geometry/trig_tables.h"
 #include "intro/intro_stages.h"
 #include "intro/title_slots.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "support/test_machine.h"
 
 namespace {

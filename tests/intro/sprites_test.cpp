@@ -8,7 +8,7 @@
 
 #include "display/screen.h"
 #include "intro/sprites.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "support/test_machine.h"
 
 // A failed allocation must reach the code as a null pointer.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "display/title_pictures.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "support/test_machine.h"
 
 // Picture n: value n * 30 + (x + y) % 7 everywhere (never 0), except picture

@@ -16,7 +16,7 @@
 #include "music/music_errors.h"
 #include "music/music_run.h"
 #include "music/s3m_fixture.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "support/test_machine.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "music/music.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "support/test_machine.h"
 
 bool startMusicMachine(const MusicMachine& machine) {

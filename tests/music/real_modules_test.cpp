@@ -8,7 +8,7 @@
 #include "music/music.h"
 #include "music/music_errors.h"
 #include "music/music_run.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

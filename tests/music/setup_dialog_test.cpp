@@ -11,7 +11,7 @@
 #include "music/music_state.h"
 #include "music/setup_dialog.h"
 #include "music/setup_dialog_screen.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "support/test_machine.h"
 
 namespace {

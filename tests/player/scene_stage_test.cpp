@@ -13,7 +13,7 @@
 #include "geometry/scene_loader.h"
 #include "geometry/triangle_fill.h"
 #include "geometry/trig_tables.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "player/face_pass.h"
 #include "player/scene_motion.h"
 #include "player/scene_stage.h"

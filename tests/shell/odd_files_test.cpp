@@ -12,7 +12,7 @@
 #include "geometry/scene_loader.h"
 #include "music/music.h"
 #include "music/music_errors.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "support/test_machine.h"
 
 namespace {

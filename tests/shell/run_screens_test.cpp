@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "platform/key_names.h"
-#include "platform/pc.h"
+#include "platform/headless/key_names.h"
+#include "platform/pc/pc.h"
 #include "shell/program_entry.h"
 #include "support/test_machine.h"
 

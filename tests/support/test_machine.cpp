@@ -12,7 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 void startTestMachine(Pace pace, bool recordPorts) {
   HeadlessOptions options;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/host.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/headless.h"
 
 // A fresh headless machine with native pacing unless asked otherwise.
 void startTestMachine(Pace pace = Pace::Native, bool recordPorts = false);

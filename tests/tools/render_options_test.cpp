@@ -1,7 +1,7 @@
 // The runner's command line: every bad input is refused with a reason.
 #include <gtest/gtest.h>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "render_options.h"
 #include "support/test_machine.h"
 

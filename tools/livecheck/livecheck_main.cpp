@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/pc.h"
+#include "platform/live/live_host.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

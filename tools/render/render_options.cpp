@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/key_names.h"
+#include "platform/headless/key_names.h"
 
 const char* const RENDER_USAGE =
     "usage: zebranium-render [--data DIR] [--keys LIST] [--until SECONDS]\n"

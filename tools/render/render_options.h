@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/headless/headless.h"
 
 struct RenderOptions {
   std::string dataDir = ".";

@@ -1,7 +1,7 @@
 // Port 0x60 holds the last key event; the BIOS buffer holds presses.
 #include <gtest/gtest.h>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "support/test_machine.h"
 
 namespace {

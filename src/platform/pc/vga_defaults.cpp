@@ -1,8 +1,8 @@
-#include "platform/vga_defaults.h"
+#include "platform/pc/vga_defaults.h"
 
 #include <cstring>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The DAC as its ports drive it, and what the BIOS mode switch loads.
 #include <gtest/gtest.h>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "support/test_machine.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // host sleep until.
 #include <gtest/gtest.h>
 
-#include "platform/live_timeline.h"
+#include "platform/live/live_timeline.h"
 
 namespace {
 

@@ -9,10 +9,8 @@
 constexpr int SCREEN_IMAGE_WIDTH = 640;
 constexpr int SCREEN_IMAGE_HEIGHT = 400;
 
-struct Machine;
-
 // Fills rgb with SCREEN_IMAGE_WIDTH * SCREEN_IMAGE_HEIGHT * 3 bytes.
-void renderScreenImage(const Machine& state, std::vector<uint8_t>& rgb);
+void renderScreenImage(std::vector<uint8_t>& rgb);
 
 // A 6-bit DAC component as 8 bits.
 inline uint8_t dacTo8(uint8_t c) {

@@ -1,4 +1,4 @@
-#include "platform/live_layout.h"
+#include "platform/live/live_layout.h"
 
 LiveRect letterboxRect(int width, int height) {
   if (width <= 0 || height <= 0)

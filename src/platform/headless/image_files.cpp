@@ -1,4 +1,4 @@
-#include "platform/image_files.h"
+#include "platform/headless/image_files.h"
 
 #include <png.h>
 

@@ -1,8 +1,12 @@
-// What tests can reach of the live host beside the HostBackend it installs.
+// The live host: the show in an SDL window, and what tests can reach of it.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+// The window. Returns false (after printing why on standard error) when no
+// display can be opened. Honours ZEBRANIUM_PACE=native.
+bool startLiveHost(int argc, char** argv);
 
 // Sets the window's size in pixels (fullscreen off).
 void liveHostResizeWindow(int width, int height);

@@ -1,11 +1,39 @@
-// What the headless host lets a test see and do beside the program.
+// The headless host: virtual time, scripted input, captured output, and what
+// it lets a test see and do beside the program.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/pc/fnv1a.h"
+#include "platform/pc/host.h"
+
+struct ScriptedKey {
+  uint8_t scanCode = 0; // set-1 make code
+  uint8_t ascii = 0;    // what the BIOS buffer gets with it
+  uint64_t atUs = 0;    // press time, virtual microseconds from the start
+  uint64_t holdUs = 100000;
+};
+
+struct HeadlessOptions {
+  Pace pace = Pace::Period;
+  std::vector<ScriptedKey> keys;
+  double untilSeconds = 0.0; // 0: no bound
+  std::string tracePath;     // one line per delayMs / sleepSeconds
+  std::string framesDir;     // one PNG per 1/70 s of virtual time
+  std::string wavPath;       // what the sound device played
+  bool audioOutput = true;   // whether the host offers a sound output at all
+  bool recordPorts = false;  // keep a log of port accesses (tests)
+  std::vector<std::string>
+      environment; // "NAME=value"; the process's own when empty and inheritEnvironment
+  bool inheritEnvironment = true;
+};
+
+// Virtual time, scripted input, captured output. May be called again to start
+// a fresh machine (tests do).
+void startHeadlessHost(const HeadlessOptions& options);
 
 struct PortAccess {
   uint16_t port;
@@ -42,6 +70,3 @@ void headlessSetKeyboardLatch(uint8_t scanCode);
 const std::vector<int16_t>& headlessAudio();
 int headlessAudioRate();
 int headlessAudioChannels();
-
-// 64-bit FNV-1a, as the trace writes it.
-uint64_t fnv1a64(const uint8_t* data, std::size_t size);

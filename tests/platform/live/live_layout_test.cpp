@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "platform/live_layout.h"
+#include "platform/live/live_layout.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/console_font.h"
+#include "platform/pc/console_font.h"
 
 #include <zlib.h>
 

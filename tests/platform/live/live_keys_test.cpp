@@ -1,9 +1,9 @@
 // Keys of the window as the keyboard controller sends them.
 #include <gtest/gtest.h>
 
-#include "platform/key_names.h"
-#include "platform/live_keys.h"
-#include "platform/pc.h"
+#include "platform/headless/key_names.h"
+#include "platform/live/live_keys.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

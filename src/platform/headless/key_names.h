@@ -4,10 +4,9 @@
 #include <cstdint>
 #include <string>
 
-struct NamedKey {
-  uint8_t scanCode; // set-1 make code
-  uint8_t ascii;    // what the BIOS buffer gets with it (0 for extended keys)
-};
+#include "platform/pc/key_table.h"
+
+using NamedKey = PcKey;
 
 // "esc", "enter", "up", "down", "pgup", "pgdn", "space", or one letter or
 // digit. False for any other name.

@@ -1,8 +1,8 @@
 // The headless clock: waits and pacing debt advance virtual time.
 #include <gtest/gtest.h>
 
-#include "platform/pace.h"
-#include "platform/pc.h"
+#include "platform/pc/pace.h"
+#include "platform/pc/pc.h"
 #include "support/test_machine.h"
 
 namespace {

@@ -11,10 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/live_host.h"
-#include "platform/machine.h"
-#include "platform/pc.h"
+#include "platform/live/live_host.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/pc.h"
 
 namespace {
 
@@ -181,7 +180,7 @@ TEST_F(LiveHostTest, AnUnreadTapIsReleasedAfterItsHoldTime) {
   push(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);
   push(SDL_KEYUP, SDL_SCANCODE_ESCAPE);
   pump();
-  EXPECT_EQ(machine.keyboardLatch, SCAN_ESCAPE);
+  EXPECT_EQ(machineKeyboardLatch(), SCAN_ESCAPE);
   clockDelayMs(250); // longer than a tap is held for
   EXPECT_EQ(portIn(PORT_KEYBOARD_DATA), SCAN_ESCAPE | SCAN_RELEASE);
 }
@@ -193,7 +192,7 @@ TEST_F(LiveHostTest, ClosingDoesNotWaitBehindAHeldTap) {
   event.type = SDL_QUIT;
   ASSERT_EQ(SDL_PushEvent(&event), 1);
   pump();
-  EXPECT_TRUE(machine.inputClosed);
+  EXPECT_TRUE(machineInputClosed());
   EXPECT_EQ(portIn(PORT_KEYBOARD_DATA), SCAN_ESCAPE);
 }
 
@@ -226,7 +225,7 @@ TEST_F(LiveHostTest, ClosingTheWindowHoldsEscapeAndEndsEveryWait) {
   ASSERT_EQ(SDL_PushEvent(&event), 1);
   // An hour's sleep: it returns only because the window was closed.
   clockSleepSeconds(3600);
-  EXPECT_TRUE(machine.inputClosed);
+  EXPECT_TRUE(machineInputClosed());
   EXPECT_EQ(portIn(PORT_KEYBOARD_DATA), SCAN_ESCAPE);
   // Keys after the close change nothing.
   push(SDL_KEYDOWN, SDL_SCANCODE_SPACE);
@@ -242,7 +241,7 @@ TEST_F(LiveHostTest, AfterAClosedWindowTheLastPageIsNotHeld) {
   pump();
   biosSetVideoMode(VIDEO_MODE_TEXT);
   finishHost(0); // would wait for a key if the window were still open
-  EXPECT_TRUE(machine.inputClosed);
+  EXPECT_TRUE(machineInputClosed());
 }
 
 struct PullLog {

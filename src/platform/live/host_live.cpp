@@ -13,13 +13,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/console_font.h"
-#include "platform/live_host.h"
-#include "platform/live_keys.h"
-#include "platform/live_layout.h"
-#include "platform/live_timeline.h"
-#include "platform/machine.h"
-#include "platform/screen_image.h"
+#include "platform/live/live_host.h"
+#include "platform/live/live_keys.h"
+#include "platform/live/live_layout.h"
+#include "platform/live/live_timeline.h"
+#include "platform/pc/console_font.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/screen_image.h"
 
 extern char** environ;
 
@@ -117,7 +117,7 @@ public:
   }
 
   void payDebt(uint64_t ns) override {
-    if (machine.inputClosed)
+    if (machineInputClosed())
       return;
     const uint64_t now = nowNs();
     const uint64_t until = timeline_.pay(now, ns);
@@ -144,9 +144,9 @@ public:
   bool waitForKey() override {
     for (;;) {
       pumpEvents();
-      if (!machine.keyBuffer.empty())
+      if (machineKeyWaiting())
         return true;
-      if (machine.inputClosed)
+      if (machineInputClosed())
         return false;
       present(false, IDLE);
       idle(UINT64_MAX);
@@ -219,11 +219,11 @@ public:
     if (finished_)
       return;
     finished_ = true;
-    if (status == 0 && !machine.inputClosed && machine.videoMode == VIDEO_MODE_TEXT && window_) {
+    if (status == 0 && !machineInputClosed() && biosVideoMode() == VIDEO_MODE_TEXT && window_) {
       // The last page stays up until a key is pressed or the window closes.
       present(true, IDLE);
       const uint64_t presses = presses_;
-      while (presses_ == presses && !machine.inputClosed) {
+      while (presses_ == presses && !machineInputClosed()) {
         idle(UINT64_MAX);
         pumpEvents();
         present(false, IDLE);
@@ -239,9 +239,9 @@ public:
   }
 
   bool captureFrame(std::vector<uint8_t>& rgb, int& width, int& height) {
-    renderScreenImage(machine, image_);
+    renderScreenImage(image_);
     SDL_UpdateTexture(screen_, nullptr, image_.data(), SCREEN_IMAGE_WIDTH * 3);
-    presentedChange_ = machine.changeCount;
+    presentedChange_ = machineChangeCount();
     draw();
     if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0)
       return false;
@@ -284,7 +284,7 @@ private:
   void sleepUntil(uint64_t deadline) {
     for (;;) {
       pumpEvents();
-      if (machine.inputClosed)
+      if (machineInputClosed())
         return;
       present(false, deadline);
       const uint64_t now = nowNs();
@@ -298,7 +298,7 @@ private:
   // arrives, which is handled.
   void idle(uint64_t ns) {
     const uint64_t now = nowNs();
-    if (window_ && !machine.inputClosed && machine.changeCount != presentedChange_)
+    if (window_ && !machineInputClosed() && machineChangeCount() != presentedChange_)
       ns = std::min(ns, nextPresentNs_ > now ? nextPresentNs_ - now : 0);
     if (!held_.empty())
       ns = std::min(ns, heldSinceNs_ + TAP_HOLD_NS > now ? heldSinceNs_ + TAP_HOLD_NS - now : 0);
@@ -379,7 +379,7 @@ private:
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
       redraw_ = true;
-      presentedChange_ = machine.changeCount - 1;
+      presentedChange_ = machineChangeCount() - 1;
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -409,8 +409,8 @@ private:
     LiveKey k;
     if (!liveKeyFor(scancode, event.keysym.mod, k))
       return;
-    if (!pressed && !releasing_ && readsSincePress_ == 0 && machine.keyboardLatch == k.scanCode &&
-        !machine.inputClosed) {
+    if (!pressed && !releasing_ && readsSincePress_ == 0 && machineKeyboardLatch() == k.scanCode &&
+        !machineInputClosed()) {
       held_.push_back(whole);
       heldSinceNs_ = nowNs();
       return;
@@ -430,7 +430,7 @@ private:
   }
 
   void closeWindow() {
-    if (machine.inputClosed)
+    if (machineInputClosed())
       return;
     closeInput();
     if (window_)
@@ -442,14 +442,14 @@ private:
   // past sleepDeadline (when called in a sleep) is the host's, not the
   // program's.
   void present(bool force, uint64_t sleepDeadline = 0) {
-    if (!window_ || machine.inputClosed)
+    if (!window_ || machineInputClosed())
       return;
     const uint64_t now = nowNs();
-    const bool changed = machine.changeCount != presentedChange_;
+    const bool changed = machineChangeCount() != presentedChange_;
     if (changed && (force || now >= nextPresentNs_)) {
-      renderScreenImage(machine, image_);
+      renderScreenImage(image_);
       SDL_UpdateTexture(screen_, nullptr, image_.data(), SCREEN_IMAGE_WIDTH * 3);
-      presentedChange_ = machine.changeCount;
+      presentedChange_ = machineChangeCount();
       nextPresentNs_ = now + PRESENT_INTERVAL_NS;
       lastPresentNs_ = now;
       redraw_ = true;

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_font.h"
-#include "platform/headless.h"
-#include "platform/image_files.h"
-#include "platform/machine.h"
-#include "platform/screen_image.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/image_files.h"
+#include "platform/pc/console_font.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/screen_image.h"
 
 extern char** environ;
 
@@ -73,12 +73,12 @@ public:
     advanceTo(now_); // keys that came due meanwhile
     waits_.push_back({now_ / 1000, sleep, amount});
     if (trace_) {
-      const bool graphics = machine.videoMode == VIDEO_MODE_GRAPHICS;
-      const uint64_t screen = graphics ? fnv1a64(machine.videoMemory, VGA_BYTES)
-                                       : fnv1a64(machine.textMemory, sizeof machine.textMemory);
+      const bool graphics = biosVideoMode() == VIDEO_MODE_GRAPHICS;
+      const uint64_t screen = graphics ? fnv1a64(machineVideoMemory(), VGA_BYTES)
+                                       : fnv1a64(machineTextMemory(), MACHINE_TEXT_BYTES);
       std::fprintf(trace_, "%" PRIu64 " %s %d %s %016" PRIx64 " %016" PRIx64 "\n", now_ / 1000000,
                    sleep ? "sleep" : "delay", amount, graphics ? "13" : "03", screen,
-                   fnv1a64(machine.dac, sizeof machine.dac));
+                   fnv1a64(machineDac(), MACHINE_DAC_BYTES));
     }
     advanceTo(now_ + ns);
   }
@@ -87,7 +87,7 @@ public:
 
   bool waitForKey() override {
     advanceTo(now_);
-    if (!machine.keyBuffer.empty())
+    if (machineKeyWaiting())
       return true;
     for (size_t i = nextChange_; i < changes_.size(); ++i) {
       if (changes_[i].pressed) {
@@ -209,7 +209,7 @@ private:
   static uint64_t frameTime(uint64_t n) { return n * NS_PER_SECOND / FRAME_RATE; }
 
   void writeFrame() {
-    renderScreenImage(machine, image_);
+    renderScreenImage(image_);
     char name[64];
     std::snprintf(name, sizeof name, "/frame-%06" PRIu64 ".png", frameNumber_);
     std::string error;
@@ -297,10 +297,6 @@ void startHeadlessHost(const HeadlessOptions& options) {
   installHost(headless.get(), options.pace, environment);
 }
 
-void finishHost(int status) {
-  currentHost().finish(status);
-}
-
 const std::vector<PortAccess>& headlessPortLog() {
   return current().ports_;
 }
@@ -311,22 +307,22 @@ const std::vector<WaitRecord>& headlessWaits() {
   return current().waits_;
 }
 const uint8_t* headlessDac() {
-  return machine.dac;
+  return machineDac();
 }
 const uint8_t* headlessVideoMemory() {
-  return machine.videoMemory;
+  return machineVideoMemory();
 }
 const uint8_t* headlessTextMemory() {
-  return machine.textMemory;
+  return machineTextMemory();
 }
 uint8_t headlessKeyboardLatch() {
-  return machine.keyboardLatch;
+  return machineKeyboardLatch();
 }
 void headlessScheduleKey(const ScriptedKey& key) {
   current().schedule(key);
 }
 void headlessSetKeyboardLatch(uint8_t scanCode) {
-  machine.keyboardLatch = scanCode;
+  machineSetKeyboardLatch(scanCode);
 }
 const std::vector<int16_t>& headlessAudio() {
   return current().captured_;

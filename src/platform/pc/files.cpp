@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 std::FILE* fileOpenRead(const char* fileName, const char*& reason) {
   reason = nullptr;

@@ -1,36 +1,15 @@
-// The state of the emulated PC and the host behind it. Shared by the hosts;
-// the system itself sees only pc.h.
+// What a host sees of the emulated PC: the backend it installs behind pc.h and
+// the few calls it drives the machine with. The machine's state itself is
+// private to machine.cpp; the system sees only pc.h.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/pc.h"
-
-struct Machine {
-  uint8_t videoMode = VIDEO_MODE_TEXT;
-  uint8_t videoMemory[0x10000] = {};                     // the 64 KiB window at 0xA0000
-  uint8_t textMemory[TEXT_ROWS * TEXT_COLUMNS * 2] = {}; // 0xB8000: character, attribute
-  uint8_t dac[768] = {};
-  uint8_t dacWriteIndex = 0;
-  uint8_t dacComponent = 0; // 0 red, 1 green, 2 blue of the selected entry
-  int cursorRow = 0;
-  int cursorColumn = 0;
-  uint8_t outputColour = 7; // colour of the run-time's text output
-  uint8_t keyboardLatch = 0;
-  std::deque<int> keyBuffer;
-  bool inputClosed = false; // the window was closed: Escape held for ever
-  Pace pace = Pace::Period;
-  uint64_t paceDebtNs = 0;
-  uint64_t changeCount = 0; // bumped by every visible change, for presentation
-  std::vector<std::string> environmentStrings;
-  std::vector<char*> environmentPointers;
-};
-
-extern Machine machine;
+#include "platform/pc/fnv1a.h"
+#include "platform/pc/host.h"
+#include "platform/pc/pc.h"
 
 // What a host provides behind the machine.
 class HostBackend {
@@ -72,6 +51,21 @@ void keyEvent(uint8_t scanCode, uint8_t ascii, bool pressed);
 
 // The window was closed: Escape held down from now on, every wait returns.
 void closeInput();
+bool machineInputClosed();
+// Whether the BIOS key buffer holds a key press.
+bool machineKeyWaiting();
 
-// 64-bit FNV-1a.
-uint64_t fnv1a64(const uint8_t* data, std::size_t size);
+// The last key event on port 0x60, and setting it as if one had just arrived.
+uint8_t machineKeyboardLatch();
+void machineSetKeyboardLatch(uint8_t scanCode);
+
+// Bumped by every visible change (screen memory, DAC, mode): a host presents
+// when it differs from the count it last presented.
+uint64_t machineChangeCount();
+
+// The screen as it stands.
+constexpr uint32_t MACHINE_TEXT_BYTES = TEXT_ROWS * TEXT_COLUMNS * 2;
+constexpr uint32_t MACHINE_DAC_BYTES = 768;
+const uint8_t* machineVideoMemory(); // VGA_BYTES of mode 13h memory
+const uint8_t* machineTextMemory();  // character, attribute, row by row
+const uint8_t* machineDac();         // 256 entries of three components, each 0..63

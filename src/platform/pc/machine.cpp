@@ -1,19 +1,40 @@
 // The emulated PC: ports, DAC, video memory, BIOS video services, console,
 // keyboard and clock, all charged their period cost.
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 
-#include "platform/console_font.h"
-#include "platform/pace.h"
-#include "platform/vga_defaults.h"
-
-Machine machine;
+#include "platform/pc/console_font.h"
+#include "platform/pc/pace.h"
+#include "platform/pc/vga_defaults.h"
 
 namespace {
+
+struct Machine {
+  uint8_t videoMode = VIDEO_MODE_TEXT;
+  uint8_t videoMemory[0x10000] = {};                     // the 64 KiB window at 0xA0000
+  uint8_t textMemory[TEXT_ROWS * TEXT_COLUMNS * 2] = {}; // 0xB8000: character, attribute
+  uint8_t dac[768] = {};
+  uint8_t dacWriteIndex = 0;
+  uint8_t dacComponent = 0; // 0 red, 1 green, 2 blue of the selected entry
+  int cursorRow = 0;
+  int cursorColumn = 0;
+  uint8_t outputColour = 7; // colour of the run-time's text output
+  uint8_t keyboardLatch = 0;
+  std::deque<int> keyBuffer;
+  bool inputClosed = false; // the window was closed: Escape held for ever
+  Pace pace = Pace::Period;
+  uint64_t paceDebtNs = 0;
+  uint64_t changeCount = 0; // bumped by every visible change, for presentation
+  std::vector<std::string> environmentStrings;
+  std::vector<char*> environmentPointers;
+};
+
+Machine machine;
 
 HostBackend* host = nullptr;
 
@@ -184,18 +205,38 @@ void keyEvent(uint8_t scanCode, uint8_t ascii, bool pressed) {
   }
 }
 
+bool machineInputClosed() {
+  return machine.inputClosed;
+}
+bool machineKeyWaiting() {
+  return !machine.keyBuffer.empty();
+}
+uint8_t machineKeyboardLatch() {
+  return machine.keyboardLatch;
+}
+void machineSetKeyboardLatch(uint8_t scanCode) {
+  machine.keyboardLatch = scanCode;
+}
+uint64_t machineChangeCount() {
+  return machine.changeCount;
+}
+const uint8_t* machineVideoMemory() {
+  return machine.videoMemory;
+}
+const uint8_t* machineTextMemory() {
+  return machine.textMemory;
+}
+const uint8_t* machineDac() {
+  return machine.dac;
+}
+
+void finishHost(int status) {
+  currentHost().finish(status);
+}
+
 void closeInput() {
   machine.keyboardLatch = SCAN_ESCAPE;
   machine.inputClosed = true;
-}
-
-uint64_t fnv1a64(const uint8_t* data, std::size_t size) {
-  uint64_t hash = 0xcbf29ce484222325ULL;
-  for (std::size_t i = 0; i < size; ++i) {
-    hash ^= data[i];
-    hash *= 0x100000001b3ULL;
-  }
-  return hash;
 }
 
 // ---- ports -------------------------------------------------------------------

@@ -1,0 +1,26 @@
+#include "platform/headless/key_names.h"
+
+#include "platform/pc/pc.h"
+
+bool keyForCharacter(char c, NamedKey& key) {
+  return pcKeyForCharacter(c, key);
+}
+
+bool keyByName(const std::string& name, NamedKey& key) {
+  struct Entry {
+    const char* name;
+    NamedKey key;
+  };
+  static const Entry named[] = {
+      {"esc", {SCAN_ESCAPE, 0x1B}}, {"enter", {SCAN_ENTER, 0x0D}}, {"up", {SCAN_UP, 0}},
+      {"down", {SCAN_DOWN, 0}},     {"pgup", {SCAN_PAGE_UP, 0}},   {"pgdn", {SCAN_PAGE_DOWN, 0}},
+      {"space", {SCAN_SPACE, ' '}},
+  };
+  for (const Entry& e : named) {
+    if (name == e.name) {
+      key = e.key;
+      return true;
+    }
+  }
+  return name.size() == 1 && keyForCharacter(name[0], key);
+}
