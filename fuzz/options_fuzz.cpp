@@ -3,11 +3,10 @@
 // but the few below that only store a value) get a path inside a folder of
 // the run's own instead of the fuzzed one, so the parser never touches
 // anything outside it.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -45,6 +44,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (!mkdtemp(folder))
     std::abort();
   sandbox = folder;
+  std::atexit([] { std::filesystem::remove_all(sandbox); });
   std::FILE* file = std::fopen((sandbox + "/a-file").c_str(), "w");
   if (file)
     std::fclose(file);
