@@ -2,6 +2,6 @@
 # Sets up, builds and starts the demo in a window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh build
+scripts/setup.sh --quiet build
 cd build/data
 exec ../bin/zebranium

@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests use (when any is
 # missing), then configures and builds into build/ (or the folder given).
+# With --quiet first, it says in one line what it does and shows only errors;
+# what the tools print goes to setup.log in the build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+quiet=false
+if [ "${1:-}" = "--quiet" ]; then
+  quiet=true
+  shift
+fi
 
 PACKAGES=(
   build-essential cmake pkg-config
@@ -14,6 +22,20 @@ PACKAGES=(
   clang libclang-rt-14-dev
 )
 
+BUILD_DIR="${1:-build}"
+shift || true
+
+log=""
+if $quiet; then
+  mkdir -p "$BUILD_DIR"
+  log="$BUILD_DIR/setup.log"
+  : > "$log"
+fi
+# Runs a command; when quiet, what it prints on standard output goes to the log.
+run() {
+  if $quiet; then "$@" >> "$log"; else "$@"; fi
+}
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -22,11 +44,17 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+  run $SUDO apt-get update -qq
+  run $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 fi
 
-BUILD_DIR="${1:-build}"
-shift || true
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" > /dev/null
-cmake --build "$BUILD_DIR" -j"$(nproc)"
+if $quiet; then
+  echo "Building zebranium in $BUILD_DIR/ ..."
+fi
+if ! cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >> "${log:-/dev/null}" ||
+  ! run cmake --build "$BUILD_DIR" -j"$(nproc)"; then
+  if $quiet; then
+    echo "The build failed; all it printed is in $log" >&2
+  fi
+  exit 1
+fi

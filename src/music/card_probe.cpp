@@ -202,11 +202,7 @@ SoundSetup setupForDevice(const CardProbe& probe, int device) {
     if (device == DEVICE_SB_16)
       setup.dma = probe.blasterHighDma >= 0 ? probe.blasterHighDma : BLASTER_HIGH_DMA;
   }
-  const int rates = settingChoiceCount(device, SETTING_RATE);
-  if (rates > 0)
-    setup.rate = settingChoiceValue(device, SETTING_RATE, rates - 1);
-  const int modes = settingChoiceCount(device, SETTING_MODE);
-  if (modes > 0)
-    setup.outputMode = settingChoiceValue(device, SETTING_MODE, modes - 1);
+  setup.outputMode = bestOutputMode(device);
+  setup.rate = highestPlayedRate(device, setup.outputMode);
   return setup;
 }

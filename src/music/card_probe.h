@@ -35,6 +35,6 @@ void probeSoundCards(char** environment, bool hostAudio, CardProbe& probe);
 int firstFoundDevice(const CardProbe& probe);
 
 // The settings a device starts with in the dialog: what probing found for
-// its card, else the card's factory settings; the highest rate and the best
-// output mode it offers.
+// its card, else the card's factory settings; the best output mode it plays
+// and the highest listed rate it plays in that mode.
 SoundSetup setupForDevice(const CardProbe& probe, int device);

@@ -8,61 +8,68 @@
 #include "music/music_state.h"
 #include "platform/pc/pc.h"
 
-char musicLoadError[160] = {};
-
 namespace {
 
-constexpr const char* NOT_S3M_TEXT = "not a Scream Tracker 3 module";
-constexpr const char* OUT_OF_MEMORY_TEXT = "not enough memory for the module";
+constexpr const char* NOT_S3M_REASON = "not a Scream Tracker 3 module";
+constexpr const char* OUT_OF_MEMORY_REASON = "not enough memory for the module";
 
-int32_t loadFailure(int32_t error, const char* fileName, const char* reason) {
-  std::snprintf(musicLoadError, sizeof musicLoadError, "%s: %s", fileName ? fileName : "(none)",
-                reason);
-  return error;
-}
-
-// A module file read whole into memory; error code on failure, with the
-// reason in musicLoadError.
+// A module file read whole into memory; on failure musicError and its
+// message say why.
 int32_t readModuleFile(const char* fileName, uint8_t*& bytes, std::size_t& size) {
   bytes = nullptr;
   size = 0;
+  if (!fileName) {
+    noteMusicFailure(MUSIC_ERROR_FILE_MISSING, nullptr, "no module file named");
+    return musicError;
+  }
   const char* reason = nullptr;
   std::FILE* file = fileOpenRead(fileName, reason);
   if (!file) {
-    // A FIFO, a device or a directory is there but cannot be read as a module.
+    // A FIFO, a device or a folder is there but cannot be read as a module.
     const bool refused = std::strcmp(reason, FILE_NOT_REGULAR) == 0;
-    return loadFailure(refused ? MUSIC_ERROR_FILE_UNREADABLE : MUSIC_ERROR_FILE_MISSING, fileName,
-                       reason);
+    noteMusicFailure(refused ? MUSIC_ERROR_FILE_UNREADABLE : MUSIC_ERROR_FILE_MISSING, fileName,
+                     reason);
+    return musicError;
   }
   // A first byte tells an empty file from one that cannot be read at all
   // (a device gone away) before its size is asked.
   const int first = std::fgetc(file);
   if (first == EOF) {
     const bool failed = std::ferror(file) != 0;
-    const int error = errno;
+    const int cause = errno;
     std::fclose(file);
-    return failed ? loadFailure(MUSIC_ERROR_FILE_UNREADABLE, fileName, std::strerror(error))
-                  : loadFailure(MUSIC_ERROR_NOT_S3M, fileName, NOT_S3M_TEXT);
+    if (failed)
+      noteMusicFailure(MUSIC_ERROR_FILE_UNREADABLE, fileName, std::strerror(cause));
+    else
+      noteMusicFailure(MUSIC_ERROR_NOT_S3M, fileName, NOT_S3M_REASON);
+    return musicError;
   }
   long length = -1;
   if (std::fseek(file, 0, SEEK_END) == 0)
     length = std::ftell(file);
   if (length <= 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+    const int cause = errno;
     std::fclose(file);
-    return loadFailure(MUSIC_ERROR_FILE_UNREADABLE, fileName, "cannot be read");
+    noteMusicFailure(MUSIC_ERROR_FILE_UNREADABLE, fileName, std::strerror(cause));
+    return musicError;
   }
   size = static_cast<std::size_t>(length);
   bytes = static_cast<uint8_t*>(std::malloc(size));
   if (!bytes) {
     std::fclose(file);
-    return loadFailure(MUSIC_ERROR_OUT_OF_MEMORY, fileName, OUT_OF_MEMORY_TEXT);
+    noteMusicFailure(MUSIC_ERROR_OUT_OF_MEMORY, fileName, OUT_OF_MEMORY_REASON);
+    return musicError;
   }
   const std::size_t got = std::fread(bytes, 1, size, file);
+  const bool failed = std::ferror(file) != 0;
+  const int cause = errno;
   std::fclose(file);
   if (got != size) {
     std::free(bytes);
     bytes = nullptr;
-    return loadFailure(MUSIC_ERROR_FILE_UNREADABLE, fileName, "cannot be read");
+    noteMusicFailure(MUSIC_ERROR_FILE_UNREADABLE, fileName,
+                     failed ? std::strerror(cause) : "the file ended while it was read");
+    return musicError;
   }
   return MUSIC_OK;
 }
@@ -97,24 +104,24 @@ openmpt_module* createModulePlayer(const uint8_t* bytes, std::size_t size, int32
 }
 
 MusicModule* musicLoad(const char* fileName) {
-  musicLoadError[0] = '\0';
   uint8_t* bytes = nullptr;
   std::size_t size = 0;
   musicError = readModuleFile(fileName, bytes, size);
   if (musicError != MUSIC_OK)
     return nullptr;
-  openmpt_module* player = createModulePlayer(bytes, size, musicError);
+  int32_t error = MUSIC_OK;
+  openmpt_module* player = createModulePlayer(bytes, size, error);
   if (!player) {
     std::free(bytes);
-    loadFailure(musicError, fileName,
-                musicError == MUSIC_ERROR_OUT_OF_MEMORY ? OUT_OF_MEMORY_TEXT : NOT_S3M_TEXT);
+    noteMusicFailure(error, fileName,
+                     error == MUSIC_ERROR_OUT_OF_MEMORY ? OUT_OF_MEMORY_REASON : NOT_S3M_REASON);
     return nullptr;
   }
   MusicModule* module = static_cast<MusicModule*>(std::malloc(sizeof(MusicModule)));
   if (!module) {
     openmpt_module_destroy(player);
     std::free(bytes);
-    musicError = loadFailure(MUSIC_ERROR_OUT_OF_MEMORY, fileName, OUT_OF_MEMORY_TEXT);
+    noteMusicFailure(MUSIC_ERROR_OUT_OF_MEMORY, fileName, OUT_OF_MEMORY_REASON);
     return nullptr;
   }
   *module = MusicModule{player, bytes, size, false};

@@ -8,6 +8,9 @@ struct MusicModule; // opaque to the rest of the system
 
 // 0 after a successful call, non-zero after a failure.
 extern int32_t musicError;
+// One line naming the cause of the last failure ("demo.s3m: No such file or
+// directory"); empty until a call fails after musicInit.
+extern char musicErrorMessage[160];
 
 // Reads the sound card variables (BLASTER, ULTRASND, INTERWAVE) and reserves
 // the DMA buffer: 64 KB, or ZEBRANIUM_DMA_BUFFER_BYTES bytes when the
@@ -16,9 +19,6 @@ extern int32_t musicError;
 void musicInit(char** environment);
 void musicSetupDialog();
 MusicModule* musicLoad(const char* fileName);
-// Why the last musicLoad failed, for standard error ("demo.s3m: not a regular
-// file"); empty after musicInit and after a load that succeeded.
-extern char musicLoadError[160];
 void musicSetAmplification(int32_t level);
 void musicPlay(MusicModule* module);
 void musicStop();

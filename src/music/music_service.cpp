@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "music/card_probe.h"
@@ -11,7 +12,16 @@
 #include "platform/pc/pc.h"
 
 int32_t musicError = MUSIC_OK;
+char musicErrorMessage[160] = {};
 MusicService musicService;
+
+void noteMusicFailure(int32_t error, const char* subject, const char* reason) {
+  musicError = error;
+  if (subject)
+    std::snprintf(musicErrorMessage, sizeof musicErrorMessage, "%s: %s", subject, reason);
+  else
+    std::snprintf(musicErrorMessage, sizeof musicErrorMessage, "%s", reason);
+}
 
 namespace {
 
@@ -43,11 +53,24 @@ int nextDialogKey() {
   return keyScanCode(key);
 }
 
+// "Sound Blaster 16: the sound output did not open at 44100 Hz stereo: why".
+void noteDeviceFailure() {
+  const CardOutput& output = musicService.output;
+  char reason[128];
+  const int n = std::snprintf(reason, sizeof reason, "the sound output did not open at %d Hz %s",
+                              output.rate, output.channels == 2 ? "stereo" : "mono");
+  const char* why = audioError();
+  if (why && *why && n > 0 && static_cast<std::size_t>(n) < sizeof reason)
+    std::snprintf(reason + n, sizeof reason - static_cast<std::size_t>(n), ": %s", why);
+  noteMusicFailure(MUSIC_ERROR_DEVICE_FAILED, SOUND_DEVICES[musicService.setup.device].name,
+                   reason);
+}
+
 } // namespace
 
 void musicInit(char** environment) {
   musicError = MUSIC_OK;
-  musicLoadError[0] = '\0';
+  musicErrorMessage[0] = '\0';
   const unsigned long long bytes = dmaBufferBytes(environment);
   {
     // A pull still running from an earlier start must not see the old
@@ -90,7 +113,7 @@ void musicSetupDialog() {
   }
   biosSetVideoMode(VIDEO_MODE_TEXT);
   if (dialog.status == DIALOG_CANCELLED) {
-    musicError = MUSIC_ERROR_CANCELLED;
+    noteMusicFailure(MUSIC_ERROR_CANCELLED, nullptr, "Sound setup cancelled");
     return;
   }
   {
@@ -99,7 +122,7 @@ void musicSetupDialog() {
     musicService.output = cardOutput(dialog.setup);
   }
   if (!startCardOutput()) {
-    musicError = MUSIC_ERROR_DEVICE_FAILED;
+    noteDeviceFailure();
     return;
   }
   musicService.deviceReady = true;

@@ -37,6 +37,10 @@ struct MusicService {
 
 extern MusicService musicService;
 
+// Sets musicError and the line naming the cause: "subject: reason", or the
+// reason alone when there is no subject.
+void noteMusicFailure(int32_t error, const char* subject, const char* reason);
+
 // A player for a module's bytes that checks it is an S3M module; null with
 // the reason in `error` otherwise.
 openmpt_module* createModulePlayer(const uint8_t* bytes, std::size_t size, int32_t& error);

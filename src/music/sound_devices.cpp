@@ -10,7 +10,6 @@ constexpr int DMA_CHOICES[] = {0, 1, 3, 5, 6, 7};
 constexpr int RATE_CHOICES[] = {8000, 11025, 16000, 22050, 32000, 38000, 44100};
 constexpr int MODE_CHOICES[] = {OUTPUT_MONO, OUTPUT_STEREO, OUTPUT_MONO_OVERSAMPLING,
                                 OUTPUT_STEREO_OVERSAMPLING};
-constexpr int MONO_MODE_CHOICES[] = {OUTPUT_MONO, OUTPUT_MONO_OVERSAMPLING};
 
 // The cards mix at 44.1 kHz in stereo whatever the dialog says.
 constexpr int HARDWARE_MIX_RATE = 44100;
@@ -23,19 +22,28 @@ bool isStereoMode(int mode) {
   return mode == OUTPUT_STEREO || mode == OUTPUT_STEREO_OVERSAMPLING;
 }
 
+bool playsStereo(const SoundDevice& d, int mode) {
+  return d.maxStereoRate > 0 && isStereoMode(mode);
+}
+
+// The highest rate the card plays in the channels a mode gives it.
+int playedRateCeiling(const SoundDevice& d, int mode) {
+  return playsStereo(d, mode) ? d.maxStereoRate : d.maxRate;
+}
+
 } // namespace
 
 const SoundDevice SOUND_DEVICES[DEVICE_COUNT] = {
-    {"Autodetect best device", false, 0, false, false, 0, false},
-    {"AMD InterWave", true, 0, true, false, 16, true},
-    {"Gravis UltraSound", true, 0, true, false, 16, true},
-    {"Sound Blaster 1.0 or clone", true, 22050, false, true, 8, false},
-    {"Sound Blaster 1.5", true, 22050, false, true, 8, false},
-    {"Sound Blaster 2.0", true, 44100, false, true, 8, false},
-    {"Sound Blaster Pro", true, 22050, true, true, 8, false},
-    {"Sound Blaster 16", true, 44100, true, true, 16, false},
-    {"Internal Speaker", false, 16000, false, true, 6, false},
-    {"No sound", false, 0, false, false, 0, false},
+    {"Autodetect best device", false, 0, 0, false, 0, false},
+    {"AMD InterWave", true, 0, 0, false, 16, true},
+    {"Gravis UltraSound", true, 0, 0, false, 16, true},
+    {"Sound Blaster 1.0 or clone", true, 22050, 0, true, 8, false},
+    {"Sound Blaster 1.5", true, 22050, 0, true, 8, false},
+    {"Sound Blaster 2.0", true, 44100, 0, true, 8, false},
+    {"Sound Blaster Pro", true, 44100, 22050, true, 8, false},
+    {"Sound Blaster 16", true, 44100, 44100, true, 16, false},
+    {"Internal Speaker", false, 16000, 0, true, 6, false},
+    {"No sound", false, 0, 0, false, 0, false},
 };
 
 bool deviceUsesSetting(int device, int setting) {
@@ -66,14 +74,10 @@ int settingChoiceCount(int device, int setting) {
     return countOf(IRQ_CHOICES);
   case SETTING_DMA:
     return countOf(DMA_CHOICES);
-  case SETTING_RATE: {
-    int n = 0;
-    while (n < countOf(RATE_CHOICES) && RATE_CHOICES[n] <= SOUND_DEVICES[device].maxRate)
-      ++n;
-    return n;
-  }
+  case SETTING_RATE:
+    return countOf(RATE_CHOICES);
   default:
-    return SOUND_DEVICES[device].stereo ? countOf(MODE_CHOICES) : countOf(MONO_MODE_CHOICES);
+    return countOf(MODE_CHOICES);
   }
 }
 
@@ -90,7 +94,7 @@ int settingChoiceValue(int device, int setting, int index) {
   case SETTING_RATE:
     return RATE_CHOICES[index];
   default:
-    return SOUND_DEVICES[device].stereo ? MODE_CHOICES[index] : MONO_MODE_CHOICES[index];
+    return MODE_CHOICES[index];
   }
 }
 
@@ -129,6 +133,25 @@ const char* settingTitle(int setting) {
   static const char* const TITLES[SETTING_COUNT] = {"Base port", "Interrupt (IRQ)", "DMA channel",
                                                     "Mixing rate", "Output mode"};
   return setting >= 0 && setting < SETTING_COUNT ? TITLES[setting] : "";
+}
+
+int bestOutputMode(int device) {
+  if (!deviceUsesSetting(device, SETTING_MODE))
+    return -1;
+  return SOUND_DEVICES[device].maxStereoRate > 0 ? OUTPUT_STEREO_OVERSAMPLING
+                                                 : OUTPUT_MONO_OVERSAMPLING;
+}
+
+int highestPlayedRate(int device, int outputMode) {
+  if (!deviceUsesSetting(device, SETTING_RATE))
+    return -1;
+  const int ceiling = playedRateCeiling(SOUND_DEVICES[device], outputMode);
+  int best = RATE_CHOICES[0];
+  for (const int rate : RATE_CHOICES) {
+    if (rate <= ceiling)
+      best = rate;
+  }
+  return best;
 }
 
 int setupValue(const SoundSetup& setup, int setting) {
@@ -182,8 +205,9 @@ CardOutput cardOutput(const SoundSetup& setup) {
     out.amplified = false;
     return out;
   }
-  out.rate = setup.rate;
-  out.channels = d.stereo && isStereoMode(setup.outputMode) ? 2 : 1;
+  const int ceiling = playedRateCeiling(d, setup.outputMode);
+  out.rate = setup.rate > 0 && setup.rate < ceiling ? setup.rate : ceiling;
+  out.channels = playsStereo(d, setup.outputMode) ? 2 : 1;
   out.interpolate = setup.outputMode == OUTPUT_MONO_OVERSAMPLING ||
                     setup.outputMode == OUTPUT_STEREO_OVERSAMPLING;
   out.amplified = true;

@@ -33,8 +33,8 @@ constexpr int OUTPUT_STEREO_OVERSAMPLING = 3;
 struct SoundDevice {
   const char* name;
   bool usesCardResources; // port, IRQ and DMA lists
-  int maxRate;            // highest mixing rate offered; 0: no rate list
-  bool stereo;            // stereo output modes offered
+  int maxRate;            // highest rate it plays in mono; 0: no rate list
+  int maxStereoRate;      // highest rate it plays in stereo; 0: mono only
   bool outputModes;       // output mode list shown
   int bits;               // sample resolution of what the card plays
   bool hardwareMixing;    // mixed on the card: amplification has no effect
@@ -53,7 +53,8 @@ struct SoundSetup {
 };
 
 bool deviceUsesSetting(int device, int setting);
-// The choices a device offers in one settings list.
+// The choices a device offers in one settings list: every device that shows
+// a list shows all of it; a card plays what it cannot at the nearest it can.
 int settingChoiceCount(int device, int setting);
 int settingChoiceValue(int device, int setting, int index);
 // Index of a value among a device's choices, or -1.
@@ -61,10 +62,17 @@ int settingChoiceIndex(int device, int setting, int value);
 void settingChoiceText(int setting, int value, char* text, std::size_t size);
 const char* settingTitle(int setting);
 
+// The best output mode a device plays, and the highest listed rate it plays
+// in that mode: where its lists start when nothing was found.
+int bestOutputMode(int device);
+int highestPlayedRate(int device, int outputMode);
+
 int setupValue(const SoundSetup& setup, int setting);
 void setSetupValue(SoundSetup& setup, int setting, int value);
 
-// How a chosen setup sounds through the host output.
+// How a chosen setup sounds through the host output: a mono card plays the
+// stereo modes in mono, and a rate above what the card plays in those
+// channels at the highest it does.
 struct CardOutput {
   bool audible; // false for "No sound": nothing is opened
   int rate;

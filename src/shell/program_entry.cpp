@@ -6,7 +6,6 @@
 #include "display/screen.h"
 #include "display/title_pictures.h"
 #include "geometry/trig_tables.h"
-#include "music/music.h"
 #include "platform/pc/pc.h"
 #include "shell/sound_engine.h"
 
@@ -32,6 +31,13 @@ void printLastError() {
   consoleWriteError("\n");
 }
 
+// Why the sound engine step failed. DOS printed nothing here, so the line
+// goes to the host's standard error only and the screen keeps just "Failed".
+void printSoundFailure() {
+  hostWriteError(musicErrorMessage[0] ? musicErrorMessage : "Sound engine failed");
+  hostWriteError("\n");
+}
+
 } // namespace
 
 int runProgram() {
@@ -40,10 +46,7 @@ int runProgram() {
   printLabel(LABEL_SOUND);
   if (startSoundEngine() != 0) {
     consoleWrite("Failed\n");
-    if (musicLoadError[0] != '\0') {
-      consoleWriteError(musicLoadError);
-      consoleWriteError("\n");
-    }
+    printSoundFailure();
     return -1;
   }
   consoleWrite("Successfull\n");

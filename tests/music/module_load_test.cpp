@@ -59,28 +59,33 @@ TEST(ModuleLoad, RefusedFilesLeaveTheErrorWordSet) {
   folder.write("header-only.s3m", headerOnly);
   folder.write("renamed-tag.s3m", renamedTag);
   std::filesystem::create_directory(folder.file("directory.s3m"));
+  const std::string notS3m = ": not a Scream Tracker 3 module";
   const struct {
     std::string file;
     int32_t error;
+    std::string message; // after the file name
   } table[] = {
-      {folder.file("absent.s3m"), MUSIC_ERROR_FILE_MISSING},
-      {folder.file("directory.s3m"), MUSIC_ERROR_FILE_UNREADABLE},
-      {folder.file("empty.s3m"), MUSIC_ERROR_NOT_S3M},
-      {folder.file("text.s3m"), MUSIC_ERROR_NOT_S3M},
+      {folder.file("absent.s3m"), MUSIC_ERROR_FILE_MISSING, ": No such file or directory"},
+      {folder.file("directory.s3m"), MUSIC_ERROR_FILE_UNREADABLE, ": not a regular file"},
+      {folder.file("empty.s3m"), MUSIC_ERROR_NOT_S3M, notS3m},
+      {folder.file("text.s3m"), MUSIC_ERROR_NOT_S3M, notS3m},
       // libopenmpt plays it, but it is a ProTracker module.
-      {folder.file("protracker.s3m"), MUSIC_ERROR_NOT_S3M},
-      {folder.file("header-only.s3m"), MUSIC_ERROR_NOT_S3M},
-      {folder.file("renamed-tag.s3m"), MUSIC_ERROR_NOT_S3M},
+      {folder.file("protracker.s3m"), MUSIC_ERROR_NOT_S3M, notS3m},
+      {folder.file("header-only.s3m"), MUSIC_ERROR_NOT_S3M, notS3m},
+      {folder.file("renamed-tag.s3m"), MUSIC_ERROR_NOT_S3M, notS3m},
   };
   for (const auto& row : table) {
     SCOPED_TRACE(row.file);
     musicError = MUSIC_OK;
+    musicErrorMessage[0] = '\0';
     EXPECT_EQ(musicLoad(row.file.c_str()), nullptr);
     EXPECT_EQ(musicError, row.error);
+    EXPECT_EQ(std::string(musicErrorMessage), row.file + row.message);
   }
   musicError = MUSIC_OK;
   EXPECT_EQ(musicLoad(nullptr), nullptr);
   EXPECT_EQ(musicError, MUSIC_ERROR_FILE_MISSING);
+  EXPECT_STREQ(musicErrorMessage, "no module file named");
 }
 
 TEST(ModuleLoad, AnS3mModuleLoadsAndAFailureBeforeItDoesNotStick) {
@@ -174,7 +179,8 @@ rlim_t addressSpaceInUse() {
 
 // In a child whose address space ends `headroom` bytes past what it holds:
 // 0 loaded, 1 refused with the error word set, 2 inconsistent.
-int loadWithHeadroom(const std::string& path, rlim_t headroom, int32_t& error) {
+int loadWithHeadroom(const std::string& path, rlim_t headroom, int32_t& error,
+                     std::string* message = nullptr) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0)
     return -1;
@@ -185,7 +191,9 @@ int loadWithHeadroom(const std::string& path, rlim_t headroom, int32_t& error) {
     setrlimit(RLIMIT_AS, &limit);
     MusicModule* module = musicLoad(path.c_str());
     const int32_t word = musicError;
-    if (write(pipeFds[1], &word, sizeof word) != sizeof word)
+    if (write(pipeFds[1], &word, sizeof word) != sizeof word ||
+        write(pipeFds[1], musicErrorMessage, sizeof musicErrorMessage) !=
+            static_cast<ssize_t>(sizeof musicErrorMessage))
       _exit(3);
     _exit(module ? (word == MUSIC_OK ? 0 : 2) : (word != MUSIC_OK ? 1 : 2));
   }
@@ -193,6 +201,9 @@ int loadWithHeadroom(const std::string& path, rlim_t headroom, int32_t& error) {
   error = -1;
   if (read(pipeFds[0], &error, sizeof error) != sizeof error)
     error = -1;
+  char text[sizeof musicErrorMessage] = {};
+  if (read(pipeFds[0], text, sizeof text) == static_cast<ssize_t>(sizeof text) && message)
+    *message = std::string(text, strnlen(text, sizeof text));
   close(pipeFds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -213,8 +224,10 @@ TEST(ModuleLoad, ExhaustedMemoryIsReportedNotCrashed) {
   big.resize(4 << 20, 0);
   folder.write("big.s3m", big);
   int32_t error = 0;
-  EXPECT_EQ(loadWithHeadroom(folder.file("big.s3m"), 64 << 10, error), 1);
+  std::string message;
+  EXPECT_EQ(loadWithHeadroom(folder.file("big.s3m"), 64 << 10, error, &message), 1);
   EXPECT_EQ(error, MUSIC_ERROR_OUT_OF_MEMORY);
+  EXPECT_EQ(message, folder.file("big.s3m") + ": not enough memory for the module");
   // Whatever the limit, a clean answer: loaded, or refused with the word set.
   for (rlim_t headroom : {rlim_t{256} << 10, rlim_t{4} << 20, rlim_t{5} << 20, rlim_t{6} << 20,
                           rlim_t{8} << 20, rlim_t{12} << 20, rlim_t{16} << 20, rlim_t{64} << 20}) {

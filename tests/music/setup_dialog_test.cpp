@@ -81,10 +81,18 @@ TEST(SetupDialogKeys, KeySequencesToTheChosenDeviceAndSettings) {
        {PGDN, DOWN, DOWN, UP, ENTER, ENTER, ENTER},
        DIALOG_CHOSEN,
        {DEVICE_SPEAKER, -1, -1, -1, 16000, OUTPUT_MONO_OVERSAMPLING}},
-      {"a Sound Blaster 1.0 offers rates to 22050 Hz and mono modes only",
-       {UP, UP, UP, UP, ENTER, ENTER, ENTER, ENTER, PGDN, ENTER, PGDN, ENTER},
+      {"a Sound Blaster 1.0 starts its lists at 22050 Hz and mono oversampling",
+       {UP, UP, UP, UP, ENTER, ENTER, ENTER, ENTER, ENTER, ENTER},
        DIALOG_CHOSEN,
        {DEVICE_SB_10, 0x220, 5, 1, 22050, OUTPUT_MONO_OVERSAMPLING}},
+      {"a Sound Blaster 1.0 lists every rate and mode, up to 44100 Hz stereo oversampling",
+       {UP, UP, UP, UP, ENTER, ENTER, ENTER, ENTER, PGDN, ENTER, PGDN, ENTER},
+       DIALOG_CHOSEN,
+       {DEVICE_SB_10, 0x220, 5, 1, 44100, OUTPUT_STEREO_OVERSAMPLING}},
+      {"the speaker's lists reach 44100 Hz and stereo too",
+       {DOWN, ENTER, PGDN, ENTER, DOWN, ENTER},
+       DIALOG_CHOSEN,
+       {DEVICE_SPEAKER, -1, -1, -1, 44100, OUTPUT_STEREO_OVERSAMPLING}},
       {"Sound Blaster Pro: stereo at 22050 Hz",
        {UP, ENTER, ENTER, ENTER, ENTER, ENTER, DOWN, ENTER},
        DIALOG_CHOSEN,
@@ -217,6 +225,49 @@ TEST(SetupDialogScreen, DeviceListInAFramedBoxWithTheHighlightBar) {
             std::string::npos);
 }
 
+// Each card's rate and mode lists in full, lit where the card starts: the
+// best it plays.
+TEST(SetupDialogScreen, RateAndModeListsInFullOnEveryCardThatShowsThem) {
+  const char* rates[] = {"8000 Hz",  "11025 Hz", "16000 Hz", "22050 Hz",
+                         "32000 Hz", "38000 Hz", "44100 Hz"};
+  const char* modes[] = {"Mono", "Stereo", "Mono oversampling", "Stereo oversampling"};
+  const struct {
+    int device;
+    int litRate, litMode;
+  } table[] = {
+      {DEVICE_SB_10, 3, 2},  {DEVICE_SB_15, 3, 2}, {DEVICE_SB_20, 6, 2},
+      {DEVICE_SB_PRO, 3, 3}, {DEVICE_SB_16, 6, 3}, {DEVICE_SPEAKER, 2, 2},
+  };
+  startTestMachine();
+  biosSetVideoMode(VIDEO_MODE_TEXT);
+  for (const auto& c : table) {
+    SCOPED_TRACE(SOUND_DEVICES[c.device].name);
+    SetupDialog dialog;
+    openSetupDialog(dialog, defaultProbe());
+    dialog.highlight = c.device;
+    pressDialogKey(dialog, ENTER);
+    while (dialog.list != SETTING_RATE)
+      ASSERT_EQ(pressDialogKey(dialog, ENTER), DIALOG_OPEN);
+    for (int setting : {SETTING_RATE, SETTING_MODE}) {
+      ASSERT_EQ(dialog.list, setting);
+      drawSetupDialog(dialog);
+      const DialogBox box = dialogBox(dialog);
+      const int count = setting == SETTING_RATE ? 7 : 4;
+      const int lit = setting == SETTING_RATE ? c.litRate : c.litMode;
+      ASSERT_EQ(box.height, count + 4);
+      for (int i = 0; i < count; ++i) {
+        const int row = box.firstItemRow + i;
+        const std::string want = setting == SETTING_RATE ? rates[i] : modes[i];
+        EXPECT_EQ(rowText(row, box.left + 4, static_cast<int>(want.size()) + 1), want + " ");
+        EXPECT_EQ(textCellAttribute(row, box.left + 4),
+                  i == lit ? DIALOG_ATTRIBUTE_HIGHLIGHT : DIALOG_ATTRIBUTE_ITEM);
+      }
+      pressDialogKey(dialog, ENTER);
+    }
+    EXPECT_EQ(dialog.status, DIALOG_CHOSEN);
+  }
+}
+
 namespace {
 
 void startWithKeys(const std::vector<uint8_t>& keys, const std::vector<std::string>& environment,
@@ -295,13 +346,48 @@ TEST(SetupDialogRun, EndsOnAClearedTextScreenWhateverTheOutcome) {
   }
 }
 
+// The host output opens at what the card plays of the choice.
 TEST(SetupDialogRun, TheChosenCardOpensTheHostOutputAtItsRateAndChannels) {
-  // Sound Blaster Pro, port, IRQ and DMA as found, 16000 Hz, mono.
-  startWithKeys({SCAN_UP, SCAN_ENTER, SCAN_ENTER, SCAN_ENTER, SCAN_ENTER, SCAN_UP, SCAN_ENTER,
-                 SCAN_PAGE_UP, SCAN_ENTER},
-                {});
-  musicSetupDialog();
-  ASSERT_EQ(musicError, MUSIC_OK);
-  EXPECT_EQ(headlessAudioRate(), 16000);
-  EXPECT_EQ(headlessAudioChannels(), 1);
+  const struct {
+    const char* why;
+    std::vector<uint8_t> keys;
+    int rate, channels;
+  } table[] = {
+      {"Sound Blaster Pro, port, IRQ and DMA as found, 16000 Hz, mono",
+       {SCAN_UP, SCAN_ENTER, SCAN_ENTER, SCAN_ENTER, SCAN_ENTER, SCAN_UP, SCAN_ENTER, SCAN_PAGE_UP,
+        SCAN_ENTER},
+       16000,
+       1},
+      {"Sound Blaster Pro asked for 44100 Hz stereo oversampling plays 22050 Hz stereo",
+       {SCAN_UP, SCAN_ENTER, SCAN_ENTER, SCAN_ENTER, SCAN_ENTER, SCAN_PAGE_DOWN, SCAN_ENTER,
+        SCAN_PAGE_DOWN, SCAN_ENTER},
+       22050,
+       2},
+      {"Sound Blaster Pro asked for 44100 Hz mono plays it",
+       {SCAN_UP, SCAN_ENTER, SCAN_ENTER, SCAN_ENTER, SCAN_ENTER, SCAN_PAGE_DOWN, SCAN_ENTER,
+        SCAN_PAGE_UP, SCAN_ENTER},
+       44100,
+       1},
+      {"Sound Blaster 1.0 asked for 44100 Hz stereo plays 22050 Hz mono",
+       {SCAN_UP, SCAN_UP, SCAN_UP, SCAN_UP, SCAN_ENTER, SCAN_ENTER, SCAN_ENTER, SCAN_ENTER,
+        SCAN_PAGE_DOWN, SCAN_ENTER, SCAN_UP, SCAN_UP, SCAN_ENTER},
+       22050,
+       1},
+      {"the speaker asked for 32000 Hz plays 16000 Hz",
+       {SCAN_DOWN, SCAN_ENTER, SCAN_DOWN, SCAN_DOWN, SCAN_ENTER, SCAN_ENTER},
+       16000,
+       1},
+      {"six Enters: the Sound Blaster 16 at 44100 Hz stereo",
+       {SCAN_ENTER, SCAN_ENTER, SCAN_ENTER, SCAN_ENTER, SCAN_ENTER, SCAN_ENTER},
+       44100,
+       2},
+  };
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.why);
+    startWithKeys(c.keys, {});
+    musicSetupDialog();
+    ASSERT_EQ(musicError, MUSIC_OK);
+    EXPECT_EQ(headlessAudioRate(), c.rate);
+    EXPECT_EQ(headlessAudioChannels(), c.channels);
+  }
 }

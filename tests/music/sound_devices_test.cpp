@@ -19,11 +19,9 @@ std::vector<int> choices(int device, int setting) {
 const std::vector<int> PORTS = {0x210, 0x220, 0x230, 0x240, 0x250, 0x260};
 const std::vector<int> IRQS = {2, 3, 4, 5, 7, 10, 11, 12, 15};
 const std::vector<int> DMAS = {0, 1, 3, 5, 6, 7};
-const std::vector<int> RATES_22K = {8000, 11025, 16000, 22050};
-const std::vector<int> RATES_44K = {8000, 11025, 16000, 22050, 32000, 38000, 44100};
-const std::vector<int> MONO_MODES = {OUTPUT_MONO, OUTPUT_MONO_OVERSAMPLING};
-const std::vector<int> ALL_MODES = {OUTPUT_MONO, OUTPUT_STEREO, OUTPUT_MONO_OVERSAMPLING,
-                                    OUTPUT_STEREO_OVERSAMPLING};
+const std::vector<int> RATES = {8000, 11025, 16000, 22050, 32000, 38000, 44100};
+const std::vector<int> MODES = {OUTPUT_MONO, OUTPUT_STEREO, OUTPUT_MONO_OVERSAMPLING,
+                                OUTPUT_STEREO_OVERSAMPLING};
 const std::vector<int> NONE = {};
 
 struct DeviceLists {
@@ -34,17 +32,18 @@ struct DeviceLists {
 
 } // namespace
 
+// Every card that shows the rate or the mode list shows all of it.
 TEST(SoundDevices, ListOrderNamesAndTheSettingsEachDeviceOffers) {
   const DeviceLists table[] = {
       {DEVICE_AUTODETECT, "Autodetect best device", NONE, NONE, NONE, NONE, NONE},
       {DEVICE_INTERWAVE, "AMD InterWave", PORTS, IRQS, DMAS, NONE, NONE},
       {DEVICE_ULTRASOUND, "Gravis UltraSound", PORTS, IRQS, DMAS, NONE, NONE},
-      {DEVICE_SB_10, "Sound Blaster 1.0 or clone", PORTS, IRQS, DMAS, RATES_22K, MONO_MODES},
-      {DEVICE_SB_15, "Sound Blaster 1.5", PORTS, IRQS, DMAS, RATES_22K, MONO_MODES},
-      {DEVICE_SB_20, "Sound Blaster 2.0", PORTS, IRQS, DMAS, RATES_44K, MONO_MODES},
-      {DEVICE_SB_PRO, "Sound Blaster Pro", PORTS, IRQS, DMAS, RATES_22K, ALL_MODES},
-      {DEVICE_SB_16, "Sound Blaster 16", PORTS, IRQS, DMAS, RATES_44K, ALL_MODES},
-      {DEVICE_SPEAKER, "Internal Speaker", NONE, NONE, NONE, {8000, 11025, 16000}, MONO_MODES},
+      {DEVICE_SB_10, "Sound Blaster 1.0 or clone", PORTS, IRQS, DMAS, RATES, MODES},
+      {DEVICE_SB_15, "Sound Blaster 1.5", PORTS, IRQS, DMAS, RATES, MODES},
+      {DEVICE_SB_20, "Sound Blaster 2.0", PORTS, IRQS, DMAS, RATES, MODES},
+      {DEVICE_SB_PRO, "Sound Blaster Pro", PORTS, IRQS, DMAS, RATES, MODES},
+      {DEVICE_SB_16, "Sound Blaster 16", PORTS, IRQS, DMAS, RATES, MODES},
+      {DEVICE_SPEAKER, "Internal Speaker", NONE, NONE, NONE, RATES, MODES},
       {DEVICE_NONE, "No sound", NONE, NONE, NONE, NONE, NONE},
   };
   ASSERT_EQ(std::size(table), static_cast<std::size_t>(DEVICE_COUNT));
@@ -77,10 +76,13 @@ TEST(SoundDevices, ChoiceTextsAndIndexLookups) {
     EXPECT_STREQ(text, t.text);
   }
   EXPECT_EQ(settingChoiceIndex(DEVICE_SB_16, SETTING_RATE, 44100), 6);
-  EXPECT_EQ(settingChoiceIndex(DEVICE_SB_PRO, SETTING_RATE, 44100), -1); // not offered
-  EXPECT_EQ(settingChoiceIndex(DEVICE_SB_20, SETTING_MODE, OUTPUT_STEREO), -1);
-  EXPECT_EQ(settingChoiceIndex(DEVICE_SB_20, SETTING_MODE, OUTPUT_MONO_OVERSAMPLING), 1);
-  EXPECT_EQ(settingChoiceValue(DEVICE_SB_10, SETTING_RATE, 4), -1); // past the end
+  EXPECT_EQ(settingChoiceIndex(DEVICE_SB_PRO, SETTING_RATE, 44100), 6); // listed, played lower
+  EXPECT_EQ(settingChoiceIndex(DEVICE_SB_PRO, SETTING_RATE, 44000), -1);
+  EXPECT_EQ(settingChoiceIndex(DEVICE_SB_20, SETTING_MODE, OUTPUT_STEREO), 1);
+  EXPECT_EQ(settingChoiceIndex(DEVICE_SB_20, SETTING_MODE, OUTPUT_MONO_OVERSAMPLING), 2);
+  EXPECT_EQ(settingChoiceValue(DEVICE_SB_10, SETTING_RATE, 6), 44100);
+  EXPECT_EQ(settingChoiceValue(DEVICE_SB_10, SETTING_RATE, 7), -1); // past the end
+  EXPECT_EQ(settingChoiceValue(DEVICE_ULTRASOUND, SETTING_RATE, 0), -1);
   EXPECT_EQ(settingChoiceValue(DEVICE_NONE, SETTING_PORT, 0), -1);
 }
 
@@ -104,11 +106,27 @@ TEST(SoundDevices, HowEachSetupSounds) {
        {true, 44100, 2, 16, true, true}},
       {{DEVICE_SB_16, 0x220, 5, 5, 32000, OUTPUT_MONO}, {true, 32000, 1, 16, false, true}},
       {{DEVICE_SPEAKER, -1, -1, -1, 8000, OUTPUT_MONO}, {true, 8000, 1, 6, false, true}},
+      // A choice beyond the card is played at the nearest it can: the
+      // stereo modes in mono on a mono card, a rate above what it plays in
+      // those channels at its highest.
+      {{DEVICE_SB_10, 0x220, 5, 1, 44100, OUTPUT_STEREO_OVERSAMPLING},
+       {true, 22050, 1, 8, true, true}},
+      {{DEVICE_SB_15, 0x220, 5, 1, 32000, OUTPUT_STEREO}, {true, 22050, 1, 8, false, true}},
+      {{DEVICE_SB_20, 0x220, 5, 1, 44100, OUTPUT_STEREO}, {true, 44100, 1, 8, false, true}},
+      {{DEVICE_SB_PRO, 0x220, 5, 1, 44100, OUTPUT_STEREO_OVERSAMPLING},
+       {true, 22050, 2, 8, true, true}},
+      {{DEVICE_SB_PRO, 0x220, 5, 1, 38000, OUTPUT_STEREO}, {true, 22050, 2, 8, false, true}},
+      {{DEVICE_SB_PRO, 0x220, 5, 1, 44100, OUTPUT_MONO}, {true, 44100, 1, 8, false, true}},
+      {{DEVICE_SB_PRO, 0x220, 5, 1, 16000, OUTPUT_STEREO}, {true, 16000, 2, 8, false, true}},
+      {{DEVICE_SB_16, 0x220, 5, 5, 38000, OUTPUT_STEREO}, {true, 38000, 2, 16, false, true}},
+      {{DEVICE_SPEAKER, -1, -1, -1, 44100, OUTPUT_STEREO}, {true, 16000, 1, 6, false, true}},
+      {{DEVICE_SPEAKER, -1, -1, -1, 11025, OUTPUT_STEREO_OVERSAMPLING},
+       {true, 11025, 1, 6, true, true}},
       {{DEVICE_NONE, -1, -1, -1, -1, -1}, {false, 0, 0, 0, false, false}},
   };
   for (const Row& row : table) {
     SCOPED_TRACE(std::string(SOUND_DEVICES[row.setup.device].name) + " at " +
-                 std::to_string(row.setup.rate));
+                 std::to_string(row.setup.rate) + ", mode " + std::to_string(row.setup.outputMode));
     const CardOutput out = cardOutput(row.setup);
     EXPECT_EQ(out.audible, row.expected.audible);
     EXPECT_EQ(out.rate, row.expected.rate);

@@ -88,7 +88,7 @@ TEST(OddFiles, EveryReaderRefusesWhatIsNoRegularFile) {
     musicError = MUSIC_OK;
     EXPECT_EQ(musicLoad(path.c_str()), nullptr);
     EXPECT_EQ(musicError, MUSIC_ERROR_FILE_UNREADABLE);
-    EXPECT_EQ(std::string(musicLoadError), expected);
+    EXPECT_EQ(std::string(musicErrorMessage), expected);
   }
 }
 

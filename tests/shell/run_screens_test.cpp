@@ -18,10 +18,14 @@ protected:
     }
   }
 
-  int run(std::vector<ScriptedKey> keys) {
+  int run(std::vector<ScriptedKey> keys, bool audioOutput = true) {
     HeadlessOptions options;
     options.pace = Pace::Native;
     options.inheritEnvironment = false;
+    options.audioOutput = audioOutput;
+    // Without a host output nothing is assumed: the card is set, as in DOS.
+    if (!audioOutput)
+      options.environment = {"BLASTER=A220 I5 D1 H5 T6"};
     options.keys = std::move(keys);
     startTestMachine(options);
     ChangeFolder into(folder.path());
@@ -41,6 +45,53 @@ TEST_F(ProgramScreens, CancelledDialogLeavesOnlyFailedOnTheClearedScreen) {
   EXPECT_EQ(textRow(0), "Failed" + std::string(74, ' '));
   for (int row = 1; row < TEXT_ROWS; ++row)
     EXPECT_EQ(textRow(row), std::string(80, ' ')) << row;
+}
+
+// The cause of a failed sound step is the host's note on its standard error:
+// it never reaches the screen, where DOS left only "Failed".
+TEST_F(ProgramScreens, SoundStepFailuresNameTheirCauseOnStandardErrorOnly) {
+  std::vector<ScriptedKey> sixEnters;
+  for (int i = 0; i < 6; ++i)
+    sixEnters.push_back(keyAt(SCAN_ENTER, 0.5 + 0.5 * i));
+  const struct {
+    const char* why;
+    std::vector<ScriptedKey> keys;
+    bool audioOutput;
+    bool removeModule;
+    std::string err;
+  } table[] = {
+      {"cancelled", {keyAt(SCAN_ESCAPE, 0.5)}, true, false, "Sound setup cancelled\n"},
+      {"the Sound Blaster 16 cannot start without a sound output", sixEnters, false, false,
+       "Sound Blaster 16: the sound output did not open at 44100 Hz stereo: this machine has no "
+       "sound output\n"},
+      {"a Sound Blaster Pro asked for 44100 Hz stereo fails at what it plays",
+       {keyAt(SCAN_UP, 0.5), keyAt(SCAN_ENTER, 1), keyAt(SCAN_ENTER, 1.5), keyAt(SCAN_ENTER, 2),
+        keyAt(SCAN_ENTER, 2.5), keyAt(SCAN_PAGE_DOWN, 3), keyAt(SCAN_ENTER, 3.5),
+        keyAt(SCAN_ENTER, 4)},
+       false,
+       false,
+       "Sound Blaster Pro: the sound output did not open at 22050 Hz stereo: this machine has no "
+       "sound output\n"},
+      {"the module missing", noSound(), true, true, "demo.s3m: No such file or directory\n"},
+  };
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.why);
+    if (c.removeModule)
+      std::filesystem::remove(folder.file("demo.s3m"));
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = run(c.keys, c.audioOutput);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(out, "\n\n  -*-*-*-*-*-*-*-*-*- ZeBRaNiUM -*-*-*-*-*-*-*-*-*- \n\n"
+                   "  Sound engine....................Failed\n");
+    EXPECT_EQ(err, c.err);
+    EXPECT_EQ(biosVideoMode(), VIDEO_MODE_TEXT);
+    EXPECT_EQ(textRow(0), "Failed" + std::string(74, ' '));
+    for (int row = 1; row < TEXT_ROWS; ++row)
+      EXPECT_EQ(textRow(row), std::string(80, ' ')) << row;
+  }
 }
 
 TEST_F(ProgramScreens, CompleteRunShowsTheCreditsWithTheFarewellOnRowSixteen) {

@@ -42,38 +42,43 @@ ProgramRun render(const ShowFolder& show, const std::string& keys,
   return runProgramOfBuild("zebranium-render", args, show.folder.path());
 }
 
-TEST(StartupPaths, DialogCancelledPrintsFailedAndExits255) {
-  ShowFolder show;
-  const ProgramRun run = render(show, "esc@0.5");
-  EXPECT_EQ(run.status, 255);
-  EXPECT_EQ(run.out, BANNER + SOUND + "Failed\n");
-  EXPECT_EQ(run.err, "");
-}
-
-TEST(StartupPaths, NoInputAtTheDialogCountsAsEscape) {
-  ShowFolder show;
-  const ProgramRun run = render(show, "");
-  EXPECT_EQ(run.status, 255);
-  EXPECT_EQ(run.out, BANNER + SOUND + "Failed\n");
-}
-
-TEST(StartupPaths, MissingModuleFailsAfterTheDialog) {
-  ShowFolder show;
-  std::filesystem::remove(show.folder.file("demo.s3m"));
-  const ProgramRun run = render(show, NO_SOUND);
-  EXPECT_EQ(run.status, 255);
-  EXPECT_EQ(run.out, BANNER + SOUND + "Failed\n");
-  EXPECT_EQ(run.err, "demo.s3m: No such file or directory\n");
-}
-
-TEST(StartupPaths, AFileThatIsNoModuleFails) {
-  ShowFolder show;
-  std::filesystem::copy_file(show.folder.file("title1.dat"), show.folder.file("demo.s3m"),
-                             std::filesystem::copy_options::overwrite_existing);
-  const ProgramRun run = render(show, NO_SOUND);
-  EXPECT_EQ(run.status, 255);
-  EXPECT_EQ(run.out, BANNER + SOUND + "Failed\n");
-  EXPECT_EQ(run.err, "demo.s3m: not a Scream Tracker 3 module\n");
+// Standard output stays the program's own, byte for byte; standard error
+// gets one line naming the cause.
+TEST(StartupPaths, SoundEngineFailuresPrintFailedAndNameTheCauseOnStandardError) {
+  enum Module { KEPT, REMOVED, PICTURE, EMPTY, FOLDER };
+  const struct {
+    const char* why;
+    std::string keys;
+    Module module;
+    std::string err;
+  } table[] = {
+      {"the dialog cancelled with Escape", "esc@0.5", KEPT, "Sound setup cancelled\n"},
+      {"no input at the dialog counts as Escape", "", KEPT, "Sound setup cancelled\n"},
+      {"Escape in a settings list, then in the device list", "enter@0.5,esc@1,esc@1.5", KEPT,
+       "Sound setup cancelled\n"},
+      {"the module missing: the dialog runs to its end first", NO_SOUND, REMOVED,
+       "demo.s3m: No such file or directory\n"},
+      {"a file that is no module", NO_SOUND, PICTURE, "demo.s3m: not a Scream Tracker 3 module\n"},
+      {"an empty module file", NO_SOUND, EMPTY, "demo.s3m: not a Scream Tracker 3 module\n"},
+      {"a folder in the module's place", NO_SOUND, FOLDER, "demo.s3m: not a regular file\n"},
+  };
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.why);
+    ShowFolder show;
+    const std::string module = show.folder.file("demo.s3m");
+    if (c.module != KEPT)
+      std::filesystem::remove(module);
+    if (c.module == PICTURE)
+      std::filesystem::copy_file(show.folder.file("title1.dat"), module);
+    if (c.module == EMPTY)
+      show.folder.write("demo.s3m", std::string());
+    if (c.module == FOLDER)
+      std::filesystem::create_directory(module);
+    const ProgramRun run = render(show, c.keys);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.out, BANNER + SOUND + "Failed\n");
+    EXPECT_EQ(run.err, c.err);
+  }
 }
 
 TEST(StartupPaths, MissingTitlePictureFailsTheAllocationStepWithItsName) {

@@ -106,8 +106,15 @@ public:
   bool audioAvailable() override { return options_.audioOutput; }
 
   bool audioOpen(int rate, int channels, AudioPull pull, void* user) override {
-    if (!options_.audioOutput || rate <= 0 || channels < 1 || channels > 2)
+    if (!options_.audioOutput) {
+      audioError_ = "this machine has no sound output";
       return false;
+    }
+    if (rate <= 0 || channels < 1 || channels > 2) {
+      audioError_ = "no such format";
+      return false;
+    }
+    audioError_ = "";
     closeAudio();
     audioRate_ = rate;
     audioChannels_ = channels;
@@ -132,6 +139,7 @@ public:
   }
 
   void audioClose() override { closeAudio(); }
+  const char* audioError() override { return audioError_; }
 
   void finish(int status) override {
     (void)status;
@@ -262,6 +270,7 @@ private:
   std::vector<uint8_t> image_;
   bool finished_ = false;
   bool audioOpen_ = false;
+  const char* audioError_ = "";
   bool audioRunning_ = false;
   AudioPull pull_ = nullptr;
   void* user_ = nullptr;

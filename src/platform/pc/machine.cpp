@@ -381,6 +381,12 @@ void consoleWriteError(const char* text) {
   teletype(text);
 }
 
+void hostWriteError(const char* text) {
+  std::fflush(stdout);
+  std::fputs(text, stderr);
+  std::fflush(stderr);
+}
+
 // ---- keyboard ----------------------------------------------------------------
 
 int keyboardPoll() {
@@ -451,4 +457,7 @@ void audioStop() {
 }
 void audioClose() {
   currentHost().audioClose();
+}
+const char* audioError() {
+  return currentHost().audioError();
 }

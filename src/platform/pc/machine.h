@@ -34,6 +34,8 @@ public:
   virtual void audioStart() = 0;
   virtual void audioStop() = 0;
   virtual void audioClose() = 0;
+  // Why the last audioOpen failed; "" when the host does not say.
+  virtual const char* audioError() { return ""; }
   // The program ends with this status: finish outputs (the live window may
   // keep the last screen up).
   virtual void finish(int status) = 0;

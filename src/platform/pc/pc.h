@@ -66,6 +66,9 @@ void consoleWrite(const char* text);
 void consoleFlush();
 // Standard error: the real standard error and the emulated screen.
 void consoleWriteError(const char* text);
+// The host's own standard error alone, for a note that DOS never printed:
+// the emulated screen stays as the program left it.
+void hostWriteError(const char* text);
 
 // ---- Keyboard --------------------------------------------------------------
 // Port 0x60 gives the set-1 scan code of the last key event. Beside it, the
@@ -122,3 +125,6 @@ bool audioOpen(int rate, int channels, AudioPull pull, void* user);
 void audioStart();
 void audioStop(); // returns once no pull is running or will run
 void audioClose();
+// Why the last audioOpen failed, as the host tells it; "" when it gives no
+// reason.
+const char* audioError();
