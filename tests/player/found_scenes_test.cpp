@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "geometry/near_clip.h"
 #include "geometry/scene_loader.h"
 #include "geometry/triangle_fill.h"
+#include "geometry/trig_tables.h"
+#include "player/command_stream.h"
 #include "player/face_pass.h"
 #include "player/scene_motion.h"
 
@@ -21,6 +24,7 @@ std::string fixture(const char* name) {
 class FoundScenes : public ::testing::Test {
 protected:
   void SetUp() override {
+    buildTrigTables(1);
     image.assign(BACK_BUFFER_BYTES, 0);
     backBuffer = image.data();
   }
@@ -66,6 +70,37 @@ TEST_F(FoundScenes, NearClipOfHugePartsSaturatesOnTheRightSide) {
   // column 320 on every row they cover; the wrong side painted a wedge.
   drawFaces(model);
   EXPECT_EQ(std::count(image.begin(), image.end(), 0), BACK_BUFFER_BYTES);
+}
+
+// Every scene kept in tests/fixtures/scene/ through the frames the scene fuzz
+// target draws: standing, a step forward, a turn, a step aside. Under the
+// sanitizers any undefined arithmetic stops the test; in every build the fill
+// keeps off row 0.
+TEST_F(FoundScenes, EveryKeptSceneDrawsItsFramesInsideTheImage) {
+  int scenes = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(ZEBRANIUM_SOURCE_DIR) +
+                                                               "/tests/fixtures/scene")) {
+    SCOPED_TRACE(entry.path().string());
+    std::fill(image.begin(), image.end(), 0);
+    ASSERT_EQ(loadScene(model, entry.path().c_str(), -20), 0) << sceneLoadError;
+    const SceneMotion moves[] = {
+        {0.0f, 0.0f, 0.0f, 0, 0, 0},
+        {0.0f, 0.0f, MOVE_STEP, 0, 0, 0},
+        {0.0f, 0.0f, 0.0f, 0, 1, 0},
+        {-MOVE_STEP, 0.0f, 0.0f, 0, 1, 0},
+    };
+    for (const SceneMotion& motion : moves) {
+      if (motion.turnY != 0) {
+        turnScene(model, AXIS_Y, motion.turnY);
+      }
+      transformVertices(model, motion);
+      drawFaces(model);
+    }
+    EXPECT_EQ(std::count(image.begin(), image.begin() + 320, 0), 320);
+    freeScene(model);
+    ++scenes;
+  }
+  EXPECT_GE(scenes, 1);
 }
 
 } // namespace
