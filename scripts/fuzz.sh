@@ -60,7 +60,10 @@ for i in "${!targets[@]}"; do
   wait "${pids[$i]}" || failed=1
 done
 
-printf '%-9s %12s %8s %6s %7s %7s  %s\n' target executions exec/s cov features corpus result
+# cov: edges reached of the edges in the code the target links (the share
+# in brackets); features: libFuzzer's finer count of what the runs told apart.
+printf '%-9s %12s %8s %15s %8s %7s  %s\n' target executions exec/s "cov (of edges)" features corpus \
+  result
 for t in "${targets[@]}"; do
   log="$out/logs/$t.log"
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
@@ -69,12 +72,17 @@ for t in "${targets[@]}"; do
   cov="$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<< "$last")"
   ft="$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<< "$last")"
   corp="$(sed -n 's/.* corp: \([0-9]*\)\/.*/\1/p' <<< "$last")"
+  edges="$(sed -n 's/^INFO: Loaded 1 modules *(\([0-9]*\) inline 8-bit counters).*/\1/p' "$log" | head -1)"
+  share=""
+  if [ -n "$cov" ] && [ -n "$edges" ] && [ "$edges" -gt 0 ]; then
+    share="$cov/$edges ($((100 * cov / edges))%)"
+  fi
   result=ok
   if grep -qE '^(==[0-9]+==ERROR|SUMMARY: )' "$log"; then
     result="CRASH: $(grep -m1 -E '^SUMMARY: ' "$log" || true) (see $log)"
     failed=1
   fi
-  printf '%-9s %12s %8s %6s %7s %7s  %s\n' "$t" "${runs:-?}" "${speed:-?}" "${cov:-?}" "${ft:-?}" \
-    "${corp:-?}" "$result"
+  printf '%-9s %12s %8s %15s %8s %7s  %s\n' "$t" "${runs:-?}" "${speed:-?}" "${share:-?}" \
+    "${ft:-?}" "${corp:-?}" "$result"
 done
 exit "$failed"
