@@ -15,7 +15,9 @@ fi
 PACKAGES=(
   build-essential cmake pkg-config
   libsdl2-dev libopenmpt-dev libpng-dev zlib1g-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
+  libimagequant-dev libtinyobjloader-dev
   console-data console-setup-linux
   xmp imagemagick sox xvfb xauth x11-apps xdotool
   pachi-data

@@ -15,83 +15,14 @@
 #include "level.h"
 #include "player/command_stream.h"
 #include "player/scene_motion.h"
+#include "scene_checks.h"
 
 namespace {
-
-struct Vec {
-  double x, y, z;
-  Vec operator+(const Vec& o) const { return {x + o.x, y + o.y, z + o.z}; }
-  Vec operator-(const Vec& o) const { return {x - o.x, y - o.y, z - o.z}; }
-  Vec operator*(double k) const { return {x * k, y * k, z * k}; }
-};
-double dot(const Vec& a, const Vec& b) {
-  return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-Vec cross(const Vec& a, const Vec& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double length(const Vec& v) {
-  return std::sqrt(dot(v, v));
-}
-
-// Distance from p to the triangle abc (closest point by regions).
-double distanceToTriangle(const Vec& p, const Vec& a, const Vec& b, const Vec& c) {
-  const Vec ab = b - a, ac = c - a, ap = p - a;
-  const double d1 = dot(ab, ap), d2 = dot(ac, ap);
-  if (d1 <= 0 && d2 <= 0)
-    return length(ap);
-  const Vec bp = p - b;
-  const double d3 = dot(ab, bp), d4 = dot(ac, bp);
-  if (d3 >= 0 && d4 <= d3)
-    return length(bp);
-  const double vc = d1 * d4 - d3 * d2;
-  if (vc <= 0 && d1 >= 0 && d3 <= 0)
-    return length(p - (a + ab * (d1 / (d1 - d3))));
-  const Vec cp = p - c;
-  const double d5 = dot(ab, cp), d6 = dot(ac, cp);
-  if (d6 >= 0 && d5 <= d6)
-    return length(cp);
-  const double vb = d5 * d2 - d1 * d6;
-  if (vb <= 0 && d2 >= 0 && d6 <= 0)
-    return length(p - (a + ac * (d2 / (d2 - d6))));
-  const double va = d3 * d6 - d5 * d4;
-  if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0)
-    return length(p - (b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)))));
-  const double denom = 1.0 / (va + vb + vc);
-  return length(p - (a + ab * (vb * denom) + ac * (vc * denom)));
-}
-
-// Ray parameter of the hit, or a negative number when the ray misses.
-double rayHit(const Vec& origin, const Vec& dir, const Vec& a, const Vec& b, const Vec& c) {
-  const Vec e1 = b - a, e2 = c - a;
-  const Vec p = cross(dir, e2);
-  const double det = dot(e1, p);
-  if (std::fabs(det) < 1e-12)
-    return -1;
-  const Vec s = origin - a;
-  const double u = dot(s, p) / det;
-  if (u < -1e-9 || u > 1 + 1e-9)
-    return -1;
-  const Vec q = cross(s, e1);
-  const double v = dot(dir, q) / det;
-  if (v < -1e-9 || u + v > 1 + 1e-9)
-    return -1;
-  return dot(e2, q) / det;
-}
 
 SceneMesh generatedMesh() {
   SceneMesh mesh;
   EXPECT_TRUE(decodeScene(generatedFile("level01.bi2"), mesh));
   return mesh;
-}
-
-Vec corner(const SceneMesh& mesh, int16_t index) {
-  const MeshVertex& v = mesh.vertices[static_cast<size_t>(index)];
-  return Vec{v.x, v.y, v.z} * SCENE_FILE_SCALE;
-}
-
-bool isFiller(const std::array<int16_t, 3>& f) {
-  return f[0] == f[1] && f[1] == f[2];
 }
 
 TEST(SceneFile, CountsAndCornerNumbersAreValid) {
@@ -110,30 +41,12 @@ TEST(SceneFile, CountsAndCornerNumbersAreValid) {
 
 TEST(SceneFile, EveryFaceNumberModSixMatchesItsFacing) {
   const SceneMesh mesh = generatedMesh();
-  size_t fillers = 0;
-  for (size_t j = 0; j < mesh.faces.size(); ++j) {
-    const auto& f = mesh.faces[j];
-    if (isFiller(f)) {
-      ++fillers; // one shared vertex: the cull drops it, it only keeps the count
-      continue;
-    }
-    const Vec a = corner(mesh, f[0]), b = corner(mesh, f[1]), c = corner(mesh, f[2]);
-    // The show draws a face when (B - A) x (C - A) points away from the
-    // viewer, so the drawn side looks along its negative.
-    const Vec looks = cross(b - a, c - a) * -1.0;
-    ASSERT_GT(length(looks), 0) << "face " << j << " has no area";
-    const std::array<double, 3> n{looks.x, looks.y, looks.z};
-    int axis = -1;
-    for (int k = 0; k < 3; ++k) {
-      if (std::fabs(n[static_cast<size_t>(k)]) > 1e-6) {
-        ASSERT_EQ(axis, -1) << "face " << j << " is not aligned with an axis";
-        axis = k;
-      }
-    }
-    const int facing = axis * 2 + (n[static_cast<size_t>(axis)] > 0 ? 0 : 1);
-    EXPECT_EQ(facing, static_cast<int>(j % 6)) << "face " << j;
-  }
-  EXPECT_LT(fillers, mesh.faces.size() / 4);
+  const FacingCheck check = checkFacings(mesh, SCENE_FILE_SCALE);
+  EXPECT_TRUE(check.withoutArea.empty()) << "face " << check.withoutArea.front() << " has no area";
+  EXPECT_TRUE(check.unaligned.empty())
+      << "face " << check.unaligned.front() << " is not aligned with an axis";
+  EXPECT_TRUE(check.misplaced.empty()) << "face " << check.misplaced.front();
+  EXPECT_LT(check.fillers, mesh.faces.size() / 4);
 }
 
 TEST(SceneFile, WallsCloseAroundTheFlightAndShowTheirDrawnSideInward) {
@@ -150,24 +63,10 @@ TEST(SceneFile, WallsCloseAroundTheFlightAndShowTheirDrawnSideInward) {
             continue;
           // A slight skew keeps rays off shared edges.
           const Vec dir{dx + 0.0123, dy + 0.0071, dz + 0.0037};
-          double best = 1e30;
-          size_t hit = mesh.faces.size();
-          for (size_t j = 0; j < mesh.faces.size(); ++j) {
-            const auto& f = mesh.faces[j];
-            if (isFiller(f))
-              continue;
-            const double t =
-                rayHit(from, dir, corner(mesh, f[0]), corner(mesh, f[1]), corner(mesh, f[2]));
-            if (t > 1e-6 && t < best) {
-              best = t;
-              hit = j;
-            }
-          }
-          ASSERT_LT(hit, mesh.faces.size()) << "a ray from path point " << i << " escapes";
-          const auto& f = mesh.faces[hit];
-          const Vec a = corner(mesh, f[0]);
-          const Vec n = cross(corner(mesh, f[1]) - a, corner(mesh, f[2]) - a);
-          EXPECT_GT(dot(n, dir), 0) << "path point " << i << " sees the back of face " << hit;
+          const RayProbe probe = castRay(mesh, from, dir, SCENE_FILE_SCALE);
+          ASSERT_TRUE(probe.hit) << "a ray from path point " << i << " escapes";
+          EXPECT_TRUE(probe.drawnSide)
+              << "path point " << i << " sees the back of face " << probe.face;
           ++probes;
         }
   }
@@ -183,48 +82,12 @@ protected:
   }
   void TearDown() override { freeScene(model); }
 
-  // Nearest face to the viewer (the origin of view coordinates).
-  double clearance() const {
-    double nearest = 1e30;
-    for (int j = 0; j <= model.lastFace; ++j) {
-      const SceneFace& f = model.faces[j];
-      if (f.corners[0] == f.corners[1] && f.corners[1] == f.corners[2])
-        continue;
-      auto at = [&](int k) { return Vec{f.corners[k]->x, f.corners[k]->y, f.corners[k]->z}; };
-      nearest = std::min(nearest, distanceToTriangle({0, 0, 0}, at(0), at(1), at(2)));
-    }
-    return nearest;
-  }
-
-  bool vertexNearSingularity() const {
-    for (int i = 0; i <= model.lastVertex; ++i)
-      if (std::fabs(model.vertices[i].viewZ + 200.0f) < 2.0f)
-        return true;
-    return false;
-  }
-
   SceneModel model{};
 };
 
 TEST_F(FlightReplay, ViewerStaysClearOfEveryFaceAndEndsWhereThePlanSays) {
   const auto& keys = generatedFile("keys.dat");
-  SceneMotion motion{};
-  double closest = 1e30;
-  int frames = 0;
-  int nearRun = 0;
-  int longestNearRun = 0;
-  auto frame = [&] {
-    transformVertices(model, motion);
-    motion.moveX = motion.moveY = motion.moveZ = 0.0f;
-    ++frames;
-    closest = std::min(closest, clearance());
-    nearRun = vertexNearSingularity() ? nearRun + 1 : 0;
-    longestNearRun = std::max(longestNearRun, nearRun);
-  };
-  frame();
-  for (uint8_t b : keys)
-    if (applyCommand(model, motion, b))
-      frame();
+  const auto [closest, frames, longestNearRun] = replayFlight(model, keys);
   // Moves are 100 units: staying 300 away at every frame means no wall is
   // ever crossed between two frames either.
   RecordProperty("closest", std::to_string(closest));

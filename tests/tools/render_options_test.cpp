@@ -48,6 +48,18 @@ TEST(RenderOptions, RefusesUnknownOptionsMissingValuesAndBadValues) {
       {"--frames", "/proc/zebranium-cannot-be-here"},
       {"--trace", folder.path() + "/no/such/folder/trace.txt"},
       {"--wav", "/proc/zebranium.wav"},
+      {"--video"},
+      {"--video", folder.file("show.avi")},
+      {"--video", folder.file("show")},
+      {"--video", "/proc/zebranium.mkv"},
+      {"--video-size", "1440"},
+      {"--video-size", "x1080"},
+      {"--video-size", "1440x"},
+      {"--video-size", "8x8"},
+      {"--video-size", "99999x1080"},
+      {"--video-size", "-640x480"},
+      {"--video", folder.file("odd.mp4"), "--video-size", "641x480"},
+      {"--video-size", "640x479", "--video", folder.file("odd.mp4")},
   };
   for (const auto& args : bad) {
     RenderOptions options;
@@ -72,6 +84,32 @@ TEST(RenderOptions, TakesEveryOption) {
   EXPECT_EQ(options.host.pace, Pace::Native);
   EXPECT_EQ(options.host.framesDir, folder.file("frames"));
   EXPECT_EQ(options.host.tracePath, folder.file("t.txt"));
+  EXPECT_TRUE(options.videoPath.empty());
+  EXPECT_EQ(options.videoWidth, 1440);
+  EXPECT_EQ(options.videoHeight, 1080);
+}
+
+TEST(RenderOptions, TakesTheVideoAndItsSize) {
+  TempFolder folder;
+  RenderOptions sized;
+  std::string error;
+  ASSERT_TRUE(parseRenderOptions({"--video", folder.file("show.MP4"), "--video-size", "1280x960"},
+                                 sized, error))
+      << error;
+  EXPECT_EQ(sized.videoPath, folder.file("show.MP4"));
+  EXPECT_FALSE(sized.videoNative);
+  EXPECT_EQ(sized.videoWidth, 1280);
+  EXPECT_EQ(sized.videoHeight, 960);
+  RenderOptions native;
+  ASSERT_TRUE(parseRenderOptions({"--video-size", "native", "--video", folder.file("a.mkv")},
+                                 native, error))
+      << error;
+  EXPECT_TRUE(native.videoNative);
+  // An odd size is fine for the lossless file.
+  RenderOptions odd;
+  EXPECT_TRUE(
+      parseRenderOptions({"--video", folder.file("a.mkv"), "--video-size", "641x401"}, odd, error))
+      << error;
 }
 
 } // namespace

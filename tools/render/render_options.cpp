@@ -7,16 +7,21 @@
 #include <fstream>
 
 #include "platform/headless/key_names.h"
+#include "platform/headless/video_layout.h"
 
 const char* const RENDER_USAGE =
     "usage: zebranium-render [--data DIR] [--keys LIST] [--until SECONDS]\n"
     "                        [--pace native|period] [--frames DIR] [--trace FILE] [--wav FILE]\n"
+    "                        [--video FILE.mkv|FILE.mp4] [--video-size WxH|native]\n"
     "  --keys LIST      comma-separated KEY@SECONDS[:HOLD] presses, e.g. enter@0.5,esc@40\n"
     "                   keys: esc enter up down pgup pgdn space, a letter or a digit\n"
     "  --until SECONDS  stop (exit status 3) when virtual time reaches SECONDS\n"
     "  --frames DIR     one PNG per 1/70 s of virtual time\n"
     "  --trace FILE     one line per delayMs / sleepSeconds: T KIND N MODE SCREEN DAC\n"
-    "  --wav FILE       what the sound device played\n";
+    "  --wav FILE       what the sound device played\n"
+    "  --video FILE     the whole run as one video with its sound, one frame per 1/70 s:\n"
+    "                   .mkv lossless (FFV1, FLAC), .mp4 for sharing (H.264, AAC)\n"
+    "  --video-size S   WxH (default 1440x1080, the screen's 4:3 shape) or native (640x400)\n";
 
 namespace {
 
@@ -47,6 +52,24 @@ bool checkWritableFolder(const std::string& dir, std::string& error) {
   }
   std::filesystem::remove(probe, ec);
   return true;
+}
+
+// "WxH" with each edge 16 .. 8192.
+bool parseSize(const std::string& text, int& width, int& height) {
+  const size_t x = text.find('x');
+  if (x == std::string::npos || x == 0 || x + 1 >= text.size() || x > 5 || text.size() - x > 6)
+    return false;
+  auto edge = [](const std::string& digits, int& out) {
+    int v = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9')
+        return false;
+      v = v * 10 + (c - '0');
+    }
+    out = v;
+    return v >= 16 && v <= 8192;
+  };
+  return edge(text.substr(0, x), width) && edge(text.substr(x + 1), height);
 }
 
 bool checkWritableFile(const char* option, const std::string& path, std::string& error) {
@@ -158,6 +181,25 @@ bool parseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
         return false;
       }
       options.host.wavPath = std::filesystem::absolute(options.host.wavPath).string();
+    } else if (arg == "--video") {
+      if (!value(options.videoPath))
+        return false;
+      if (videoContainerOf(options.videoPath) == VideoContainer::Unknown) {
+        error =
+            "--video: " + options.videoPath + " must end in .mkv (lossless) or .mp4 (for sharing)";
+        return false;
+      }
+      if (!checkWritableFile("--video", options.videoPath, error))
+        return false;
+      options.videoPath = std::filesystem::absolute(options.videoPath).string();
+    } else if (arg == "--video-size") {
+      if (!value(v))
+        return false;
+      options.videoNative = v == "native";
+      if (!options.videoNative && !parseSize(v, options.videoWidth, options.videoHeight)) {
+        error = "--video-size: '" + v + "' is neither WxH (16 to 8192 each) nor native";
+        return false;
+      }
     } else if (arg == "--help" || arg == "-h") {
       error = "";
       return false;
@@ -165,6 +207,11 @@ bool parseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
       error = "unknown option '" + arg + "'";
       return false;
     }
+  }
+  if (videoContainerOf(options.videoPath) == VideoContainer::Mp4 && !options.videoNative &&
+      (options.videoWidth % 2 || options.videoHeight % 2)) {
+    error = "--video-size: H.264 in yuv420p needs an even width and height";
+    return false;
   }
   return true;
 }

@@ -9,6 +9,10 @@
 struct RenderOptions {
   std::string dataDir = ".";
   HeadlessOptions host;
+  std::string videoPath; // --video: the whole run as one video file
+  bool videoNative = false;
+  int videoWidth = 1440;
+  int videoHeight = 1080;
 };
 
 // Parses argv; on a bad option returns false with a message that says what

@@ -17,15 +17,36 @@ struct ScriptedKey {
   uint64_t holdUs = 100000;
 };
 
+// Where a video capture goes (the runner's FFmpeg writer): every scanout frame
+// and every sound sample, in virtual time. Each call answers false with a
+// reason when the file can no longer be written.
+class VideoSink {
+public:
+  virtual ~VideoSink() = default;
+  // One scanout frame, SCREEN_IMAGE_WIDTH x SCREEN_IMAGE_HEIGHT 24-bit RGB;
+  // changed is false when it shows what the previous frame showed.
+  virtual bool videoFrame(const uint8_t* rgb, bool changed, std::string& error) = 0;
+  // Sound the device played: frames of interleaved int16 at rate, the first
+  // of them at frame `at` of that rate counted from the start of the run. The
+  // device's opening announces its format with no frames.
+  virtual bool videoSound(int rate, int channels, uint64_t at, const int16_t* samples,
+                          size_t frames, std::string& error) = 0;
+  // The run has ended: everything is written out and the file closed.
+  virtual bool videoFinish(std::string& error) = 0;
+  // Stops at once, leaving the file as it is (another output failed).
+  virtual void videoAbandon() {}
+};
+
 struct HeadlessOptions {
   Pace pace = Pace::Period;
   std::vector<ScriptedKey> keys;
-  double untilSeconds = 0.0; // 0: no bound
-  std::string tracePath;     // one line per delayMs / sleepSeconds
-  std::string framesDir;     // one PNG per 1/70 s of virtual time
-  std::string wavPath;       // what the sound device played
-  bool audioOutput = true;   // whether the host offers a sound output at all
-  bool recordPorts = false;  // keep a log of port accesses (tests)
+  double untilSeconds = 0.0;  // 0: no bound
+  std::string tracePath;      // one line per delayMs / sleepSeconds
+  std::string framesDir;      // one PNG per 1/70 s of virtual time
+  std::string wavPath;        // what the sound device played
+  VideoSink* video = nullptr; // frames and sound of the whole run, not owned
+  bool audioOutput = true;    // whether the host offers a sound output at all
+  bool recordPorts = false;   // keep a log of port accesses (tests)
   std::vector<std::string>
       environment; // "NAME=value"; the process's own when empty and inheritEnvironment
   bool inheritEnvironment = true;

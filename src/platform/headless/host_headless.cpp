@@ -38,8 +38,12 @@ struct KeyChange {
 class HeadlessHost final : public HostBackend {
 public:
   explicit HeadlessHost(const HeadlessOptions& options) : options_(options) {
+    // All at once, in n log n: the order is what scheduling them one by one
+    // gives (time, then the order they were listed in).
+    changes_.reserve(options.keys.size() * 2);
     for (const ScriptedKey& key : options.keys)
-      schedule(key);
+      addChanges(key);
+    std::sort(changes_.begin(), changes_.end(), earlier);
     if (!options_.tracePath.empty()) {
       trace_ = std::fopen(options_.tracePath.c_str(), "w");
       if (!trace_) {
@@ -53,16 +57,25 @@ public:
     }
   }
 
-  ~HeadlessHost() override { finish(0); }
+  ~HeadlessHost() override {
+    std::string error;
+    if (!finishOutputs(error))
+      std::fprintf(stderr, "zebranium-render: %s\n", error.c_str());
+  }
 
+  // A key scheduled while the program runs goes after every pending change at
+  // or before its times.
   void schedule(const ScriptedKey& key) {
-    const uint64_t at = key.atUs * 1000;
-    changes_.push_back({at, order_++, key.scanCode, key.ascii, true});
-    changes_.push_back({at + key.holdUs * 1000, order_++, key.scanCode, key.ascii, false});
-    std::stable_sort(changes_.begin() + static_cast<long>(nextChange_), changes_.end(),
-                     [](const KeyChange& a, const KeyChange& b) {
-                       return a.atNs != b.atNs ? a.atNs < b.atNs : a.order < b.order;
-                     });
+    const size_t first = changes_.size();
+    addChanges(key);
+    for (size_t i = first; i < changes_.size(); ++i) {
+      const KeyChange change = changes_[i];
+      const auto at = std::upper_bound(changes_.begin() + static_cast<long>(nextChange_),
+                                       changes_.begin() + static_cast<long>(i), change, earlier);
+      std::move_backward(at, changes_.begin() + static_cast<long>(i),
+                         changes_.begin() + static_cast<long>(i) + 1);
+      *at = change;
+    }
   }
 
   uint64_t nowNs() override { return now_; }
@@ -76,9 +89,11 @@ public:
       const bool graphics = biosVideoMode() == VIDEO_MODE_GRAPHICS;
       const uint64_t screen = graphics ? fnv1a64(machineVideoMemory(), VGA_BYTES)
                                        : fnv1a64(machineTextMemory(), MACHINE_TEXT_BYTES);
-      std::fprintf(trace_, "%" PRIu64 " %s %d %s %016" PRIx64 " %016" PRIx64 "\n", now_ / 1000000,
-                   sleep ? "sleep" : "delay", amount, graphics ? "13" : "03", screen,
-                   fnv1a64(machineDac(), MACHINE_DAC_BYTES));
+      if (std::fprintf(trace_, "%" PRIu64 " %s %d %s %016" PRIx64 " %016" PRIx64 "\n",
+                       now_ / 1000000, sleep ? "sleep" : "delay", amount, graphics ? "13" : "03",
+                       screen, fnv1a64(machineDac(), MACHINE_DAC_BYTES)) < 0) {
+        fail(options_.tracePath + ": " + std::strerror(errno));
+      }
     }
     advanceTo(now_ + ns);
   }
@@ -120,10 +135,17 @@ public:
     audioChannels_ = channels;
     pull_ = pull;
     user_ = user;
-    audioOpenedNs_ = now_;
+    // The device's frames sit on the grid of its rate counted from the start
+    // of the run, so that a frame's place is its true virtual time.
+    audioOpenedFrame_ = framesAt(now_, rate);
     audioFrames_ = 0;
     audioOpen_ = true;
     captured_.clear();
+    if (options_.video) {
+      std::string error;
+      if (!options_.video->videoSound(rate, channels, audioOpenedFrame_, nullptr, 0, error))
+        fail(error);
+    }
     return true;
   }
 
@@ -143,32 +165,9 @@ public:
 
   void finish(int status) override {
     (void)status;
-    if (finished_)
-      return;
-    finished_ = true;
-    catchUpAudio(true);
-    // The monitor goes on showing the last screen: one more sample of it, so
-    // that what the program left behind is in the frames too.
-    if (!options_.framesDir.empty())
-      writeFrame();
-    if (trace_) {
-      std::fclose(trace_);
-      trace_ = nullptr;
-    }
-    if (!options_.wavPath.empty()) {
-      std::string error;
-      bool ok;
-      if (audioRate_ > 0) {
-        ok = writeWav(options_.wavPath, audioRate_, audioChannels_, captured_, error);
-      } else {
-        // No sound device was opened: silence for the whole run.
-        const uint64_t frames = now_ * SILENT_RATE / NS_PER_SECOND;
-        std::vector<int16_t> silence(static_cast<size_t>(frames * SILENT_CHANNELS), 0);
-        ok = writeWav(options_.wavPath, SILENT_RATE, SILENT_CHANNELS, silence, error);
-      }
-      if (!ok)
-        std::fprintf(stderr, "zebranium-render: %s\n", error.c_str());
-    }
+    std::string error;
+    if (!finishOutputs(error))
+      fail(error);
   }
 
   // Test access.
@@ -179,16 +178,81 @@ public:
   int audioChannels_ = 0;
 
 private:
+  static bool earlier(const KeyChange& a, const KeyChange& b) {
+    return a.atNs != b.atNs ? a.atNs < b.atNs : a.order < b.order;
+  }
+
+  void addChanges(const ScriptedKey& key) {
+    const uint64_t at = key.atUs * 1000;
+    changes_.push_back({at, order_++, key.scanCode, key.ascii, true});
+    changes_.push_back({at + key.holdUs * 1000, order_++, key.scanCode, key.ascii, false});
+  }
+
+  bool capturesFrames() const { return !options_.framesDir.empty() || options_.video; }
+
+  // An output that cannot be written stops the run: its name and the reason,
+  // exit status 2.
+  [[noreturn]] void fail(const std::string& message) {
+    finished_ = true;
+    if (options_.video)
+      options_.video->videoAbandon();
+    options_.video = nullptr;
+    std::fprintf(stderr, "zebranium-render: %s\n", message.c_str());
+    std::fflush(stdout);
+    std::exit(2);
+  }
+
+  bool finishOutputs(std::string& error) {
+    if (finished_)
+      return true;
+    finished_ = true;
+    catchUpAudio(true);
+    // The monitor goes on showing the last screen: one more sample of it, so
+    // that what the program left behind is in the frames too.
+    if (capturesFrames() && !writeFrame(error))
+      return false;
+    if (trace_) {
+      const bool ok = std::fflush(trace_) == 0 && !std::ferror(trace_);
+      const int reason = errno;
+      if (std::fclose(trace_) != 0 || !ok) {
+        trace_ = nullptr;
+        error = options_.tracePath + ": " + std::strerror(ok ? errno : reason);
+        return false;
+      }
+      trace_ = nullptr;
+    }
+    if (!options_.wavPath.empty()) {
+      bool ok;
+      if (audioRate_ > 0) {
+        ok = writeWav(options_.wavPath, audioRate_, audioChannels_, captured_, error);
+      } else {
+        // No sound device was opened: silence for the whole run.
+        const uint64_t frames = now_ * SILENT_RATE / NS_PER_SECOND;
+        std::vector<int16_t> silence(static_cast<size_t>(frames * SILENT_CHANNELS), 0);
+        ok = writeWav(options_.wavPath, SILENT_RATE, SILENT_CHANNELS, silence, error);
+      }
+      if (!ok)
+        return false;
+    }
+    if (options_.video) {
+      VideoSink* video = options_.video;
+      options_.video = nullptr;
+      if (!video->videoFinish(error))
+        return false;
+    }
+    return true;
+  }
+
   void advanceTo(uint64_t target) {
     if (target < now_)
       target = now_;
     if (untilNs_ && target > untilNs_) {
       runUntil(untilNs_);
+      std::fflush(stdout);
+      finish(3);
       std::fprintf(stderr,
                    "zebranium-render: stopped at the --until bound of %g s of virtual time\n",
                    options_.untilSeconds);
-      std::fflush(stdout);
-      finish(3);
       std::exit(3);
     }
     runUntil(target);
@@ -198,13 +262,15 @@ private:
     for (;;) {
       const uint64_t keyAt =
           nextChange_ < changes_.size() ? changes_[nextChange_].atNs : UINT64_MAX;
-      const uint64_t frameAt = options_.framesDir.empty() ? UINT64_MAX : frameTime(frameNumber_);
+      const uint64_t frameAt = capturesFrames() ? frameTime(frameNumber_) : UINT64_MAX;
       const uint64_t at = std::min(keyAt, frameAt);
       if (at > target)
         break;
       now_ = std::max(now_, at);
       if (frameAt <= keyAt) {
-        writeFrame();
+        std::string error;
+        if (!writeFrame(error))
+          fail(error);
       } else {
         const KeyChange change = changes_[nextChange_++];
         keyEvent(change.scanCode, change.ascii, change.pressed);
@@ -214,20 +280,34 @@ private:
     catchUpAudio(false);
   }
 
+  // Whole frames of a rate that have begun by a time (no overflow for any time).
+  static uint64_t framesAt(uint64_t ns, int rate) {
+    const auto r = static_cast<uint64_t>(rate);
+    return ns / NS_PER_SECOND * r + ns % NS_PER_SECOND * r / NS_PER_SECOND;
+  }
+
   static uint64_t frameTime(uint64_t n) { return n * NS_PER_SECOND / FRAME_RATE; }
 
-  void writeFrame() {
-    renderScreenImage(image_);
-    char name[64];
-    std::snprintf(name, sizeof name, "/frame-%06" PRIu64 ".png", frameNumber_);
-    std::string error;
-    if (!writePng(options_.framesDir + name, SCREEN_IMAGE_WIDTH, SCREEN_IMAGE_HEIGHT, image_.data(),
-                  error)) {
-      std::fprintf(stderr, "zebranium-render: %s\n", error.c_str());
-      options_.framesDir.clear();
-      std::exit(2);
+  bool writeFrame(std::string& error) {
+    // The picture changes only with a visible change of the machine; the PNGs
+    // are drawn afresh all the same, which holds the video's reuse to them.
+    const uint64_t changes = machineChangeCount();
+    const bool changed = image_.empty() || changes != imageChanges_;
+    if (changed || !options_.framesDir.empty()) {
+      renderScreenImage(image_);
+      imageChanges_ = changes;
     }
+    if (!options_.framesDir.empty()) {
+      char name[64];
+      std::snprintf(name, sizeof name, "/frame-%06" PRIu64 ".png", frameNumber_);
+      if (!writePng(options_.framesDir + name, SCREEN_IMAGE_WIDTH, SCREEN_IMAGE_HEIGHT,
+                    image_.data(), error))
+        return false;
+    }
+    if (options_.video && !options_.video->videoFrame(image_.data(), changed, error))
+      return false;
     ++frameNumber_;
+    return true;
   }
 
   // The sound device plays in virtual time: frames due up to now are pulled
@@ -235,8 +315,7 @@ private:
   void catchUpAudio(bool all) {
     if (!audioOpen_)
       return;
-    const uint64_t due =
-        (now_ - audioOpenedNs_) * static_cast<uint64_t>(audioRate_) / NS_PER_SECOND;
+    const uint64_t due = framesAt(now_, audioRate_) - audioOpenedFrame_;
     while (audioFrames_ < due) {
       const uint64_t pending = due - audioFrames_;
       if (!all && pending < AUDIO_CHUNK_FRAMES)
@@ -246,6 +325,13 @@ private:
       captured_.resize(at + static_cast<size_t>(n * audioChannels_), 0);
       if (audioRunning_ && pull_)
         pull_(user_, captured_.data() + at, n);
+      if (options_.video) {
+        std::string error;
+        if (!options_.video->videoSound(audioRate_, audioChannels_,
+                                        audioOpenedFrame_ + audioFrames_, captured_.data() + at,
+                                        static_cast<size_t>(n), error))
+          fail(error);
+      }
       audioFrames_ += static_cast<uint64_t>(n);
     }
   }
@@ -268,13 +354,14 @@ private:
   FILE* trace_ = nullptr;
   uint64_t frameNumber_ = 0;
   std::vector<uint8_t> image_;
+  uint64_t imageChanges_ = 0;
   bool finished_ = false;
   bool audioOpen_ = false;
   const char* audioError_ = "";
   bool audioRunning_ = false;
   AudioPull pull_ = nullptr;
   void* user_ = nullptr;
-  uint64_t audioOpenedNs_ = 0;
+  uint64_t audioOpenedFrame_ = 0;
   uint64_t audioFrames_ = 0;
 };
 

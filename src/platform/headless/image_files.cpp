@@ -16,11 +16,14 @@ bool writePng(const std::string& path, int width, int height, const uint8_t* rgb
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
+    const int reason = errno;
     png_destroy_write_struct(&png, &info);
     std::fclose(file);
-    error = path + ": cannot write the PNG";
+    error =
+        path + ": cannot write the PNG" + (reason ? std::string(": ") + std::strerror(reason) : "");
     return false;
   }
+  errno = 0;
   png_init_io(png, file);
   png_set_compression_level(png, 3);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,

@@ -1,0 +1,289 @@
+#include "picture_convert.h"
+
+#include <libimagequant.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <utility>
+
+namespace {
+
+constexpr int W = 320;
+constexpr int H = 200;
+
+// One axis of a resampling: for every output position, the source positions
+// and their weights (a tent as wide as a source step, at least one pixel).
+struct Taps {
+  std::vector<int> first;
+  std::vector<std::vector<double>> weights;
+  std::vector<bool> inside;
+};
+
+Taps taps(int outCount, int sourceCount, double start, double span) {
+  Taps t;
+  const double step = static_cast<double>(sourceCount) / span; // source pixels per output pixel
+  const double radius = std::max(1.0, step);
+  for (int o = 0; o < outCount; ++o) {
+    const double centreOut = o + 0.5;
+    const bool inside = centreOut >= start && centreOut < start + span;
+    const double centre = (centreOut - start) * step - 0.5;
+    const int lo = static_cast<int>(std::floor(centre - radius)) + 1;
+    const int hi = static_cast<int>(std::ceil(centre + radius)) - 1;
+    std::vector<double> w;
+    double sum = 0;
+    for (int s = lo; s <= hi; ++s) {
+      const double weight = std::max(0.0, 1.0 - std::fabs(s - centre) / radius);
+      w.push_back(weight);
+      sum += weight;
+    }
+    // Taps past the edges fold onto the edge pixel.
+    for (double& x : w)
+      x = sum > 0 ? x / sum : 0;
+    t.first.push_back(lo);
+    t.weights.push_back(std::move(w));
+    t.inside.push_back(inside);
+  }
+  return t;
+}
+
+int clampIndex(int i, int count) {
+  return std::clamp(i, 0, count - 1);
+}
+
+struct LiqAttr {
+  liq_attr* p = liq_attr_create();
+  ~LiqAttr() { liq_attr_destroy(p); }
+};
+struct LiqImage {
+  liq_image* p = nullptr;
+  ~LiqImage() {
+    if (p)
+      liq_image_destroy(p);
+  }
+};
+struct LiqResult {
+  liq_result* p = nullptr;
+  ~LiqResult() {
+    if (p)
+      liq_result_destroy(p);
+  }
+};
+
+int nearestEntry(const std::array<Rgb, 256>& palette, int r, int g, int b) {
+  int best = 0;
+  long bestDistance = -1;
+  for (int i = 0; i < 256; ++i) {
+    const Rgb& c = palette[static_cast<size_t>(i)];
+    const long dr = shownLevel(c.r) - r, dg = shownLevel(c.g) - g, db = shownLevel(c.b) - b;
+    const long d = dr * dr + dg * dg + db * db;
+    if (bestDistance < 0 || d < bestDistance) {
+      best = i;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+} // namespace
+
+uint8_t dacLevel(uint8_t component) {
+  return static_cast<uint8_t>((component * 63 + 127) / 255);
+}
+
+uint8_t shownLevel(uint8_t level) {
+  const uint8_t c = level > 63 ? 63 : level;
+  return static_cast<uint8_t>((c << 2) | (c >> 4));
+}
+
+std::vector<uint8_t> framePicture(const PngPicture& picture, Framing framing,
+                                  PictureReport& report) {
+  // Over black, as the screen behind the picture is; the alpha goes along.
+  auto source = [&](size_t pixel, size_t c) {
+    const uint8_t* p = &picture.rgba[pixel * 4];
+    return c == 3 ? p[3] : p[c] * (p[3] / 255.0);
+  };
+  std::vector<uint8_t> out(static_cast<size_t>(W * H * 4), 0);
+  report.scaled = !(picture.width == W && picture.height == H);
+  if (!report.scaled) {
+    for (size_t i = 0; i < out.size(); ++i)
+      out[i] = static_cast<uint8_t>(std::lround(source(i / 4, i % 4)));
+    report.areaX = report.areaY = 0;
+    report.areaWidth = W;
+    report.areaHeight = H;
+    return out;
+  }
+
+  // Screen columns and rows the picture spans; rows are PIXEL_ASPECT tall.
+  double spanX = W, spanY = H;
+  if (framing != Framing::Stretch) {
+    const double fitX = W / static_cast<double>(picture.width);
+    const double fitY = H * PIXEL_ASPECT / picture.height;
+    const double s = framing == Framing::Fit ? std::min(fitX, fitY) : std::max(fitX, fitY);
+    spanX = picture.width * s;
+    spanY = picture.height * s / PIXEL_ASPECT;
+  }
+  const double startX = (W - spanX) / 2, startY = (H - spanY) / 2;
+  report.areaX = std::max(0, static_cast<int>(std::lround(startX)));
+  report.areaY = std::max(0, static_cast<int>(std::lround(startY)));
+  report.areaWidth = std::min(W, static_cast<int>(std::lround(spanX)));
+  report.areaHeight = std::min(H, static_cast<int>(std::lround(spanY)));
+
+  const Taps tx = taps(W, picture.width, startX, spanX);
+  const Taps ty = taps(H, picture.height, startY, spanY);
+  // Columns first, into a picture.height x 320 buffer, then rows.
+  std::vector<double> across(static_cast<size_t>(picture.height) * W * 4, 0);
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < W; ++x) {
+      if (!tx.inside[static_cast<size_t>(x)])
+        continue;
+      const auto& w = tx.weights[static_cast<size_t>(x)];
+      for (size_t k = 0; k < w.size(); ++k) {
+        const int sx =
+            clampIndex(tx.first[static_cast<size_t>(x)] + static_cast<int>(k), picture.width);
+        for (size_t c = 0; c < 4; ++c)
+          across[(static_cast<size_t>(y) * W + x) * 4 + c] +=
+              w[k] * source(static_cast<size_t>(y) * picture.width + sx, c);
+      }
+    }
+  for (int y = 0; y < H; ++y) {
+    if (!ty.inside[static_cast<size_t>(y)])
+      continue;
+    const auto& w = ty.weights[static_cast<size_t>(y)];
+    for (int x = 0; x < W; ++x) {
+      double sum[4] = {0, 0, 0, 0};
+      for (size_t k = 0; k < w.size(); ++k) {
+        const int sy =
+            clampIndex(ty.first[static_cast<size_t>(y)] + static_cast<int>(k), picture.height);
+        for (size_t c = 0; c < 4; ++c)
+          sum[c] += w[k] * across[(static_cast<size_t>(sy) * W + x) * 4 + c];
+      }
+      for (size_t c = 0; c < 4; ++c)
+        out[(static_cast<size_t>(y) * W + x) * 4 + c] =
+            static_cast<uint8_t>(std::clamp(std::lround(sum[c]), 0L, 255L));
+    }
+  }
+  return out;
+}
+
+bool convertPicture(const PngPicture& picture, const PictureOptions& options, IndexedImage& out,
+                    PictureReport& report, std::string& error) {
+  report = {};
+  const int first = options.firstEntry, last = options.lastEntry;
+  if (first < 0 || last > 255 || first > last) {
+    error = "entries must run from a lower to a higher number within 0-255";
+    return false;
+  }
+  const int entries = last - first + 1;
+  const bool wholePalette = entries == 256;
+  if (entries < 2 && !(options.keepPalette && wholePalette)) {
+    error = "a range of at least two entries is needed";
+    return false;
+  }
+  if (options.seeThrough && first == 0) {
+    error = "--see-through needs entry 0 outside --entries";
+    return false;
+  }
+  const std::vector<uint8_t> framed = framePicture(picture, options.framing, report);
+  // Less than half opaque: the sprites' see-through entry 0, when asked for.
+  std::vector<bool> clear(static_cast<size_t>(W * H), false);
+  if (options.seeThrough)
+    for (size_t i = 0; i < clear.size(); ++i)
+      clear[i] = framed[i * 4 + 3] < 128;
+  out = IndexedImage{};
+  if (options.keepPalette)
+    out.palette = options.basePalette;
+
+  if (picture.indexed && !report.scaled && wholePalette && !options.keepPalette &&
+      !options.seeThrough) {
+    // Already the show's kind of picture: keep its indices, round its palette.
+    report.keptIndices = true;
+    out.pixels = picture.indices;
+    for (size_t i = 0; i < 256; ++i)
+      out.palette[i] = {dacLevel(picture.palette[i][0]), dacLevel(picture.palette[i][1]),
+                        dacLevel(picture.palette[i][2])};
+  } else {
+    std::vector<uint8_t> rgba(static_cast<size_t>(W * H * 4), 255);
+    std::vector<uint8_t> importance(static_cast<size_t>(W * H), 255);
+    for (size_t i = 0; i < static_cast<size_t>(W * H); ++i) {
+      std::copy_n(&framed[i * 4], 3, &rgba[i * 4]);
+      if (clear[i])
+        importance[i] = 0; // entry 0 takes it: no colour is chosen for it
+    }
+    LiqAttr attr;
+    liq_set_max_colors(attr.p, wholePalette ? 256 : entries);
+    // Only the top six bits reach the DAC: choose among colours it can show.
+    liq_set_min_posterization(attr.p, 2);
+    liq_set_speed(attr.p, 3);
+    LiqImage image;
+    image.p = liq_image_create_rgba(attr.p, rgba.data(), W, H, 0);
+    if (!image.p) {
+      error = "the quantiser refused the picture";
+      return false;
+    }
+    if (options.seeThrough)
+      liq_image_set_importance_map(image.p, importance.data(), importance.size(), LIQ_COPY_PIXELS);
+    const bool fixed = options.keepPalette && wholePalette;
+    if (fixed)
+      for (const Rgb& c : options.basePalette)
+        liq_image_add_fixed_color(image.p,
+                                  {shownLevel(c.r), shownLevel(c.g), shownLevel(c.b), 255});
+    LiqResult result;
+    if (liq_image_quantize(image.p, attr.p, &result.p) != LIQ_OK) {
+      error = "the quantiser could not reduce the picture's colours";
+      return false;
+    }
+    liq_set_dithering_level(result.p, options.dither ? 1.0f : 0.0f);
+    std::vector<uint8_t> remapped(static_cast<size_t>(W * H));
+    if (liq_write_remapped_image(result.p, image.p, remapped.data(), remapped.size()) != LIQ_OK) {
+      error = "the quantiser could not map the picture onto its colours";
+      return false;
+    }
+    const liq_palette* chosen = liq_get_palette(result.p);
+    std::array<uint8_t, 256> entryOf{};
+    for (unsigned i = 0; i < chosen->count; ++i) {
+      const liq_color& c = chosen->entries[i];
+      if (fixed) {
+        entryOf[i] = static_cast<uint8_t>(nearestEntry(options.basePalette, c.r, c.g, c.b));
+      } else {
+        entryOf[i] = static_cast<uint8_t>(first + static_cast<int>(i));
+        const Rgb level{dacLevel(c.r), dacLevel(c.g), dacLevel(c.b)};
+        out.palette[first + i] = level;
+        for (const auto& [picked, dac] :
+             {std::pair{c.r, level.r}, std::pair{c.g, level.g}, std::pair{c.b, level.b}})
+          report.roundingDrift = std::max(report.roundingDrift, std::abs(picked - shownLevel(dac)));
+      }
+    }
+    for (size_t i = 0; i < remapped.size(); ++i)
+      out.pixels[i] = clear[i] ? 0 : entryOf[remapped[i]];
+  }
+
+  std::set<uint8_t> used(out.pixels.begin(), out.pixels.end());
+  report.coloursUsed = static_cast<int>(used.size());
+  double total = 0;
+  size_t counted = 0;
+  for (size_t i = 0; i < static_cast<size_t>(W * H); ++i) {
+    if (clear[i])
+      continue;
+    ++counted;
+    const Rgb& c = out.palette[out.pixels[i]];
+    total += std::abs(shownLevel(c.r) - framed[i * 4]) +
+             std::abs(shownLevel(c.g) - framed[i * 4 + 1]) +
+             std::abs(shownLevel(c.b) - framed[i * 4 + 2]);
+  }
+  report.meanError = counted ? total / static_cast<double>(counted * 3) : 0;
+  return true;
+}
+
+bool titlePaletteOf(const std::vector<uint8_t>& bytes, std::array<Rgb, 256>& palette) {
+  if (bytes.size() < 128 + 768)
+    return false;
+  const size_t at = bytes.size() - 768;
+  for (size_t i = 0; i < 256; ++i)
+    palette[i] = {static_cast<uint8_t>(bytes[at + 3 * i] >> 2),
+                  static_cast<uint8_t>(bytes[at + 3 * i + 1] >> 2),
+                  static_cast<uint8_t>(bytes[at + 3 * i + 2] >> 2)};
+  return true;
+}

@@ -1,0 +1,143 @@
+// zebranium-picture [--fit|--fill|--stretch] [--dither] [--entries A-B]
+//                   [--see-through] [--keep-palette FROM.dat] IN.png OUT.dat
+//
+// Makes any PNG into a title picture the show reads: 320x200, 256 colours of
+// the DAC's 6 bits, a 256-colour PCX. Exit status 2 when the PNG cannot be
+// read or the options cannot be met, 1 when OUT cannot be written.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "pcx_writer.h"
+#include "picture_convert.h"
+#include "png_input.h"
+
+namespace {
+
+const char* const USAGE =
+    "usage: zebranium-picture [--fit|--fill|--stretch] [--dither] [--entries A-B]\n"
+    "                         [--see-through] [--keep-palette FROM.dat] IN.png OUT.dat\n"
+    "  --fit           the whole picture on the screen, black bars around it (default)\n"
+    "  --fill          the screen covered, the picture's edges cut off\n"
+    "  --stretch       the picture's corners on the screen's corners\n"
+    "  --dither        dither between the chosen colours\n"
+    "  --entries A-B   the picture's colours only in palette entries A to B\n"
+    "  --see-through   pixels less than half opaque (and Fit's bars) become entry 0,\n"
+    "                  which sprite stamps leave out; needs A above 0\n"
+    "  --keep-palette  start from FROM.dat's palette; without --entries the picture\n"
+    "                  is mapped onto that palette as it stands\n"
+    "A PNG of exactly 320x200 is taken in the show's own pixels and not scaled.\n";
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "zebranium-picture: %s\n", message.c_str());
+  return 2;
+}
+
+bool parseEntries(const std::string& text, int& first, int& last) {
+  const size_t dash = text.find('-');
+  if (dash == std::string::npos || dash == 0 || dash + 1 == text.size())
+    return false;
+  try {
+    size_t used = 0;
+    first = std::stoi(text.substr(0, dash), &used);
+    if (used != dash)
+      return false;
+    const std::string tail = text.substr(dash + 1);
+    last = std::stoi(tail, &used);
+    return used == tail.size();
+  } catch (...) {
+    return false;
+  }
+}
+
+const char* framingName(Framing f) {
+  return f == Framing::Fit ? "fit" : f == Framing::Fill ? "fill" : "stretch";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  PictureOptions options;
+  std::vector<std::string> files;
+  std::string keepFrom;
+  int framings = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(USAGE, stdout);
+      return 0;
+    } else if (arg == "--fit" || arg == "--fill" || arg == "--stretch") {
+      options.framing = arg == "--fit"    ? Framing::Fit
+                        : arg == "--fill" ? Framing::Fill
+                                          : Framing::Stretch;
+      ++framings;
+    } else if (arg == "--dither") {
+      options.dither = true;
+    } else if (arg == "--see-through") {
+      options.seeThrough = true;
+    } else if (arg == "--see-through") {
+      options.seeThrough = true;
+    } else if (arg == "--entries" || arg == "--keep-palette") {
+      if (i + 1 >= argc)
+        return fail(arg + " needs a value\n" + USAGE);
+      const std::string value = argv[++i];
+      if (arg == "--keep-palette") {
+        keepFrom = value;
+      } else if (!parseEntries(value, options.firstEntry, options.lastEntry)) {
+        return fail("--entries takes two entry numbers like 100-255, not \"" + value + "\"");
+      }
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return fail("unknown option " + arg + "\n" + USAGE);
+    } else {
+      files.push_back(arg);
+    }
+  }
+  if (files.size() != 2)
+    return fail(std::string("one PNG and one output file are needed\n") + USAGE);
+  if (framings > 1)
+    return fail("only one of --fit, --fill and --stretch can be given");
+  if (options.firstEntry < 0 || options.lastEntry > 255 || options.firstEntry > options.lastEntry)
+    return fail("--entries " + std::to_string(options.firstEntry) + "-" +
+                std::to_string(options.lastEntry) +
+                " is not a range of palette entries (0-255, lower first)");
+  if (!keepFrom.empty()) {
+    std::ifstream in(keepFrom, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    if (!in.is_open())
+      return fail(keepFrom + ": cannot be read");
+    if (!titlePaletteOf(bytes, options.basePalette))
+      return fail(keepFrom + ": too short to be a title picture");
+    options.keepPalette = true;
+  }
+
+  PngPicture picture;
+  std::string error;
+  if (!readPng(files[0], picture, error))
+    return fail(error);
+  IndexedImage image;
+  PictureReport report;
+  if (!convertPicture(picture, options, image, report, error))
+    return fail(error);
+
+  const std::vector<uint8_t> pcx = encodePcx(image);
+  std::ofstream out(files[1], std::ios::binary);
+  out.write(reinterpret_cast<const char*>(pcx.data()), static_cast<std::streamsize>(pcx.size()));
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "zebranium-picture: %s: cannot be written\n", files[1].c_str());
+    return 1;
+  }
+  std::printf("%s: %dx%d %s, %s at %d,%d %dx%d, %d colours in entries %d-%d%s, mean error %.2f\n",
+              files[1].c_str(), picture.width, picture.height,
+              picture.indexed ? "indexed" : "true colour",
+              report.scaled ? framingName(options.framing) : "as it stands", report.areaX,
+              report.areaY, report.areaWidth, report.areaHeight, report.coloursUsed,
+              options.firstEntry, options.lastEntry,
+              report.keptIndices ? ", indices kept"
+              : options.dither   ? ", dithered"
+                                 : "",
+              report.meanError);
+  return 0;
+}
