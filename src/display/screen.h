@@ -1,5 +1,8 @@
-// Screen, palette and timing services: the only way the stages reach the
-// adapter, the keyboard and the clock.
+// Screen, palette and timing services: how the stages switch modes, set
+// colours, draw, poll Escape and wait. Two go to the PC (pc.h) beside them:
+// fadeOut streams the DAC ports itself, one component between two Escape
+// polls, and the credits write with the run-time's text output. A stage that
+// cannot go on leaves through run_failure.h.
 #pragma once
 
 #include <cstdint>

@@ -79,18 +79,16 @@ void freeScene(SceneModel& model) {
   std::free(model.faces);
   std::free(model.drawOrder);
   std::free(model.depthKeys);
-  std::free(model.orderScratch);
   model.vertices = nullptr;
   model.faces = nullptr;
   model.drawOrder = nullptr;
   model.depthKeys = nullptr;
-  model.orderScratch = nullptr;
   model.lastVertex = -1;
   model.lastFace = -1;
 }
 
 uint8_t loadScene(SceneModel& model, const char* fileName, int32_t scale) {
-  model = SceneModel{-1, -1, nullptr, nullptr, nullptr, nullptr, nullptr};
+  model = SceneModel{-1, -1, nullptr, nullptr, nullptr, nullptr};
   sceneLoadError[0] = '\0';
   char what[96];
 
@@ -147,9 +145,7 @@ uint8_t loadScene(SceneModel& model, const char* fileName, int32_t scale) {
   model.faces = static_cast<SceneFace*>(allocate(faceCount, sizeof(SceneFace)));
   model.drawOrder = static_cast<int32_t*>(allocate(faceCount, sizeof(int32_t)));
   model.depthKeys = static_cast<int32_t*>(allocate(faceCount, sizeof(int32_t)));
-  model.orderScratch = static_cast<int32_t*>(allocate(faceCount, sizeof(int32_t)));
-  if (model.faces == nullptr || model.drawOrder == nullptr || model.depthKeys == nullptr ||
-      model.orderScratch == nullptr) {
+  if (model.faces == nullptr || model.drawOrder == nullptr || model.depthKeys == nullptr) {
     std::snprintf(sceneLoadError, sizeof sceneLoadError, "%s: not enough memory for %d faces",
                   fileName, faceCount);
     return fail(model, file);

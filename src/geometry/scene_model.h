@@ -22,9 +22,8 @@ struct SceneModel {
   int16_t lastFace;   // -1 when there are no faces
   SceneVertex* vertices;
   SceneFace* faces;
-  int32_t* drawOrder;    // face numbers, farthest first after each face pass
-  int32_t* depthKeys;    // indexed by face number
-  int32_t* orderScratch; // working room for ordering drawOrder
+  int32_t* drawOrder; // face numbers, farthest first after each face pass
+  int32_t* depthKeys; // indexed by face number
 };
 
 // Releases what loadScene allocated and leaves an empty model.

@@ -3,23 +3,8 @@
 
 #include <cstdlib>
 
+#include "display/run_failure.h"
 #include "display/screen.h"
-#include "platform/pc/pc.h"
-#include "shell/sound_engine.h"
-
-namespace {
-
-constexpr int EXIT_OUT_OF_MEMORY = 255;
-
-// Callers draw from the buffer at once, so a failed allocation cannot be
-// handed back: stop the music and end the run with a clear word.
-[[noreturn]] void spriteOutOfMemory() {
-  consoleWriteError("Not enough memory for a sprite\n");
-  stopSoundEngine();
-  processExit(EXIT_OUT_OF_MEMORY);
-}
-
-} // namespace
 
 uint8_t* makeScaledSprite(int32_t width, int32_t height, int32_t sourceStride, int32_t scale,
                           const uint8_t* source) {
@@ -29,8 +14,10 @@ uint8_t* makeScaledSprite(int32_t width, int32_t height, int32_t sourceStride, i
   if (width <= 0 || height <= 0 || scale <= 0)
     bytes = 0;
   auto* sprite = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bytes > 0 ? bytes : 1)));
+  // Callers draw from the buffer at once, so a failed allocation cannot be
+  // handed back: the run ends here with a clear word.
   if (!sprite)
-    spriteOutOfMemory();
+    abandonRun("Not enough memory for a sprite", ABANDON_ON_SCREEN);
   if (bytes == 0)
     return sprite;
 

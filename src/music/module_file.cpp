@@ -1,3 +1,6 @@
+// The module side of the music service: a module file read into a player,
+// and released again. It knows nothing of the output; the output side
+// (music_output.cpp) calls into it, never the other way.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -124,25 +127,20 @@ MusicModule* musicLoad(const char* fileName) {
     noteMusicFailure(MUSIC_ERROR_OUT_OF_MEMORY, fileName, OUT_OF_MEMORY_REASON);
     return nullptr;
   }
-  *module = MusicModule{player, bytes, size, false};
+  *module = MusicModule{player, bytes, size, false, musicService.loaded};
+  musicService.loaded = module;
   return module;
 }
 
-void musicFree(MusicModule* module) {
-  musicError = MUSIC_OK;
-  if (!module)
-    return;
-  bool playing;
-  {
-    std::lock_guard<std::mutex> guard(musicService.lock);
-    playing = musicService.playing == module;
+void releaseModule(MusicModule* module) {
+  for (MusicModule** link = &musicService.loaded; *link; link = &(*link)->next) {
+    if (*link == module) {
+      *link = module->next;
+      break;
+    }
   }
-  // Freeing what the output still reads would crash it: stop it first.
-  if (playing)
-    musicStop();
   if (module->player)
     openmpt_module_destroy(module->player);
   std::free(module->fileBytes);
   std::free(module);
-  musicError = MUSIC_OK;
 }

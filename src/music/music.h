@@ -23,3 +23,6 @@ void musicSetAmplification(int32_t level);
 void musicPlay(MusicModule* module);
 void musicStop();
 void musicFree(MusicModule* module);
+// Stops the output and frees every module still loaded: the way out of a run
+// that ends early, which need not know what was loaded.
+void musicFreeAll();

@@ -1,3 +1,5 @@
+// The output side of the music service: the card's stream, play and stop,
+// and the free that stops the output before it lets go of the module it plays.
 #include <cmath>
 #include <cstring>
 
@@ -136,4 +138,27 @@ void musicStop() {
     audioStop();
   std::lock_guard<std::mutex> guard(musicService.lock);
   musicService.playing = nullptr;
+}
+
+void musicFree(MusicModule* module) {
+  musicError = MUSIC_OK;
+  if (!module)
+    return;
+  bool playing;
+  {
+    std::lock_guard<std::mutex> guard(musicService.lock);
+    playing = musicService.playing == module;
+  }
+  // Freeing what the output still reads would crash it: stop it first.
+  if (playing)
+    musicStop();
+  releaseModule(module);
+  musicError = MUSIC_OK;
+}
+
+void musicFreeAll() {
+  musicStop();
+  while (musicService.loaded)
+    releaseModule(musicService.loaded);
+  musicError = MUSIC_OK;
 }

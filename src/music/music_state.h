@@ -16,6 +16,7 @@ struct MusicModule {
   uint8_t* fileBytes; // kept to start the module afresh on a later play
   std::size_t fileSize;
   bool played;
+  MusicModule* next; // the modules loaded and not yet freed, newest first
 };
 
 struct MusicService {
@@ -33,6 +34,9 @@ struct MusicService {
   std::mutex lock;
   MusicModule* playing;
   int32_t amplification;
+
+  // Touched by the main flow only.
+  MusicModule* loaded;
 };
 
 extern MusicService musicService;
@@ -44,6 +48,10 @@ void noteMusicFailure(int32_t error, const char* subject, const char* reason);
 // A player for a module's bytes that checks it is an S3M module; null with
 // the reason in `error` otherwise.
 openmpt_module* createModulePlayer(const uint8_t* bytes, std::size_t size, int32_t& error);
+
+// Releases a module that no output plays any more: its player, its bytes and
+// its place among the loaded modules.
+void releaseModule(MusicModule* module);
 
 // The platform's pull: fills `frames` frames for the chosen card.
 void pullCardOutput(void* user, int16_t* out, int frames);

@@ -2,15 +2,13 @@
 // rejection, near-plane clip and fill.
 #include "player/face_pass.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "geometry/near_clip.h"
 #include "geometry/screen_truncation.h"
 #include "geometry/triangle_fill.h"
 
 namespace {
-
-constexpr int32_t INSERTION_RUN = 32;
 
 struct ScreenPoint {
   int32_t x;
@@ -32,72 +30,15 @@ void fill(ScreenPoint a, ScreenPoint b, ScreenPoint c, int32_t colour) {
 }
 
 // Descending keys, and an entry never passes one with an equal key: the
-// result of the bubble sort that starts from the previous frame's order,
-// without its quadratic worst case. A frame whose order did not change costs
-// one comparison per face, as one bubble pass would.
+// bubble sort's result from the previous frame's order, without its quadratic
+// worst case. An order that did not change costs one pass, as with the bubble.
 void orderFaces(SceneModel& model) {
-  const int32_t count = model.lastFace + 1;
   const int32_t* keys = model.depthKeys;
+  const auto farther = [keys](int32_t a, int32_t b) { return keys[a] > keys[b]; };
   int32_t* order = model.drawOrder;
-  bool ordered = true;
-  for (int32_t i = 0; i + 1 < count; ++i) {
-    if (keys[order[i]] < keys[order[i + 1]]) {
-      ordered = false;
-      break;
-    }
-  }
-  if (ordered) {
-    return;
-  }
-  // Short runs by insertion (cheap on the nearly ordered lists of a moving
-  // viewer), then stable merges of neighbouring runs.
-  for (int32_t start = 0; start < count; start += INSERTION_RUN) {
-    const int32_t end = start + INSERTION_RUN < count ? start + INSERTION_RUN : count;
-    for (int32_t i = start + 1; i < end; ++i) {
-      const int32_t face = order[i];
-      const int32_t key = keys[face];
-      int32_t j = i;
-      for (; j > start && keys[order[j - 1]] < key; --j) {
-        order[j] = order[j - 1];
-      }
-      order[j] = face;
-    }
-  }
-  int32_t* from = order;
-  int32_t* to = model.orderScratch;
-  for (int32_t width = INSERTION_RUN; width < count; width *= 2) {
-    for (int32_t low = 0; low < count; low += 2 * width) {
-      const int32_t middle = low + width < count ? low + width : count;
-      const int32_t high = middle + width < count ? middle + width : count;
-      if (middle >= high || keys[from[middle - 1]] >= keys[from[middle]]) {
-        std::memcpy(to + low, from + low, sizeof(int32_t) * static_cast<std::size_t>(high - low));
-        continue;
-      }
-      int32_t i = low;
-      int32_t j = middle;
-      int32_t out = low;
-      while (i < middle && j < high) {
-        // Only a strictly greater key overtakes: equal keys keep their order.
-        if (keys[from[j]] > keys[from[i]]) {
-          to[out++] = from[j++];
-        } else {
-          to[out++] = from[i++];
-        }
-      }
-      while (i < middle) {
-        to[out++] = from[i++];
-      }
-      while (j < high) {
-        to[out++] = from[j++];
-      }
-    }
-    int32_t* swap = from;
-    from = to;
-    to = swap;
-  }
-  if (from != order) {
-    std::memcpy(order, from, sizeof(int32_t) * static_cast<std::size_t>(count));
-  }
+  int32_t* end = order + (model.lastFace + 1);
+  if (!std::is_sorted(order, end, farther))
+    std::stable_sort(order, end, farther);
 }
 
 bool clockwise(const SceneVertex& a, const SceneVertex& b, const SceneVertex& c) {

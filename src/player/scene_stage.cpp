@@ -5,17 +5,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "display/run_failure.h"
 #include "display/screen.h"
 #include "display/title_pictures.h"
 #include "geometry/scene_loader.h"
 #include "geometry/triangle_fill.h"
 #include "intro/fades.h"
 #include "intro/sprites.h"
-#include "platform/pc/pc.h"
 #include "player/command_stream.h"
 #include "player/face_pass.h"
 #include "player/scene_motion.h"
-#include "shell/sound_engine.h"
 
 namespace {
 
@@ -27,14 +26,10 @@ constexpr int32_t FIRST_MARK_X = 70;
 constexpr int32_t SECOND_MARK_X = 100;
 constexpr int32_t SHEET_PICTURE = 6;
 
-// The stage cannot start: nothing has been drawn yet. Stops the music, goes
-// back to text mode and ends the program with the reason on standard error.
+// The stage cannot start: nothing has been drawn yet. The reason goes on a
+// fresh text screen.
 [[noreturn]] void abandonScene(const char* reason) {
-  stopSoundEngine();
-  enterTextMode();
-  consoleWriteError(reason);
-  consoleWriteError("\n");
-  processExit(255);
+  abandonRun(reason, ABANDON_IN_TEXT_MODE);
 }
 
 void drawFrame(SceneModel& model, SceneMotion& motion) {
@@ -64,9 +59,6 @@ uint8_t runScene() {
     abandonScene("title6.dat: not loaded");
   }
   uint8_t* sprite = makeScaledSprite(22, 22, 320, 5, titlePictures[SHEET_PICTURE]->pixels + 105);
-  if (sprite == nullptr) {
-    abandonScene("Not enough memory for the scene sprite");
-  }
   SceneMotion motion{0.0f, 0.0f, 0.0f, 0, 0, 0};
   SceneModel model;
   if (loadScene(model, SCENE_FILE, -20) != 0) {

@@ -2,6 +2,7 @@
 // audible between, at the card's rate, channels and resolution.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -256,4 +257,78 @@ TEST_F(MusicOutput, PlayingNeedsADeviceAndAModule) {
   ASSERT_TRUE(startMusicMachine(machine));
   musicPlay(nullptr);
   EXPECT_EQ(musicError, MUSIC_ERROR_NO_MODULE);
+}
+
+// An 8-bit card plays the same mix as a 16-bit card at its rate, each
+// sample cut to its top eight bits by rounding down: the 16-bit sample
+// shifted right arithmetically. Rounding to nearest would raise every sample
+// whose dropped bits reach half a step.
+TEST_F(MusicOutput, SamplesAreCutToTheCardsBitsByRoundingDown) {
+  // Amplification 201 scales the square wave's levels off whole steps.
+  const PlayRun wide = playTone(tune(), SB16_MONO_22K, 201);
+  const PlayRun narrow = playTone(tune(), SB10_MONO, 201);
+  ASSERT_EQ(wide.rate, 22050);
+  ASSERT_EQ(narrow.rate, 22050);
+  ASSERT_EQ(wide.channels, 1);
+  ASSERT_EQ(narrow.channels, 1);
+  const std::size_t frames =
+      std::min(wide.stopFrame - wide.playFrame, narrow.stopFrame - narrow.playFrame);
+  ASSERT_GT(frames, 22050u);
+  std::size_t halfStepOrMore = 0;
+  for (std::size_t i = 0; i < frames; ++i) {
+    const int16_t s16 = wide.audio[wide.playFrame + i];
+    const int16_t s8 = narrow.audio[narrow.playFrame + i];
+    ASSERT_EQ(s8, static_cast<int16_t>((s16 >> 8) * 256)) << "frame " << i << ", 16-bit " << s16;
+    halfStepOrMore += (s16 & 0xFF) >= 0x80 ? 1 : 0;
+  }
+  // Enough samples where rounding to nearest would differ.
+  EXPECT_GT(halfStepOrMore, frames / 10);
+}
+
+// The song loops at its end instead of falling silent: the tone's one
+// pattern of 64 rows at speed 6 and tempo 125 lasts 7.68 s.
+TEST_F(MusicOutput, TheModulePlaysOnPastItsEnd) {
+  MusicMachine machine;
+  machine.keys = SB16_DEFAULT;
+  ASSERT_TRUE(startMusicMachine(machine));
+  PlayRun run;
+  ASSERT_TRUE(playModule(tone(), 250, 9.0, run));
+  const std::size_t end = run.playFrame + 7680 * 44100 / 1000;
+  ASSERT_GT(run.stopFrame, end + 44100);
+  EXPECT_EQ(quietTenths(run, end, end + 44100, 1000.0), 0);
+}
+
+// The way out of a run that ends early: the output stops at once and every
+// module loaded is let go, the one playing and the others; the service can
+// load and play afresh afterwards.
+TEST_F(MusicOutput, FreeAllStopsTheOutputAndLetsGoOfEveryModule) {
+  MusicMachine machine;
+  machine.keys = SB16_DEFAULT;
+  ASSERT_TRUE(startMusicMachine(machine));
+  ASSERT_NE(musicLoad(tune().c_str()), nullptr);
+  MusicModule* playing = musicLoad(tone().c_str());
+  ASSERT_NE(playing, nullptr);
+  musicPlay(playing);
+  clockDelayMs(300);
+  musicFreeAll();
+  EXPECT_EQ(musicError, MUSIC_OK);
+  const std::size_t freed = headlessAudio().size();
+  clockDelayMs(500);
+  PlayRun run;
+  run.audio = headlessAudio();
+  run.channels = 2;
+  run.rate = 44100;
+  EXPECT_GT(rmsOf(run, freed / 2 - 4410, freed / 2), 1000.0);
+  EXPECT_TRUE(allZero(run, freed / 2, run.audio.size() / 2));
+  // Nothing is left to free, and a new module plays as the first did.
+  musicFreeAll();
+  EXPECT_EQ(musicError, MUSIC_OK);
+  MusicModule* again = musicLoad(tone().c_str());
+  ASSERT_NE(again, nullptr);
+  musicPlay(again);
+  EXPECT_EQ(musicError, MUSIC_OK);
+  clockDelayMs(300);
+  musicFree(again);
+  run.audio = headlessAudio();
+  EXPECT_GT(rmsOf(run, run.audio.size() / 2 - 4410, run.audio.size() / 2), 1000.0);
 }

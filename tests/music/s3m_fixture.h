@@ -11,7 +11,7 @@ struct S3mNote {
 };
 
 // One looping square-wave instrument, one pattern of 64 rows in channel 1,
-// speed 6, tempo 125 (64 rows last 3.072 s).
+// speed 6, tempo 125 (a row lasts 120 ms, the 64 rows 7.68 s).
 std::vector<uint8_t> makeS3mModule(const std::vector<S3mNote>& notes);
 
 // A note held from the first row to the end of the pattern.

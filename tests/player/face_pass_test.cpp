@@ -22,7 +22,6 @@ struct Scene {
   std::vector<SceneFace> faces;
   std::vector<int32_t> order;
   std::vector<int32_t> keys;
-  std::vector<int32_t> scratch;
   SceneModel model{};
 
   Scene(std::vector<SceneVertex> v, const std::vector<std::array<int, 3>>& corners)
@@ -34,14 +33,12 @@ struct Scene {
       order.push_back(static_cast<int32_t>(j));
     }
     keys.assign(faces.size(), 0);
-    scratch.assign(faces.size(), 0);
     model.lastVertex = static_cast<int16_t>(vertices.size() - 1);
     model.lastFace = static_cast<int16_t>(faces.size() - 1);
     model.vertices = vertices.data();
     model.faces = faces.data();
     model.drawOrder = order.data();
     model.depthKeys = keys.data();
-    model.orderScratch = scratch.data();
   }
 };
 

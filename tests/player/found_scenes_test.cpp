@@ -40,7 +40,7 @@ protected:
   }
 
   std::vector<uint8_t> image;
-  SceneModel model{-1, -1, nullptr, nullptr, nullptr, nullptr, nullptr};
+  SceneModel model{-1, -1, nullptr, nullptr, nullptr, nullptr};
 };
 
 TEST_F(FoundScenes, NearClipOfHugePartsSaturatesOnTheRightSide) {

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -149,10 +150,12 @@ TEST_F(SceneStageTest, ThreeMarksStampTwiceAndFadeOut) {
   EXPECT_EQ(std::vector<int32_t>(amounts.begin(), amounts.begin() + 5),
             (std::vector<int32_t>{COMMAND_TICK_MS, MARK_HOLD_MS, COMMAND_TICK_MS, MARK_HOLD_MS,
                                   COMMAND_TICK_MS}));
-  // Then only the fade's steps, which start from palette 6 and end dimmed.
+  // Then only the fade's steps, which start from palette 6 and end dimmed:
+  // 50 steps for its components of 50, where the DAC's 63s would take 63.
   for (size_t i = 5; i < amounts.size(); ++i) {
     EXPECT_NE(amounts[i], COMMAND_TICK_MS) << i;
   }
+  EXPECT_EQ(amounts.size(), 5u + 50u);
   const uint8_t* dac = headlessDac();
   EXPECT_TRUE(std::all_of(dac, dac + 768, [](uint8_t c) { return c <= 1; }));
   // No frame between the marks: the second stamp lies over the first.
@@ -207,6 +210,23 @@ TEST_F(SceneStageTest, OnlyMovesAndTurnsDrawFrames) {
   Image marked = frame;
   stamp(marked, 70, 50);
   EXPECT_EQ(screen(), marked);
+}
+
+size_t openFiles() {
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                           std::filesystem::directory_iterator()));
+}
+
+// Both ways out, the third mark and Escape, give back the back buffer and
+// close the command stream.
+TEST_F(SceneStageTest, BothWaysOutReleaseTheBufferAndCloseTheStream) {
+  const size_t before = openFiles();
+  EXPECT_EQ(run("qqq"), 0);
+  EXPECT_EQ(backBuffer, nullptr);
+  EXPECT_EQ(openFiles(), before);
+  EXPECT_EQ(run("s" + std::string(50, '2'), 0.5), 1);
+  EXPECT_EQ(backBuffer, nullptr);
+  EXPECT_EQ(openFiles(), before);
 }
 
 struct Refusal {

@@ -1,10 +1,9 @@
 #include "plain_scene_loops.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <utility>
-
-#include "geometry/near_clip.h"
-#include "geometry/screen_truncation.h"
 
 PlainWalker plainWalker(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
   PlainWalker w{x0, x1 >= x0 ? 1 : -1, x1 >= x0 ? x1 - x0 : x0 - x1, y1 - y0, 0};
@@ -22,6 +21,44 @@ void plainStep(PlainWalker& w) {
 
 namespace {
 
+constexpr float PLAIN_NEAR_PLANE_Z = -100.0f;
+
+// The truncation toward zero of the scene's conversions, with the bounds the
+// project documents for values no int32 holds: the nearer end of the range,
+// and 0 for NaN.
+int32_t plainTrunc(double value) {
+  if (std::isnan(value)) {
+    return 0;
+  }
+  const double whole = std::trunc(value);
+  if (whole > static_cast<double>(INT32_MAX)) {
+    return INT32_MAX;
+  }
+  if (whole < static_cast<double>(INT32_MIN)) {
+    return INT32_MIN;
+  }
+  return static_cast<int32_t>(whole);
+}
+
+// The near clip as written: the base and the step truncated apart and added.
+// Both parts are whole numbers in double precision and the sum is taken
+// there: it is exact whenever it lies in the int32 range (two parts that
+// nearly cancel are within a factor two of each other), and a sum outside
+// that range stays outside it, so bounding it then gives the documented ends.
+void plainNearClip(const SceneVertex& a, const SceneVertex& b, int32_t& x, int32_t& y) {
+  if (a.viewZ == b.viewZ) {
+    x = plainTrunc(a.screenX);
+    y = plainTrunc(a.screenY);
+    return;
+  }
+  const double t = (static_cast<double>(PLAIN_NEAR_PLANE_Z) - a.viewZ) /
+                   (static_cast<double>(b.viewZ) - a.viewZ);
+  const double stepX = std::trunc(t * (static_cast<double>(b.screenX) - a.screenX));
+  const double stepY = std::trunc(t * (static_cast<double>(b.screenY) - a.screenY));
+  x = plainTrunc(std::trunc(static_cast<double>(a.screenX)) + stepX);
+  y = plainTrunc(std::trunc(static_cast<double>(a.screenY)) + stepY);
+}
+
 void plainRow(uint8_t* image, int64_t y, int64_t xa, int64_t xb, uint8_t colour) {
   xa = std::clamp<int64_t>(xa, 0, 320);
   xb = std::clamp<int64_t>(xb, 0, 320);
@@ -31,13 +68,13 @@ void plainRow(uint8_t* image, int64_t y, int64_t xa, int64_t xb, uint8_t colour)
 }
 
 PlainPoint plainPoint(const SceneVertex& v) {
-  return {truncToInt32(v.screenX), truncToInt32(v.screenY)};
+  return {plainTrunc(v.screenX), plainTrunc(v.screenY)};
 }
 
 PlainPoint plainClip(const SceneVertex& behind, const SceneVertex& front) {
   int32_t x = 0;
   int32_t y = 0;
-  nearClipEdge(behind, front, x, y);
+  plainNearClip(behind, front, x, y);
   return {x, y};
 }
 
@@ -72,8 +109,8 @@ void plainFill(uint8_t* image, PlainPoint p1, PlainPoint p2, PlainPoint p3, int3
 void plainDrawFaces(SceneModel& model, uint8_t* image) {
   for (int32_t j = 0; j <= model.lastFace; ++j) {
     const SceneFace& f = model.faces[j];
-    model.depthKeys[j] = truncToInt32(static_cast<double>(f.corners[0]->viewZ) +
-                                      f.corners[1]->viewZ + f.corners[2]->viewZ);
+    model.depthKeys[j] = plainTrunc(static_cast<double>(f.corners[0]->viewZ) + f.corners[1]->viewZ +
+                                    f.corners[2]->viewZ);
   }
   bool swapped = true;
   while (swapped) {
@@ -94,7 +131,7 @@ void plainDrawFaces(SceneModel& model, uint8_t* image) {
         (static_cast<double>(b.screenX) - a.screenX) *
             (static_cast<double>(a.screenY) - c.screenY) -
         (static_cast<double>(b.screenY) - a.screenY) * (static_cast<double>(a.screenX) - c.screenX);
-    if (truncToSumPart(k) >= 0) {
+    if (!(std::trunc(k) < 0.0)) {
       continue;
     }
     if ((a.screenX > 320.0f && b.screenX > 320.0f && c.screenX > 320.0f) ||
@@ -103,9 +140,9 @@ void plainDrawFaces(SceneModel& model, uint8_t* image) {
         (a.screenY < 0.0f && b.screenY < 0.0f && c.screenY < 0.0f)) {
       continue;
     }
-    const bool ba = a.viewZ < NEAR_PLANE_Z;
-    const bool bb = b.viewZ < NEAR_PLANE_Z;
-    const bool bc = c.viewZ < NEAR_PLANE_Z;
+    const bool ba = a.viewZ < PLAIN_NEAR_PLANE_Z;
+    const bool bb = b.viewZ < PLAIN_NEAR_PLANE_Z;
+    const bool bc = c.viewZ < PLAIN_NEAR_PLANE_Z;
     const int32_t colour = f % 6 + 2;
     const PlainPoint pa = plainPoint(a), pb = plainPoint(b), pc = plainPoint(c);
     if (!ba && !bb && !bc) {

@@ -1,6 +1,8 @@
 // The face pass and the triangle fill as their loops read plainly: a bubble
 // sort of the draw order, and edge walks over every row, one column at a time.
-// The tests and the benchmarks hold the fast code to these.
+// The tests and the benchmarks hold the fast code to these. They share no code
+// with the project but the scene's records: the conversions and the near clip
+// are transcribed here too, so that a fault in the project's cannot hide.
 #pragma once
 
 #include <cstdint>

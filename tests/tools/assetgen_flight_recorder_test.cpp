@@ -3,6 +3,7 @@
 // scene, must put every vertex where the recorded pose says it is.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -23,9 +24,15 @@ struct Case {
 
 const GridVector POINTS[] = {{300, -200, 900}, {-700, 400, 100}, {50, 50, -1200}, {0, 0, 0}};
 
+// Turns as right angles, "0" a pause, "~" makes the next turn a corkscrew over
+// three moves of the command after it ("~3s": a roll while flying forward).
 void record(FlightRecorder& fr, const std::string& commands) {
-  for (char c : commands) {
-    if (std::string("465813").find(c) != std::string::npos)
+  for (size_t i = 0; i < commands.size(); ++i) {
+    const char c = commands[i];
+    if (c == '~') {
+      fr.turnWhileMoving(commands[i + 1], commands[i + 2], 3);
+      i += 2;
+    } else if (std::string("465813").find(c) != std::string::npos)
       fr.quarterTurn(c);
     else if (c == '0')
       fr.pause(1);
@@ -72,7 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"right", "d"}, Case{"down", "e"}, Case{"up", "rr"},
                       Case{"turnLeft", "4"}, Case{"turnRight", "6"}, Case{"pitchUp", "5"},
                       Case{"pitchDown", "8"}, Case{"rollLeft", "3"}, Case{"rollRight", "1"},
-                      Case{"turnThenMove", "6ss8s0d3e"}, Case{"fullCircle", "4444s"}),
+                      Case{"turnThenMove", "6ss8s0d3e"}, Case{"fullCircle", "4444s"},
+                      Case{"corkscrewForward", "~3s~3ss"}, Case{"pitchWhileSliding", "~5d8a"},
+                      Case{"yawWhileRising", "~6r~6e"}, Case{"corkscrewAfterTurn", "5~1s6"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(FlightRecorder, GlideEasesInAndOutAndTravelsItsSteps) {
@@ -97,7 +106,25 @@ TEST(FlightRecorder, RefusesBytesThatAreNotItsCommands) {
   FlightRecorder fr;
   EXPECT_THROW(fr.move('q', 1), std::invalid_argument);
   EXPECT_THROW(fr.quarterTurn('2'), std::invalid_argument);
+  // A yaw swings the forward move round, so it cannot be spread over one.
+  EXPECT_THROW(fr.turnWhileMoving('4', 's', 8), std::invalid_argument);
+  EXPECT_THROW(fr.turnWhileMoving('3', 's', 0), std::invalid_argument);
   EXPECT_TRUE(fr.bytes().empty());
+}
+
+TEST(FlightRecorder, CorkscrewSpreadsOneRightAngleOverItsMoves) {
+  FlightRecorder fr;
+  fr.turnWhileMoving('3', 's', 10);
+  const auto& bytes = fr.bytes();
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 's'), 10);
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '3'), FLIGHT_QUARTER_TURN);
+  EXPECT_EQ(bytes.front(), 's');
+  // No long run of turn bytes: at most seven between two moves.
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_EQ(text.find("33333333"), std::string::npos);
+  EXPECT_EQ(fr.path().size(), 11u);
+  EXPECT_EQ(fr.pose().position, (GridVector{0, 0, 1000}));
+  EXPECT_EQ(fr.pose().right, (GridVector{0, 1, 0}));
 }
 
 } // namespace

@@ -153,6 +153,26 @@ TEST(TitlePictures, FaceShadesLightFloorsAboveWallsAboveCeilings) {
   }
 }
 
+TEST(TitlePictures, FaceShadesAreAPaletteNotOneHue) {
+  const IndexedImage image = decoded(5);
+  auto shade = [&](int entry) { return image.palette[static_cast<size_t>(entry)]; };
+  // Warm floors, a cool vault.
+  EXPECT_GT(shade(5).r, shade(5).b + 10);
+  EXPECT_GT(shade(4).b, shade(4).r + 6);
+  // The two wall pairs: x walls lean green, z walls red; each pair is one
+  // hue in a lit and a shaded side.
+  for (int x : {2, 3}) {
+    EXPECT_GT(shade(x).g, shade(x).r + 6) << "entry " << x;
+    for (int z : {6, 7})
+      EXPECT_GT(shade(z).r, shade(z).g + 6) << "entry " << z;
+  }
+  auto brightness = [&](int entry) {
+    return shade(entry).r * 3 + shade(entry).g * 6 + shade(entry).b;
+  };
+  EXPECT_GT(brightness(2), brightness(3));
+  EXPECT_GT(brightness(7), brightness(6));
+}
+
 TEST(TitlePictures, PaletteSixIsPaletteFiveAfterTheGreenTint) {
   const IndexedImage five = decoded(5);
   const IndexedImage six = decoded(6);

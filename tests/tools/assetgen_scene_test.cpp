@@ -1,5 +1,5 @@
 // The scene and its flight: valid counts and corners, faces wound and ordered
-// for the show's cull and shades, a closed tunnel network around the path,
+// for the show's cull and shades, closed spaces around the path,
 // and a replay of keys.dat through the show's own motion code that keeps the
 // viewer clear of every face.
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@ TEST(SceneFile, CountsAndCornerNumbersAreValid) {
   const SceneMesh mesh = generatedMesh();
   EXPECT_EQ(bytes.size(), 4 + 12 * mesh.vertices.size() + 6 * mesh.faces.size());
   EXPECT_GE(mesh.faces.size(), 1000u);
-  EXPECT_LE(mesh.faces.size(), 6000u);
+  EXPECT_LE(mesh.faces.size(), 8000u);
   EXPECT_LT(mesh.vertices.size(), 32768u);
   for (const auto& face : mesh.faces)
     for (int16_t c : face) {

@@ -36,12 +36,15 @@ class FlightRecorder {
 public:
   // One of "sxadre", repeated; the pose follows.
   void move(char command, int steps);
-  // steps moves of "s" with idle bytes spread over the first and last few, so
-  // the viewer gathers speed and comes to rest.
-  void glide(int steps, int easeSteps);
+  // steps moves (of "s" unless told) with idle bytes spread over the first
+  // and last few, so the viewer gathers speed and comes to rest.
+  void glide(int steps, int easeSteps, char command = 's');
   // One of "465813" (left, right, pitch up, pitch down, roll left, roll right);
   // only whole right angles, so the pose stays on the grid.
   void quarterTurn(char command);
+  // A right angle of turn bytes spread over moves steps of a move the turn
+  // leaves alone (a roll while flying forward, for one): a corkscrew.
+  void turnWhileMoving(char turn, char move, int steps);
   void pause(int ticks);
   void mark();
 

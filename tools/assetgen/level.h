@@ -1,4 +1,5 @@
-// The tunnel network of the fly-through and the recorded flight through it.
+// The spaces of the fly-through, carved out of rock, and the recorded flight
+// through them.
 #pragma once
 
 #include <cstdint>

@@ -27,9 +27,11 @@ void paintSpriteColours(IndexedImage& image) {
 IndexedImage paintRippleBackdrop() {
   IndexedImage img;
   // Face shades, in the order of the scene's facings: +x, -x, +y (ceilings),
-  // -y (floors), +z, -z. Steel lit from above and a little from the front.
-  const std::array<Rgb, 6> faces = {Rgb{28, 32, 44}, Rgb{18, 22, 34}, Rgb{9, 10, 18},
-                                    Rgb{44, 46, 52}, Rgb{14, 16, 28}, Rgb{36, 40, 54}};
+  // -y (floors), +z, -z. Sandstone floors in the light from above, a night-
+  // blue vault, verdigris walls across x and brick walls across z, each pair
+  // with a lit and a shaded side, so a turn shows which way the viewer faces.
+  const std::array<Rgb, 6> faces = {Rgb{20, 34, 32}, Rgb{12, 23, 24}, Rgb{9, 11, 22},
+                                    Rgb{48, 38, 24}, Rgb{28, 15, 15}, Rgb{42, 25, 21}};
   for (size_t i = 0; i < faces.size(); ++i)
     img.palette[FACE_SHADE_FIRST + i] = faces[i];
   paintSpriteColours(img);

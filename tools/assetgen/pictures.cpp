@@ -1,16 +1,16 @@
 #include "pictures.h"
 
-#include <algorithm>
-
 std::array<Rgb, 256> tintedPalette(const std::array<Rgb, 256>& palette) {
-  std::array<Rgb, 256> out = palette;
-  for (int i = TINT_FIRST; i < 256; ++i) {
-    Rgb& c = out[static_cast<size_t>(i)];
-    auto fade = [](uint8_t v) { return static_cast<uint8_t>(v <= 11 ? 0 : v - 10); };
-    c.r = fade(c.r);
-    c.g = static_cast<uint8_t>(c.g >= 53 ? 63 : c.g + 10);
-    c.b = fade(c.b);
+  Palette dac{};
+  for (size_t i = 0; i < palette.size(); ++i) {
+    dac.components[3 * i] = palette[i].r;
+    dac.components[3 * i + 1] = palette[i].g;
+    dac.components[3 * i + 2] = palette[i].b;
   }
+  tintPalette(dac);
+  std::array<Rgb, 256> out{};
+  for (size_t i = 0; i < out.size(); ++i)
+    out[i] = {dac.components[3 * i], dac.components[3 * i + 1], dac.components[3 * i + 2]};
   return out;
 }
 

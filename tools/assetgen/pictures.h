@@ -4,15 +4,16 @@
 #include <array>
 
 #include "indexed_image.h"
+#include "intro/palette_tint.h"
 
 constexpr int TITLE_PICTURES = 7;
-constexpr int FACE_SHADE_FIRST = 2; // palette 5 entries 2..7 shade the scene's faces
-constexpr int TINT_FIRST = 100;     // stage 2 tints palette 5 from this entry on
+constexpr int FACE_SHADE_FIRST = 2;          // palette 5 entries 2..7 shade the scene's faces
+constexpr int TINT_FIRST = TINT_FIRST_ENTRY; // stage 2 tints palette 5 from this entry on
 
 // Pictures 1 to 7 at positions 0 to 6.
 std::array<IndexedImage, TITLE_PICTURES> paintTitlePictures();
 
-// The green tint of stage 2, applied to entries 100..255.
+// Palette 5 as stage 2 leaves it: the show's own tintPalette.
 std::array<Rgb, 256> tintedPalette(const std::array<Rgb, 256>& palette);
 
 // Where the three sprite drawings sit on picture 6 (row 0).

@@ -6,6 +6,11 @@
 
 namespace {
 
+// The attribute controller's 16 colours as EGA colour numbers (colour 6 is
+// brown, 20; colours 8-15 the bright ones, 56-63): the text mode shows them
+// through the DAC, mode 13h loads them into entries 0-15.
+constexpr uint8_t ATTRIBUTE_COLOURS[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+
 // The 64 colours of the EGA: bits 0-2 add 42 to blue, green, red, bits 3-5
 // add 21.
 void egaColour(int i, uint8_t* rgb) {
@@ -41,9 +46,8 @@ void hueWheel(const uint8_t level[5], uint8_t* dac) {
 }
 
 void graphicsDac(uint8_t* dac) {
-  static const uint8_t cga[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
   for (int i = 0; i < 16; ++i)
-    egaColour(cga[i], dac + i * 3);
+    egaColour(ATTRIBUTE_COLOURS[i], dac + i * 3);
   static const uint8_t grey[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
   for (int i = 0; i < 16; ++i) {
     dac[(16 + i) * 3] = dac[(16 + i) * 3 + 1] = dac[(16 + i) * 3 + 2] = grey[i];
@@ -71,6 +75,5 @@ void loadDefaultDac(uint8_t mode, uint8_t* dac) {
 }
 
 uint8_t textPaletteEntry(uint8_t colour) {
-  static const uint8_t entries[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
-  return entries[colour & 15];
+  return ATTRIBUTE_COLOURS[colour & 15];
 }

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Every line of docs/FAITHFULNESS.md carries a tag and names tests that the
+# built test programs hold: "— test: `Suite.Name`", several comma-separated.
+# Usage: scripts/check-faithfulness.sh [build folder]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR="${1:-build}"
+known="$(mktemp)"
+trap 'rm -f "$known"' EXIT
+for program in "$BUILD_DIR"/bin/test_*; do
+  "$program" --gtest_list_tests | awk '/^[^ ]/ { suite = $1 } /^  / { print suite $1 }'
+done | sed 's|/[0-9A-Za-z_]*$||' | sort -u > "$known" # a parameterised test without its instance
+faults=0
+while IFS= read -r line; do
+  case "$line" in
+  "- **kept** "* | "- **chosen** "* | "- **mended** "* | "- **host** "*) ;;
+  *)
+    echo "no tag: $line"
+    faults=$((faults + 1))
+    continue
+    ;;
+  esac
+  tests="${line##*— test: }"
+  if [ "$tests" = "$line" ]; then
+    echo "no test named: $line"
+    faults=$((faults + 1))
+    continue
+  fi
+  for name in $(echo "$tests" | grep -o '`[^`]*`' | tr -d '`'); do
+    if ! grep -qxF "$name" "$known"; then
+      echo "no such test: $name"
+      faults=$((faults + 1))
+    fi
+  done
+done < <(grep '^- ' docs/FAITHFULNESS.md)
+if [ "$faults" -ne 0 ]; then
+  echo "$faults faults in docs/FAITHFULNESS.md"
+  exit 1
+fi
+echo "every line of docs/FAITHFULNESS.md names tests that exist"

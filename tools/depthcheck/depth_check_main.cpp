@@ -1,0 +1,142 @@
+// zebranium-depthcheck DATA_FOLDER [PICTURE_FOLDER]: replays keys.dat over
+// level01.bi2 and prints, per drawn frame and in sum, how many pixels the
+// painter's order paints otherwise than a depth buffer would, and how many no
+// face covers (where the old frame would show). With a picture folder, every
+// frame over 20 of either is written there as a PNG: the stage's frame, the
+// depth-buffered frame, and the counted pixels in red, the uncovered in green.
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "depth_check.h"
+#include "geometry/trig_tables.h"
+#include "platform/headless/image_files.h"
+#include "scene_writer.h"
+
+namespace {
+
+constexpr int LIMIT = 20;
+
+std::vector<uint8_t> readAll(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f)
+    return bytes;
+  int c = 0;
+  while ((c = std::fgetc(f)) != EOF)
+    bytes.push_back(static_cast<uint8_t>(c));
+  std::fclose(f);
+  return bytes;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: zebranium-depthcheck DATA_FOLDER [PICTURE_FOLDER]\n");
+    return 2;
+  }
+  const std::string data = argv[1];
+  const std::vector<uint8_t> keys = readAll(data + "/keys.dat");
+  // The scene is seen in palette 6 (palette 5 as stage 2 tints it); a title
+  // file keeps 8-bit components.
+  const std::vector<uint8_t> title6 = readAll(data + "/title6.dat");
+  if (keys.empty() || title6.size() < 768) {
+    std::fprintf(stderr, "zebranium-depthcheck: %s lacks keys.dat or title6.dat\n", data.c_str());
+    return 1;
+  }
+  const uint8_t* palette = title6.data() + title6.size() - 768;
+  buildTrigTables(1);
+  SceneMesh mesh;
+  decodeScene(readAll(data + "/level01.bi2"), mesh);
+  auto centre = [&](int32_t face) {
+    double c[3] = {0, 0, 0};
+    for (int16_t v : mesh.faces[static_cast<size_t>(face)]) {
+      const MeshVertex& m = mesh.vertices[static_cast<size_t>(v)];
+      c[0] += m.x * 20.0 / 3;
+      c[1] += m.y * 20.0 / 3;
+      c[2] += m.z * 20.0 / 3;
+    }
+    return std::to_string(face) + " (" + std::to_string(static_cast<int>(c[0])) + " " +
+           std::to_string(static_cast<int>(c[1])) + " " + std::to_string(static_cast<int>(c[2])) +
+           ")";
+  };
+  std::vector<std::string> culprits;
+  auto picture = [&](const DepthCheckImages& f) {
+    int counted = 0;
+    int open = 0;
+    for (int p = 320; p < 64000; ++p)
+      open += f.paintedFace[p] < 0 ? 1 : 0;
+    std::map<std::pair<int32_t, int32_t>, int> pairs;
+    for (int p = 0; p < 64000; ++p) {
+      counted += f.counted[p];
+      if (f.counted[p])
+        ++pairs[{f.paintedFace[p], f.nearestFace[p]}];
+    }
+    if (counted <= LIMIT && open <= LIMIT) {
+      culprits.emplace_back();
+      return;
+    }
+    std::pair<std::pair<int32_t, int32_t>, int> most{{-1, -1}, 0};
+    for (const auto& entry : pairs)
+      if (entry.second > most.second)
+        most = entry;
+    culprits.push_back("face " + centre(most.first.first) + " over face " +
+                       centre(most.first.second) + ", " + std::to_string(most.second) + " pixels");
+    if (argc != 3)
+      return;
+    const int width = 320 * 3 + 8;
+    std::vector<uint8_t> rgb(static_cast<size_t>(width * 200 * 3), 40);
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        const int p = y * 320 + x;
+        const uint8_t* images[3] = {f.stage, f.depth, f.stage};
+        for (int panel = 0; panel < 3; ++panel) {
+          const size_t at = static_cast<size_t>((y * width + panel * 324 + x) * 3);
+          const uint8_t* c = palette + 3 * images[panel][p];
+          for (int k = 0; k < 3; ++k)
+            rgb[at + static_cast<size_t>(k)] = static_cast<uint8_t>(c[k] / (panel == 2 ? 3 : 1));
+          if (panel == 2 && f.counted[p]) {
+            rgb[at] = 255;
+            rgb[at + 1] = rgb[at + 2] = 0;
+          }
+          if (panel == 2 && p >= 320 && f.paintedFace[p] < 0) {
+            rgb[at + 1] = 255;
+            rgb[at] = rgb[at + 2] = 0;
+          }
+        }
+      }
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame%04d.png", f.frame);
+    std::string error;
+    if (!writePng(argv[2] + std::string(name), width, 200, rgb.data(), error))
+      std::fprintf(stderr, "zebranium-depthcheck: %s\n", error.c_str());
+  };
+  const DepthCheckReport report = checkPaintersOrder(data + "/level01.bi2", keys, picture);
+  for (size_t i = 0; i < report.differing.size(); ++i)
+    if (report.differing[i] > LIMIT)
+      std::printf("frame %zu: %d pixels; most: %s\n", i, report.differing[i], culprits[i].c_str());
+  std::printf("%zu frames; worst frame %d with %d pixels; %d frames over %d pixels, %d over 100\n",
+              report.differing.size(), report.worstFrame(), report.worstPixels(),
+              report.framesOver(LIMIT), LIMIT, report.framesOver(100));
+  int open = 0;
+  int openFrames = 0;
+  for (size_t i = 0; i < report.uncovered.size(); ++i) {
+    const int n = report.uncovered[i];
+    if (n > LIMIT)
+      std::printf("frame %zu: %d pixels no face covers\n", i, n);
+    open = std::max(open, n);
+    openFrames += n > 0 ? 1 : 0;
+  }
+  std::printf("%d frames show pixels no face covers, at most %d in one frame\n", openFrames, open);
+  if (report.unfaithful != 0) {
+    std::printf("the replayed painter differs from the stage in %lld pixels\n",
+                static_cast<long long>(report.unfaithful));
+    return 1;
+  }
+  return 0;
+}
