@@ -12,6 +12,7 @@
 #include "geometry/triangle_fill.h"
 #include "intro/fades.h"
 #include "intro/sprites.h"
+#include "platform/pc/pc.h"
 #include "player/command_stream.h"
 #include "player/face_pass.h"
 #include "player/scene_motion.h"
