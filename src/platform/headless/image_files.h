@@ -9,6 +9,11 @@
 bool writePng(const std::string& path, int width, int height, const uint8_t* rgb,
               std::string& error);
 
+// 8-bit palette indices, rows top first, in a palette of colours entries
+// (8-bit red, green, blue each).
+bool writeIndexedPng(const std::string& path, int width, int height, const uint8_t* indices,
+                     const uint8_t* palette, int colours, std::string& error);
+
 // 16-bit PCM, interleaved frames.
 bool writeWav(const std::string& path, int rate, int channels, const std::vector<int16_t>& frames,
               std::string& error);

@@ -1,5 +1,6 @@
 // The live host: the machine's screen in an SDL window, real sleeping waits,
-// period pacing against the real clock, the keyboard, and SDL sound output.
+// period pacing against the real clock, the keyboard, SDL sound output, and
+// the viewer's own keys (pause, fast, volume, screenshots).
 #include <SDL.h>
 
 #include <algorithm>
@@ -7,19 +8,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/live/live_audio.h"
 #include "platform/live/live_host.h"
-#include "platform/live/live_keys.h"
+#include "platform/live/live_input.h"
 #include "platform/live/live_layout.h"
+#include "platform/live/live_picture.h"
+#include "platform/live/live_screenshot.h"
 #include "platform/live/live_timeline.h"
+#include "platform/live/live_x11.h"
 #include "platform/pc/console_font.h"
 #include "platform/pc/machine.h"
-#include "platform/pc/screen_image.h"
 
 extern char** environ;
 
@@ -36,18 +39,22 @@ constexpr uint64_t PUMP_INTERVAL_NS = 4 * NS_PER_MS;
 constexpr uint64_t BUSY_PRESENT_NS = 50 * NS_PER_MS;
 // Presenting while the program waits for a key costs it nothing.
 constexpr uint64_t IDLE = UINT64_MAX;
-constexpr int AUDIO_BUFFER_FRAMES = 1024;
-// A key released before the program read port 0x60 even once keeps its make
-// code there until the next read, or this long at most, so that a quick tap
-// is not lost between two polls.
-constexpr uint64_t TAP_HOLD_NS = 100 * NS_PER_MS;
+// F10 held runs the show's clock this many times faster.
+constexpr uint64_t FAST_RATE = 8;
+constexpr int VOLUME_STEP = 10;
+constexpr uint64_t NOTICE_NS = 2000 * NS_PER_MS; // a notice in the title stays this long
 
-class LiveHost final : public HostBackend {
+const char* const TITLE = "ZeBRaNiUM";
+const char* const TITLE_KEYS =
+    "ZeBRaNiUM - F7/F8 volume, F9 pause, F10 hold fast, F12 screenshot, Alt+Enter fullscreen";
+
+class LiveHost final : public HostBackend, LiveWindowEvents {
 public:
-  LiveHost() : start_(std::chrono::steady_clock::now()) {}
+  LiveHost() : start_(std::chrono::steady_clock::now()), input_(*this) {}
   ~LiveHost() override { shutdown(); }
 
   bool open(std::string& error) {
+    installX11ErrorHandler();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       error = SDL_GetError();
       return false;
@@ -77,40 +84,37 @@ public:
       }
     }
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    window_ = SDL_CreateWindow("ZeBRaNiUM", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                               height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    // On X11 the window's own framebuffer (shared memory) rather than one
+    // SDL would draw through OpenGL: the picture is composed already, and a
+    // graphics stack costs more to start and to run than it saves, most of
+    // all where only a software OpenGL exists. Elsewhere (Wayland has no
+    // framebuffer of its own) SDL chooses; SDL_FRAMEBUFFER_ACCELERATION in
+    // the environment always does.
+    if (driver && std::strcmp(driver, "x11") == 0)
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The picture is composed here into the window's own pixels: no
+    // renderer, so no graphics library is started for it.
+    window_ = SDL_CreateWindow(TITLE_KEYS, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                               height, SDL_WINDOW_RESIZABLE);
     if (!window_) {
       error = SDL_GetError();
       return false;
     }
     SDL_SetWindowMinimumSize(window_, 320, 240);
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_)
-      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) {
+    if (!SDL_GetWindowSurface(window_)) {
       error = SDL_GetError();
       return false;
     }
-    screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                SCREEN_IMAGE_WIDTH, SCREEN_IMAGE_HEIGHT);
-    if (!screen_) {
-      error = SDL_GetError();
-      return false;
-    }
-    SDL_SetTextureScaleMode(screen_, SDL_ScaleModeNearest);
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer_, &info) == 0) {
-      maxTextureWidth_ = info.max_texture_width;
-      maxTextureHeight_ = info.max_texture_height;
-    }
+    watchX11Window(window_);
     timeline_ = LiveTimeline(nowNs());
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderPresent(renderer_);
     return true;
   }
 
-  uint64_t nowNs() override {
+  // The show's clock: the real one, stopped while paused and eight times as
+  // fast while F10 is held.
+  uint64_t nowNs() override { return showAt_ + (realNs() - realAt_) * rate_; }
+
+  uint64_t realNs() override {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                      std::chrono::steady_clock::now() - start_)
                                      .count());
@@ -119,12 +123,12 @@ public:
   void payDebt(uint64_t ns) override {
     if (machineInputClosed())
       return;
-    const uint64_t now = nowNs();
-    const uint64_t until = timeline_.pay(now, ns);
+    holdWhilePaused();
+    const uint64_t until = timeline_.pay(nowNs(), ns);
     if (until) {
       sleepUntil(until);
     } else {
-      pumpIfDue(now); // long draws between polls keep the window alive too
+      pumpIfDue(realNs()); // long draws between polls keep the window alive too
     }
   }
 
@@ -135,16 +139,15 @@ public:
   }
 
   void poll() override {
-    if (!held_.empty() && readsSincePress_ > 0)
-      releaseHeld();
-    ++readsSincePress_;
-    pumpIfDue(nowNs());
+    input_.portRead();
+    pumpIfDue(realNs());
+    holdWhilePaused();
   }
 
   bool waitForKey() override {
     for (;;) {
       pumpEvents();
-      if (machineKeyWaiting())
+      if (machineKeyWaiting() && !paused())
         return true;
       if (machineInputClosed())
         return false;
@@ -153,77 +156,30 @@ public:
     }
   }
 
-  bool audioAvailable() override {
-    if (audioChecked_)
-      return audioUsable_;
-    audioChecked_ = true;
-    if (!startAudio())
-      return false;
-    // A device must open too: SDL can start a driver with nothing behind it.
-    SDL_AudioSpec want{};
-    want.freq = 44100;
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = AUDIO_BUFFER_FRAMES;
-    want.callback = silence;
-    const SDL_AudioDeviceID probe = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (probe != 0)
-      SDL_CloseAudioDevice(probe);
-    audioUsable_ = probe != 0;
-    return audioUsable_;
-  }
-
+  bool audioAvailable() override { return audio_.available(); }
   bool audioOpen(int rate, int channels, AudioPull pull, void* user) override {
-    audioClose();
-    if (rate <= 0 || channels < 1 || channels > 2 || !startAudio())
-      return false;
-    pull_ = pull;
-    user_ = user;
-    channels_ = channels;
-    SDL_AudioSpec want{};
-    want.freq = rate;
-    want.format = AUDIO_S16SYS;
-    want.channels = static_cast<Uint8>(channels);
-    want.samples = AUDIO_BUFFER_FRAMES;
-    want.callback = feed;
-    want.userdata = this;
-    // No allowed changes: SDL converts to what the device takes.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    return device_ != 0;
+    return audio_.open(rate, channels, pull, user);
   }
-
-  void audioStart() override {
-    if (device_)
-      SDL_PauseAudioDevice(device_, 0);
-  }
-
-  void audioStop() override {
-    if (!device_)
-      return;
-    SDL_PauseAudioDevice(device_, 1);
-    // A callback already running finishes under the device lock; once we
-    // hold it, no pull runs and none will while paused.
-    SDL_LockAudioDevice(device_);
-    SDL_UnlockAudioDevice(device_);
-  }
-
-  void audioClose() override {
-    if (device_) {
-      SDL_CloseAudioDevice(device_);
-      device_ = 0;
-    }
-    pull_ = nullptr;
-  }
+  void audioStart() override { audio_.start(); }
+  void audioStop() override { audio_.stop(); }
+  void audioClose() override { audio_.close(); }
 
   void finish(int status) override {
+    (void)status; // every ending but a closed window holds the last screen
     if (finished_)
       return;
     finished_ = true;
-    if (status == 0 && !machineInputClosed() && biosVideoMode() == VIDEO_MODE_TEXT && window_) {
-      // The last page stays up until a key is pressed or the window closes.
+    audio_.stop();
+    if (!machineInputClosed() && window_) {
+      // The last screen stays up until a key is pressed or the window closes.
+      setRate(1);
+      paused_ = false;
+      showTitle();
       present(true, IDLE);
-      const uint64_t presses = presses_;
-      while (presses_ == presses && !machineInputClosed()) {
+      const uint64_t presses = input_.presses();
+      while (input_.presses() == presses && !machineInputClosed()) {
+        if (holdObserver_)
+          holdObserver_();
         idle(UINT64_MAX);
         pumpEvents();
         present(false, IDLE);
@@ -239,15 +195,15 @@ public:
   }
 
   bool captureFrame(std::vector<uint8_t>& rgb, int& width, int& height) {
-    renderScreenImage(image_);
-    SDL_UpdateTexture(screen_, nullptr, image_.data(), SCREEN_IMAGE_WIDTH * 3);
-    presentedChange_ = machineChangeCount();
-    draw();
-    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0)
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface)
       return false;
+    compose(surface, true);
+    width = surface->w;
+    height = surface->h;
     rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-    return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), width * 3) ==
-           0;
+    return SDL_ConvertPixels(width, height, surface->format->format, surface->pixels,
+                             surface->pitch, SDL_PIXELFORMAT_RGB24, rgb.data(), width * 3) == 0;
   }
 
   bool fullscreen() const {
@@ -255,31 +211,32 @@ public:
                           SDL_WINDOW_FULLSCREEN_DESKTOP;
   }
 
+  uint64_t presents() const { return presents_; }
+  std::string title() const { return window_ ? SDL_GetWindowTitle(window_) : ""; }
+  std::string lastScreenshot() const { return lastScreenshot_; }
+  void setHoldObserver(void (*observer)()) { holdObserver_ = observer; }
+
 private:
-  static void silence(void* user, Uint8* stream, int len) {
-    (void)user;
-    std::memset(stream, 0, static_cast<size_t>(len));
+  bool paused() const { return paused_; }
+
+  void setRate(uint64_t rate) {
+    showAt_ = nowNs();
+    realAt_ = realNs();
+    rate_ = rate;
   }
 
-  static void feed(void* user, Uint8* stream, int len) {
-    auto* self = static_cast<LiveHost*>(user);
-    const int frames = len / (2 * self->channels_);
-    if (self->pull_ && frames > 0) {
-      self->pull_(self->user_, reinterpret_cast<int16_t*>(stream), frames);
-      const int used = frames * 2 * self->channels_;
-      std::memset(stream + used, 0, static_cast<size_t>(len - used));
-    } else {
-      std::memset(stream, 0, static_cast<size_t>(len));
+  // A busy program stops too while paused: its polls and paid debts wait.
+  void holdWhilePaused() {
+    while (paused_ && !machineInputClosed()) {
+      pumpEvents();
+      present(false, IDLE);
+      if (!paused_)
+        break;
+      idle(UINT64_MAX);
     }
   }
 
-  bool startAudio() {
-    if (!audioStarted_)
-      audioStarted_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    return audioStarted_;
-  }
-
-  // Sleeps until the real clock reaches deadline, keeping the window
+  // Sleeps until the show's clock reaches deadline, keeping the window
   // presented and answering; returns at once when the window is closed.
   void sleepUntil(uint64_t deadline) {
     for (;;) {
@@ -290,27 +247,33 @@ private:
       const uint64_t now = nowNs();
       if (now >= deadline)
         return;
-      idle(deadline - now);
+      idle(rate_ ? (deadline - now + rate_ - 1) / rate_ : UINT64_MAX);
     }
   }
 
-  // Sleeps for at most ns (less when a frame falls due), or until an event
+  // Sleeps for at most ns of real time (less when a frame or a held key
+  // release falls due, or the title's notice ends), or until an event
   // arrives, which is handled.
   void idle(uint64_t ns) {
-    const uint64_t now = nowNs();
-    if (window_ && !machineInputClosed() && machineChangeCount() != presentedChange_)
+    const uint64_t now = realNs();
+    if (window_ && !machineInputClosed() && machineChangeCount() != seenChange_)
       ns = std::min(ns, nextPresentNs_ > now ? nextPresentNs_ - now : 0);
-    if (!held_.empty())
-      ns = std::min(ns, heldSinceNs_ + TAP_HOLD_NS > now ? heldSinceNs_ + TAP_HOLD_NS - now : 0);
+    const uint64_t heldUntil = input_.heldUntilNs();
+    if (heldUntil != UINT64_MAX)
+      ns = std::min(ns, heldUntil > now ? heldUntil - now : 0);
+    if (noticeUntil_)
+      ns = std::min(ns, noticeUntil_ > now ? noticeUntil_ - now : 0);
     if (ns >= NS_PER_MS) {
       const int ms =
           ns == UINT64_MAX ? -1 : static_cast<int>(std::min<uint64_t>(ns / NS_PER_MS, 1000000));
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, ms))
-        handle(event);
+        input_.handle(event);
     } else if (ns > 0) {
       std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
     }
+    if (noticeUntil_ && realNs() >= noticeUntil_)
+      showTitle();
   }
 
   void pumpIfDue(uint64_t now) {
@@ -322,250 +285,217 @@ private:
       present(false);
   }
 
-  void pumpEvents() {
-    if (!held_.empty() && nowNs() >= heldSinceNs_ + TAP_HOLD_NS)
-      releaseHeld();
-    SDL_Event event;
-    while (SDL_PollEvent(&event))
-      handle(event);
+  void pumpEvents() { input_.pump(); }
+
+  void windowClosed() override {
+    if (machineInputClosed())
+      return;
+    closeInput();
+    paused_ = false;
+    setRate(1);
+    audio_.setPaused(false);
+    if (window_ && !x11WindowLost())
+      SDL_HideWindow(window_);
   }
 
-  // Events that came after a held key release wait behind it, in order.
-  void handle(const SDL_Event& event) {
-    const bool closing = event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT &&
-                                                    event.window.event == SDL_WINDOWEVENT_CLOSE);
-    if (!held_.empty() && !closing) {
-      held_.push_back(event);
+  void redrawWindow(bool lost) override {
+    redraw_ = true;
+    barsDrawnOn_ = nullptr;
+    if (lost)
+      shownState_.clear();
+  }
+
+  void toggleFullscreen() override {
+    SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowCursor(fullscreen() ? SDL_DISABLE : SDL_ENABLE);
+    redraw_ = true;
+  }
+
+  void viewerKey(SDL_Scancode scancode, bool pressed, bool repeat) override {
+    if (machineInputClosed())
+      return;
+    if (scancode == SDL_SCANCODE_F10) {
+      if (pressed == fast_)
+        return;
+      fast_ = pressed;
+      if (!paused_)
+        setRate(fast_ ? FAST_RATE : 1);
+      audio_.setMuted(fast_);
       return;
     }
-    dispatch(event);
-  }
-
-  void releaseHeld() {
-    std::deque<SDL_Event> events;
-    events.swap(held_);
-    releasing_ = true;
-    dispatch(events.front());
-    releasing_ = false;
-    events.pop_front();
-    while (!events.empty()) {
-      handle(events.front());
-      events.pop_front();
+    if (!pressed || repeat)
+      return;
+    switch (scancode) {
+    case SDL_SCANCODE_F9:
+    case SDL_SCANCODE_PAUSE:
+      paused_ = !paused_;
+      setRate(paused_ ? 0 : (fast_ ? FAST_RATE : 1));
+      audio_.setPaused(paused_);
+      showTitle();
+      break;
+    case SDL_SCANCODE_F7:
+    case SDL_SCANCODE_F8: {
+      volume_ =
+          std::clamp(volume_ + (scancode == SDL_SCANCODE_F8 ? VOLUME_STEP : -VOLUME_STEP), 0, 100);
+      audio_.setVolume(volume_);
+      notice("volume " + std::to_string(volume_) + "%");
+      break;
     }
-  }
-
-  void dispatch(const SDL_Event& event) {
-    switch (event.type) {
-    case SDL_QUIT:
-      closeWindow();
-      break;
-    case SDL_WINDOWEVENT:
-      switch (event.window.event) {
-      case SDL_WINDOWEVENT_CLOSE:
-        closeWindow();
-        break;
-      case SDL_WINDOWEVENT_EXPOSED:
-      case SDL_WINDOWEVENT_SHOWN:
-      case SDL_WINDOWEVENT_RESTORED:
-      case SDL_WINDOWEVENT_MAXIMIZED:
-      case SDL_WINDOWEVENT_RESIZED:
-      case SDL_WINDOWEVENT_SIZE_CHANGED:
-        redraw_ = true;
-        break;
-      default:
-        break;
-      }
-      break;
-    case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET:
-      redraw_ = true;
-      presentedChange_ = machineChangeCount() - 1;
-      break;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      key(event);
+    case SDL_SCANCODE_F12:
+      screenshot();
       break;
     default:
       break;
     }
   }
 
-  void key(const SDL_Event& whole) {
-    const SDL_KeyboardEvent& event = whole.key;
-    const SDL_Scancode scancode = event.keysym.scancode;
-    const bool pressed = event.type == SDL_KEYDOWN;
-    const bool enter = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
-    if (pressed && enter && (event.keysym.mod & KMOD_ALT)) {
-      // Alt+Enter belongs to the window, not to the machine.
-      if (!event.repeat)
-        toggleFullscreen();
-      hostKey_ = scancode;
-      return;
-    }
-    if (!pressed && scancode == hostKey_) {
-      hostKey_ = SDL_SCANCODE_UNKNOWN;
-      return;
-    }
-    LiveKey k;
-    if (!liveKeyFor(scancode, event.keysym.mod, k))
-      return;
-    if (!pressed && !releasing_ && readsSincePress_ == 0 && machineKeyboardLatch() == k.scanCode &&
-        !machineInputClosed()) {
-      held_.push_back(whole);
-      heldSinceNs_ = nowNs();
-      return;
-    }
-    // A held key repeats as the typematic does: more make codes, no break.
-    keyEvent(k.scanCode, k.ascii, pressed);
-    if (pressed)
-      readsSincePress_ = 0;
-    if (pressed && !event.repeat && !liveKeyIsModifier(scancode))
-      ++presses_;
+  void notice(const std::string& text) {
+    noticeUntil_ = realNs() + NOTICE_NS;
+    const std::string title = std::string(TITLE) + " - " + text;
+    SDL_SetWindowTitle(window_, title.c_str());
   }
 
-  void toggleFullscreen() {
-    SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    SDL_ShowCursor(fullscreen() ? SDL_DISABLE : SDL_ENABLE);
-    redraw_ = true;
+  void showTitle() {
+    noticeUntil_ = 0;
+    if (!window_)
+      return;
+    SDL_SetWindowTitle(window_, paused_ ? "ZeBRaNiUM - paused (F9 or Pause goes on)" : TITLE_KEYS);
   }
 
-  void closeWindow() {
-    if (machineInputClosed())
-      return;
-    closeInput();
-    if (window_)
-      SDL_HideWindow(window_);
+  void screenshot() {
+    int width = 0;
+    int height = 0;
+    if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
+      width = surface->w;
+      height = surface->h;
+    }
+    const LiveRect r = letterboxRect(width, height);
+    std::string error;
+    lastScreenshot_ = writeLiveScreenshot(r.w, r.h, error);
+    const size_t slash = lastScreenshot_.find_last_of('/');
+    notice(lastScreenshot_.empty()
+               ? "no screenshot: " + error
+               : "screenshot " +
+                     lastScreenshot_.substr(slash == std::string::npos ? 0 : slash + 1));
   }
 
   // Shows the machine's screen when it changed (at most at the VGA's rate
-  // unless forced) or when the window needs drawing again. The time it takes
-  // past sleepDeadline (when called in a sleep) is the host's, not the
-  // program's.
+  // unless forced) or when the window needs drawing again. A change that
+  // leaves the picture as it was shows nothing new and is not presented.
+  // The time it takes past sleepDeadline (when called in a sleep) is the
+  // host's, not the program's.
   void present(bool force, uint64_t sleepDeadline = 0) {
     if (!window_ || machineInputClosed())
       return;
-    const uint64_t now = nowNs();
-    const bool changed = machineChangeCount() != presentedChange_;
-    if (changed && (force || now >= nextPresentNs_)) {
-      renderScreenImage(image_);
-      SDL_UpdateTexture(screen_, nullptr, image_.data(), SCREEN_IMAGE_WIDTH * 3);
-      presentedChange_ = machineChangeCount();
-      nextPresentNs_ = now + PRESENT_INTERVAL_NS;
-      lastPresentNs_ = now;
-      redraw_ = true;
+    const uint64_t now = realNs();
+    const uint64_t showNow = nowNs();
+    if (machineChangeCount() != seenChange_ && (force || now >= nextPresentNs_)) {
+      seenChange_ = machineChangeCount();
+      snapshotScreenState(state_);
+      if (state_ != shownState_) {
+        shownState_.swap(state_);
+        redraw_ = true;
+      }
     }
     if (!redraw_)
       return;
     redraw_ = false;
-    draw();
-    SDL_RenderPresent(renderer_);
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface)
+      return;
+    compose(surface, false);
+    SDL_UpdateWindowSurface(window_);
+    ++presents_;
+    nextPresentNs_ = now + PRESENT_INTERVAL_NS;
+    lastPresentNs_ = now;
     const uint64_t end = nowNs();
-    const uint64_t from = std::max(now, sleepDeadline);
+    const uint64_t from = std::max(showNow, sleepDeadline);
     if (end > from)
       timeline_.hostSpent(end - from);
   }
 
-  void draw() {
-    int width = 0;
-    int height = 0;
-    SDL_GetRendererOutputSize(renderer_, &width, &height);
-    const LiveRect r = letterboxRect(width, height);
-    const SDL_Rect destination{r.x, r.y, r.w, r.h};
-    SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_Texture* enlarged = prescaled(r.w, r.h);
-    if (enlarged) {
-      SDL_SetRenderTarget(renderer_, enlarged);
-      SDL_RenderCopy(renderer_, screen_, nullptr, nullptr);
-      SDL_SetRenderTarget(renderer_, nullptr);
-      SDL_RenderCopy(renderer_, enlarged, nullptr, &destination);
-    } else {
-      SDL_RenderCopy(renderer_, screen_, nullptr, &destination);
+  // The picture, letterboxed, into the window's pixels.
+  void compose(SDL_Surface* surface, bool fresh) {
+    if (fresh) {
+      snapshotScreenState(shownState_);
+      seenChange_ = machineChangeCount();
     }
-  }
-
-  // The screen enlarged by whole factors, to be reduced with filtering to the
-  // destination; null when a plain nearest scale is exact or targets fail.
-  SDL_Texture* prescaled(int width, int height) {
-    int fx = prescaleFactor(width, SCREEN_IMAGE_WIDTH);
-    int fy = prescaleFactor(height, SCREEN_IMAGE_HEIGHT);
-    if (maxTextureWidth_ > 0)
-      fx = std::max(1, std::min(fx, maxTextureWidth_ / SCREEN_IMAGE_WIDTH));
-    if (maxTextureHeight_ > 0)
-      fy = std::max(1, std::min(fy, maxTextureHeight_ / SCREEN_IMAGE_HEIGHT));
-    const bool exact = width == fx * SCREEN_IMAGE_WIDTH && height == fy * SCREEN_IMAGE_HEIGHT;
-    if (exact || noTargets_ || !SDL_RenderTargetSupported(renderer_))
-      return nullptr;
-    if (enlarged_ && fx == enlargedX_ && fy == enlargedY_)
-      return enlarged_;
-    if (enlarged_)
-      SDL_DestroyTexture(enlarged_);
-    enlarged_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
-                                  fx * SCREEN_IMAGE_WIDTH, fy * SCREEN_IMAGE_HEIGHT);
-    if (!enlarged_) {
-      noTargets_ = true;
-      return nullptr;
+    takeLivePicture(picture_);
+    const LiveRect r = letterboxRect(surface->w, surface->h);
+    const bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888 ||
+                        surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+    if (SDL_MUSTLOCK(surface))
+      SDL_LockSurface(surface);
+    if (surface != barsDrawnOn_ || surface->w != barsWidth_ || surface->h != barsHeight_) {
+      // A new surface: the bars around the picture are drawn once.
+      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+      barsDrawnOn_ = surface;
+      barsWidth_ = surface->w;
+      barsHeight_ = surface->h;
     }
-    SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeLinear);
-    enlargedX_ = fx;
-    enlargedY_ = fy;
-    return enlarged_;
+    if (r.w > 0 && r.h > 0) {
+      if (direct) {
+        auto* origin = static_cast<uint8_t*>(surface->pixels) +
+                       static_cast<size_t>(r.y) * static_cast<size_t>(surface->pitch) +
+                       static_cast<size_t>(r.x) * 4;
+        scaler_.draw(picture_, reinterpret_cast<uint32_t*>(origin), surface->pitch / 4, r.w, r.h);
+      } else {
+        composed_.resize(static_cast<size_t>(r.w) * static_cast<size_t>(r.h));
+        scaler_.draw(picture_, composed_.data(), r.w, r.w, r.h);
+        auto* origin = static_cast<uint8_t*>(surface->pixels) +
+                       static_cast<size_t>(r.y) * static_cast<size_t>(surface->pitch) +
+                       static_cast<size_t>(r.x) * surface->format->BytesPerPixel;
+        SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, composed_.data(), r.w * 4,
+                          surface->format->format, origin, surface->pitch);
+      }
+    }
+    if (SDL_MUSTLOCK(surface))
+      SDL_UnlockSurface(surface);
   }
 
   void shutdown() {
-    audioClose();
-    if (enlarged_)
-      SDL_DestroyTexture(enlarged_);
-    if (screen_)
-      SDL_DestroyTexture(screen_);
-    if (renderer_)
-      SDL_DestroyRenderer(renderer_);
+    audio_.close();
     if (window_)
       SDL_DestroyWindow(window_);
-    enlarged_ = nullptr;
-    screen_ = nullptr;
-    renderer_ = nullptr;
     window_ = nullptr;
+    barsDrawnOn_ = nullptr;
     if (sdlStarted_)
       SDL_Quit();
     sdlStarted_ = false;
-    audioStarted_ = false;
+    audio_.shutdown();
   }
 
   std::chrono::steady_clock::time_point start_;
   bool sdlStarted_ = false;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* screen_ = nullptr;
-  SDL_Texture* enlarged_ = nullptr;
-  int enlargedX_ = 0;
-  int enlargedY_ = 0;
-  bool noTargets_ = false;
-  int maxTextureWidth_ = 0;
-  int maxTextureHeight_ = 0;
-  std::vector<uint8_t> image_;
-  uint64_t presentedChange_ = UINT64_MAX;
+  LivePicture picture_;
+  LiveScaler scaler_;
+  std::vector<uint32_t> composed_;
+  SDL_Surface* barsDrawnOn_ = nullptr;
+  int barsWidth_ = 0;
+  int barsHeight_ = 0;
+  std::vector<uint8_t> state_;
+  std::vector<uint8_t> shownState_; // what the window shows, as snapshotScreenState takes it
+  uint64_t seenChange_ = UINT64_MAX;
+  uint64_t presents_ = 0;
   uint64_t nextPresentNs_ = 0;
   uint64_t lastPresentNs_ = 0;
   uint64_t nextPumpNs_ = 0;
   bool redraw_ = true;
   LiveTimeline timeline_;
-  SDL_Scancode hostKey_ = SDL_SCANCODE_UNKNOWN;
-  uint64_t presses_ = 0;
-  std::deque<SDL_Event> held_; // a key release not yet shown, and what came after it
-  uint64_t heldSinceNs_ = 0;
-  uint64_t readsSincePress_ = 1;
-  bool releasing_ = false;
+  // The show's clock is showAt_ at realAt_ and runs rate_ times the real one.
+  uint64_t showAt_ = 0;
+  uint64_t realAt_ = 0;
+  uint64_t rate_ = 1;
+  bool paused_ = false;
+  bool fast_ = false;
+  int volume_ = 100;
+  uint64_t noticeUntil_ = 0;
+  std::string lastScreenshot_;
+  void (*holdObserver_)() = nullptr;
+  LiveInput input_;
   bool finished_ = false;
-
-  bool audioStarted_ = false;
-  bool audioChecked_ = false;
-  bool audioUsable_ = false;
-  SDL_AudioDeviceID device_ = 0;
-  AudioPull pull_ = nullptr;
-  void* user_ = nullptr;
-  int channels_ = 2;
+  LiveAudio audio_;
 };
 
 std::unique_ptr<LiveHost> live;
@@ -578,7 +508,7 @@ LiveHost& current() {
   return *live;
 }
 
-// How to watch without a window, with the paths of this build.
+// What works without a display, with the paths of this build.
 void explainNoDisplay(const char* program, const std::string& reason) {
   std::string dir;
   if (program) {
@@ -588,17 +518,16 @@ void explainNoDisplay(const char* program, const std::string& reason) {
   }
   std::fprintf(stderr,
                "zebranium: cannot open a window: %s\n"
-               "To watch without a window, render the show to pictures, one PNG per frame\n"
+               "Without a display the same show renders to files, on a virtual clock\n"
                "(the keys answer the sound setup: autodetect, then Enter):\n"
-               "  %szebranium-render --data DATA_FOLDER --keys pgup@0.5,enter@1 "
-               "--frames FRAMES_FOLDER\n"
-               "or, from the folder with the show's files, run it on a virtual display:\n"
-               "  xvfb-run -a %szebranium\n",
-               reason.c_str(), dir.c_str(), dir.c_str());
+               "  %szebranium-render --data DATA_FOLDER --keys pgup@0.5,enter@1 \\\n"
+               "      --frames FRAMES_FOLDER   one PNG per frame\n"
+               "      --video FILE             the pictures as a video\n"
+               "      --wav FILE               the sound\n",
+               reason.c_str(), dir.c_str());
 }
 
 } // namespace
-
 bool startLiveHost(int argc, char** argv) {
   const char* program = argc > 0 && argv ? argv[0] : nullptr;
   std::string error;
@@ -642,4 +571,20 @@ bool liveHostCaptureFrame(std::vector<uint8_t>& rgb, int& width, int& height) {
 
 bool liveHostFullscreen() {
   return current().fullscreen();
+}
+
+uint64_t liveHostPresents() {
+  return current().presents();
+}
+
+std::string liveHostTitle() {
+  return current().title();
+}
+
+std::string liveHostLastScreenshot() {
+  return current().lastScreenshot();
+}
+
+void liveHostSetHoldObserver(void (*observer)()) {
+  current().setHoldObserver(observer);
 }

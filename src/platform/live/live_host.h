@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The window. Returns false (after printing why on standard error) when no
@@ -17,3 +18,16 @@ bool liveHostCaptureFrame(std::vector<uint8_t>& rgb, int& width, int& height);
 
 // Whether the window is in desktop fullscreen.
 bool liveHostFullscreen();
+
+// How many times the window has been presented so far.
+uint64_t liveHostPresents();
+
+// The window's title as it stands.
+std::string liveHostTitle();
+
+// The raw picture of the last screenshot F12 wrote ("" when none could be);
+// its shown picture has the same name ending in "-shown.png".
+std::string liveHostLastScreenshot();
+
+// Called on each turn of the loop that holds the last screen at the end.
+void liveHostSetHoldObserver(void (*observer)());

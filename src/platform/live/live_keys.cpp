@@ -17,3 +17,17 @@ bool liveKeyFor(SDL_Scancode scancode, uint16_t modifiers, LiveKey& key) {
 bool liveKeyIsModifier(SDL_Scancode scancode) {
   return scancode == SDL_SCANCODE_MODE || pcKeyIsModifier(static_cast<uint16_t>(scancode));
 }
+
+bool liveKeyIsViewers(SDL_Scancode scancode) {
+  switch (scancode) {
+  case SDL_SCANCODE_F7:
+  case SDL_SCANCODE_F8:
+  case SDL_SCANCODE_F9:
+  case SDL_SCANCODE_F10:
+  case SDL_SCANCODE_F12:
+  case SDL_SCANCODE_PAUSE:
+    return true;
+  default:
+    return false;
+  }
+}

@@ -6,66 +6,20 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/live/live_host.h"
+#include "platform/live/live_test_fixture.h"
+#include "platform/pc/console_font.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/pc.h"
 
 namespace {
-
-class LiveHostTest : public testing::Test {
-protected:
-  void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    // Nothing here needs a real display, and with one D-Bus reaches for it
-    // (and keeps memory to the end).
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("ZEBRANIUM_PACE");
-    char name[] = "zebranium";
-    char* argv[] = {name, nullptr};
-    ASSERT_TRUE(startLiveHost(1, argv));
-  }
-  void TearDown() override { finishHost(1); } // a failure status: no holding on
-
-  // One pass of the host's event handling.
-  static void pump() { currentHost().wait(false, 0, 0); }
-
-  static void push(uint32_t type, SDL_Scancode scancode, uint16_t mod = 0, bool repeat = false) {
-    SDL_Event event{};
-    event.type = type;
-    event.key.type = type;
-    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.key.repeat = repeat ? 1 : 0;
-    event.key.keysym.scancode = scancode;
-    event.key.keysym.mod = mod;
-    ASSERT_EQ(SDL_PushEvent(&event), 1);
-  }
-
-  // Mode 13h with every pixel in one colour and a second colour at stripes.
-  static void fillGraphics(uint8_t r, uint8_t g, uint8_t b) {
-    biosSetVideoMode(VIDEO_MODE_GRAPHICS);
-    portOut(PORT_DAC_WRITE_INDEX, 1);
-    portOut(PORT_DAC_DATA, r);
-    portOut(PORT_DAC_DATA, g);
-    portOut(PORT_DAC_DATA, b);
-    std::vector<uint8_t> picture(VGA_BYTES, 1);
-    vgaCopyIn(0, picture.data(), VGA_BYTES);
-  }
-
-  static const uint8_t* at(const std::vector<uint8_t>& rgb, int width, int x, int y) {
-    return rgb.data() + (static_cast<size_t>(y) * static_cast<size_t>(width) + x) * 3;
-  }
-};
-
-bool isColour(const uint8_t* p, uint8_t r, uint8_t g, uint8_t b) {
-  return p[0] == r && p[1] == g && p[2] == b;
-}
 
 TEST_F(LiveHostTest, WidePictureIsFourByThreeWithBarsLeftAndRight) {
   fillGraphics(63, 0, 0);
@@ -279,7 +233,7 @@ TEST_F(LiveHostTest, SoundPullsFromStartToStopAndNeverAfter) {
   audioClose();
 }
 
-TEST(LiveHostStart, WithoutADisplaySaysHowToWatchWithoutAWindow) {
+TEST(LiveHostStart, WithoutADisplayNamesWhatWorksWithoutOne) {
   setenv("SDL_VIDEODRIVER", "no-such-display", 1);
   unsetenv("DISPLAY");
   char name[] = "/opt/zebranium/bin/zebranium";
@@ -291,8 +245,11 @@ TEST(LiveHostStart, WithoutADisplaySaysHowToWatchWithoutAWindow) {
   EXPECT_FALSE(started);
   EXPECT_NE(message.find("cannot open a window"), std::string::npos) << message;
   EXPECT_NE(message.find("/opt/zebranium/bin/zebranium-render"), std::string::npos) << message;
-  EXPECT_NE(message.find("--frames"), std::string::npos) << message;
-  EXPECT_NE(message.find("xvfb-run"), std::string::npos) << message;
+  for (const char* option : {"--frames", "--video", "--wav"})
+    EXPECT_NE(message.find(option), std::string::npos) << option << "\n" << message;
+  // Not a virtual display: that is a display too.
+  EXPECT_EQ(message.find("xvfb"), std::string::npos) << message;
+  EXPECT_EQ(message.find("Xvfb"), std::string::npos) << message;
 }
 
 } // namespace

@@ -1,0 +1,15 @@
+// The window on an X display can be destroyed by another client. Xlib's own
+// error handler would then end the process on the next request naming it;
+// this one lets those errors pass and reports the window gone instead.
+#pragma once
+
+#include <SDL.h>
+
+// Before SDL starts, so that SDL keeps this handler under its own and puts
+// it back when it quits (closing its connections can still report errors).
+void installX11ErrorHandler();
+// Watches the window when SDL shows it on X11; does nothing elsewhere.
+void watchX11Window(SDL_Window* window);
+// Whether the event, or an error seen since, says the window is gone.
+bool x11WindowGone(const SDL_Event& event);
+bool x11WindowLost();
