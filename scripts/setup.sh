@@ -21,6 +21,7 @@ PACKAGES=(
   console-data console-setup-linux
   xmp imagemagick sox xvfb xauth x11-apps xdotool
   pachi-data
+  clang libclang-rt-14-dev
   emscripten dpkg-dev chromium
 )
 

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: once as built, once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer (leaks inside
+# the system's libraries suppressed by tests/lsan.supp); then every fuzz
+# target for a few seconds over its corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
 scripts/setup.sh build
 ctest --test-dir build --output-on-failure -j"$jobs"
 scripts/setup.sh build-sanitize -DZEBRANIUM_SANITIZE=ON -DZEBRANIUM_BENCHMARKS=OFF
-ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0" \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+scripts/fuzz.sh "${FUZZ_SECONDS:-6}"
 # The same program in WebAssembly: the node runner and the page in Chromium.
 scripts/test-web.sh

@@ -2,10 +2,10 @@
 // 320x200 pictures and their palettes.
 #include "display/title_pictures.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <new>
+
+#include "platform/pc/pc.h"
 
 Picture* titlePictures[TITLE_PICTURE_COUNT + 1] = {};
 Palette* titlePalettes[TITLE_PICTURE_COUNT + 1] = {};
@@ -56,13 +56,14 @@ void storePixel(PixelCursor& at, uint8_t value) {
 
 } // namespace
 
-// A file that cannot be opened, or that cannot even hold the header and the
+// A file that cannot be opened or is no regular file, or that cannot even hold the header and the
 // palette, gives -1 and leaves the reason in titlePictureError; otherwise the
 // result of closing the file.
 int decodeTitlePicture(Picture& picture, Palette& palette, const char* fileName) {
-  std::FILE* file = std::fopen(fileName, "rb");
+  const char* reason = nullptr;
+  std::FILE* file = fileOpenRead(fileName, reason);
   if (!file) {
-    noteFailure(fileName, std::strerror(errno));
+    noteFailure(fileName, reason);
     return -1;
   }
   uint8_t header[HEADER_READ_BYTES] = {};

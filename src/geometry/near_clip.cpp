@@ -11,14 +11,17 @@ void nearClipEdge(const SceneVertex& a, const SceneVertex& b, int32_t& outX, int
   }
   double t = (static_cast<double>(NEAR_PLANE_Z) - a.viewZ) /
              (static_cast<double>(b.viewZ) - static_cast<double>(a.viewZ));
-  // The base and the step are truncated on their own and then added. Both are
-  // taken in 64 bits: next to the projection's singularity a huge base and a
-  // huge step can still meet on the screen. Only a sum that leaves the int32
-  // range is bounded, so every point with an int32 result is exact.
-  const int64_t baseX = truncToSumPart(a.screenX);
-  const int64_t baseY = truncToSumPart(a.screenY);
-  const int64_t stepX = truncToSumPart(t * (static_cast<double>(b.screenX) - a.screenX));
-  const int64_t stepY = truncToSumPart(t * (static_cast<double>(b.screenY) - a.screenY));
-  outX = saturateToInt32(baseX + stepX);
-  outY = saturateToInt32(baseY + stepY);
+  // The base and the step are truncated on their own and then added. Next to
+  // the projection's singularity a huge base and a huge step can still meet
+  // on the screen, so neither part is bounded: both stay whole numbers in
+  // doubles, whose sum is rounded only when it is no double itself, and every
+  // whole number of the int32 range is one. So every point with an int32
+  // result is exact, and only the sum is bounded (two parts of +-2^62 bounded
+  // on their own overflowed 64 bits).
+  const double sumX =
+      truncToWhole(a.screenX) + truncToWhole(t * (static_cast<double>(b.screenX) - a.screenX));
+  const double sumY =
+      truncToWhole(a.screenY) + truncToWhole(t * (static_cast<double>(b.screenY) - a.screenY));
+  outX = truncToInt32(sumX);
+  outY = truncToInt32(sumY);
 }

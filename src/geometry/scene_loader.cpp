@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/pc/pc.h"
+
 char sceneLoadError[160];
 
 namespace {
@@ -90,9 +92,10 @@ uint8_t loadScene(SceneModel& model, const char* fileName, int32_t scale) {
   sceneLoadError[0] = '\0';
   char what[96];
 
-  FILE* file = std::fopen(fileName, "rb");
+  const char* reason = nullptr;
+  FILE* file = fileOpenRead(fileName, reason);
   if (file == nullptr) {
-    std::snprintf(sceneLoadError, sizeof sceneLoadError, "%s: %s", fileName, std::strerror(errno));
+    std::snprintf(sceneLoadError, sizeof sceneLoadError, "%s: %s", fileName, reason);
     return 1;
   }
 

@@ -1,6 +1,7 @@
 // Conversion of screen positions, depths and products to int32.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 // Truncates toward zero. Every value with an int32 result gets exactly that
@@ -35,12 +36,11 @@ inline int64_t truncToSumPart(double value) {
   return static_cast<int64_t>(value);
 }
 
-inline int32_t saturateToInt32(int64_t value) {
-  if (value > INT32_MAX) {
-    return INT32_MAX;
+// Truncates toward zero and keeps the whole number in a double, as a part of a
+// sum that is bounded only once it is added up; NaN gives 0.
+inline double truncToWhole(double value) {
+  if (!(value == value)) {
+    return 0.0;
   }
-  if (value < INT32_MIN) {
-    return INT32_MIN;
-  }
-  return static_cast<int32_t>(value);
+  return std::trunc(value);
 }

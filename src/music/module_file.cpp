@@ -9,6 +9,7 @@
 #include "music/music.h"
 #include "music/music_errors.h"
 #include "music/music_state.h"
+#include "platform/pc/pc.h"
 
 namespace {
 
@@ -24,13 +25,17 @@ int32_t readModuleFile(const char* fileName, uint8_t*& bytes, std::size_t& size)
     noteMusicFailure(MUSIC_ERROR_FILE_MISSING, nullptr, "no module file named");
     return musicError;
   }
-  std::FILE* file = std::fopen(fileName, "rb");
+  const char* reason = nullptr;
+  std::FILE* file = fileOpenRead(fileName, reason);
   if (!file) {
-    noteMusicFailure(MUSIC_ERROR_FILE_MISSING, fileName, std::strerror(errno));
+    // A FIFO, a device or a folder is there but cannot be read as a module.
+    const bool refused = std::strcmp(reason, FILE_NOT_REGULAR) == 0;
+    noteMusicFailure(refused ? MUSIC_ERROR_FILE_UNREADABLE : MUSIC_ERROR_FILE_MISSING, fileName,
+                     reason);
     return musicError;
   }
   // A first byte tells an empty file from one that cannot be read at all
-  // (a directory, a device gone away) before its size is asked.
+  // (a device gone away) before its size is asked.
   const int first = std::fgetc(file);
   if (first == EOF) {
     const bool failed = std::ferror(file) != 0;

@@ -2,10 +2,8 @@
 // tick, drawing a frame after every move or turn.
 #include "player/scene_stage.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "display/run_failure.h"
 #include "display/screen.h"
@@ -14,6 +12,7 @@
 #include "geometry/triangle_fill.h"
 #include "intro/fades.h"
 #include "intro/sprites.h"
+#include "platform/pc/pc.h"
 #include "player/command_stream.h"
 #include "player/face_pass.h"
 #include "player/scene_motion.h"
@@ -67,9 +66,10 @@ uint8_t runScene() {
     std::free(sprite);
     abandonScene(sceneLoadError);
   }
-  FILE* commands = std::fopen(COMMAND_FILE, "rb");
+  const char* why = nullptr;
+  FILE* commands = fileOpenRead(COMMAND_FILE, why);
   if (commands == nullptr) {
-    std::snprintf(reason, sizeof reason, "%s: %s", COMMAND_FILE, std::strerror(errno));
+    std::snprintf(reason, sizeof reason, "%s: %s", COMMAND_FILE, why);
     releaseScene(model, sprite, nullptr);
     abandonScene(reason);
   }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "geometry/near_clip.h"
 
 namespace {
@@ -56,6 +58,28 @@ TEST(NearClipEdge, PositionsBeyondTheIntegerRangeSaturate) {
   nearClipEdge(at(3e12f, -3e12f, -199.99f), at(3e12f, -3e12f, 100.0f), x, y);
   EXPECT_EQ(x, INT32_MAX);
   EXPECT_EQ(y, INT32_MIN);
+}
+
+TEST(NearClipEdge, PartsBeyondSixtyFourBitsGiveTheSideOfTheirSum) {
+  // t = 0.5 in every row; the parts are each far beyond 2^62, where bounding
+  // them on their own overflowed their sum or cancelled it to 0.
+  const ClipCase cases[] = {
+      {"both parts up", at(1e19f, -1e19f, -300.0f), at(1e20f, -1e20f, 100.0f), INT32_MAX,
+       INT32_MIN},
+      {"a step back of half the base", at(1e19f, -1e19f, -300.0f), at(0.0f, 0.0f, 100.0f),
+       INT32_MAX, INT32_MIN},
+      {"a step past the base", at(1e19f, -1e19f, -300.0f), at(-1e20f, 1e20f, 100.0f), INT32_MIN,
+       INT32_MAX},
+      {"a step back onto the screen", at(1e19f, 3e19f, -300.0f), at(-1e19f, -3e19f, 100.0f), 0, 0},
+      {"infinite parts", at(INFINITY, -INFINITY, -300.0f), at(0.0f, 0.0f, 100.0f), 0, 0},
+  };
+  for (const ClipCase& c : cases) {
+    int32_t x = 99999;
+    int32_t y = 99999;
+    nearClipEdge(c.a, c.b, x, y);
+    EXPECT_EQ(x, c.x) << c.name;
+    EXPECT_EQ(y, c.y) << c.name;
+  }
 }
 
 TEST(NearClipEdge, HugePartsThatMeetOnTheScreenAreExact) {

@@ -142,7 +142,7 @@ TEST_F(SceneLoaderTest, MissingAndUnreadableFiles) {
   EXPECT_EQ(std::string(sceneLoadError), missing + ": No such file or directory");
   const std::string folder = directory.string();
   EXPECT_EQ(loadScene(model, folder.c_str(), -20), 1);
-  EXPECT_EQ(std::string(sceneLoadError), folder + ": Is a directory");
+  EXPECT_EQ(std::string(sceneLoadError), folder + ": not a regular file");
   EXPECT_EQ(model.lastFace, -1);
 }
 

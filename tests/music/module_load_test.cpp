@@ -66,7 +66,7 @@ TEST(ModuleLoad, RefusedFilesLeaveTheErrorWordSet) {
     std::string message; // after the file name
   } table[] = {
       {folder.file("absent.s3m"), MUSIC_ERROR_FILE_MISSING, ": No such file or directory"},
-      {folder.file("directory.s3m"), MUSIC_ERROR_FILE_UNREADABLE, ": Is a directory"},
+      {folder.file("directory.s3m"), MUSIC_ERROR_FILE_UNREADABLE, ": not a regular file"},
       {folder.file("empty.s3m"), MUSIC_ERROR_NOT_S3M, notS3m},
       {folder.file("text.s3m"), MUSIC_ERROR_NOT_S3M, notS3m},
       // libopenmpt plays it, but it is a ProTracker module.

@@ -60,7 +60,7 @@ TEST(StartupPaths, SoundEngineFailuresPrintFailedAndNameTheCauseOnStandardError)
        "demo.s3m: No such file or directory\n"},
       {"a file that is no module", NO_SOUND, PICTURE, "demo.s3m: not a Scream Tracker 3 module\n"},
       {"an empty module file", NO_SOUND, EMPTY, "demo.s3m: not a Scream Tracker 3 module\n"},
-      {"a folder in the module's place", NO_SOUND, FOLDER, "demo.s3m: Is a directory\n"},
+      {"a folder in the module's place", NO_SOUND, FOLDER, "demo.s3m: not a regular file\n"},
   };
   for (const auto& c : table) {
     SCOPED_TRACE(c.why);

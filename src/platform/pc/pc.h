@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // ---- I/O ports -------------------------------------------------------------
 constexpr uint16_t PORT_KEYBOARD_DATA = 0x60;
@@ -97,6 +98,14 @@ void clockDelayMs(int32_t ms);
 void clockSleepSeconds(int32_t seconds);
 // Microseconds since the machine started (virtual on the headless host).
 uint64_t clockNowUs();
+
+// ---- Files -----------------------------------------------------------------
+// A file opened for binary reading ("rb"), but only when it is a regular file:
+// a FIFO, a device or a directory is refused at once, and a FIFO is never
+// waited on. Null when refused or when it cannot be opened; `reason` then says
+// why (FILE_NOT_REGULAR, or the system's message for the error).
+constexpr const char* FILE_NOT_REGULAR = "not a regular file";
+std::FILE* fileOpenRead(const char* fileName, const char*& reason);
 
 // ---- Process ---------------------------------------------------------------
 // The environment as DOS hands it to a program ("NAME=value" strings, ending

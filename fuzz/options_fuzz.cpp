@@ -1,0 +1,85 @@
+// The runner's command line (arguments separated by NUL bytes) through its
+// option parser. Options that write (--frames, --trace, --wav, --video, and
+// any other but the few below that only store a value) get a path inside a
+// folder of the run's own instead of the fuzzed one, so the parser never
+// touches anything outside it.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fuzz_input.h"
+#include "render_options.h"
+
+namespace {
+
+std::string sandbox;
+
+bool storesOnly(const std::string& option) {
+  return option == "--keys" || option == "--until" || option == "--pace" || option == "--data" ||
+         option == "--video-size";
+}
+
+// The fuzzed path's extension when it is a short one of letters and digits
+// (".mkv", ".mp4", ".wav"), which the parser may look at.
+std::string extensionOf(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || path.size() - dot > 5 || path.size() - dot < 2)
+    return "";
+  for (size_t i = dot + 1; i < path.size(); ++i) {
+    const char c = path[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+      return "";
+  }
+  return path.substr(dot);
+}
+
+// A path in the sandbox, picked by the fuzzed one: a plain name, a folder
+// still to be made, and a path under a regular file (which cannot be made);
+// the fuzzed extension is kept.
+std::string sandboxPath(const std::string& fuzzed) {
+  unsigned pick = 0;
+  for (char c : fuzzed)
+    pick = pick * 31 + static_cast<unsigned char>(c);
+  const std::string extension = extensionOf(fuzzed);
+  switch (pick % 3) {
+  case 0:
+    return sandbox + "/out" + extension;
+  case 1:
+    return sandbox + "/made/out" + extension;
+  default:
+    return sandbox + "/a-file/out" + extension;
+  }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char folder[] = "/tmp/zebranium-fuzz-options-XXXXXX";
+  if (!mkdtemp(folder))
+    std::abort();
+  sandbox = folder;
+  std::atexit([] { std::filesystem::remove_all(sandbox); });
+  std::FILE* file = std::fopen((sandbox + "/a-file").c_str(), "w");
+  if (file)
+    std::fclose(file);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<std::string> args = inputPieces(data, size, '\0');
+  // The parser's own walk: every option but --help takes the next argument.
+  for (size_t i = 0; i < args.size() && args[i] != "--help" && args[i] != "-h"; i += 2) {
+    if (!storesOnly(args[i]) && i + 1 < args.size())
+      args[i + 1] = sandboxPath(args[i + 1]);
+  }
+  RenderOptions options;
+  std::string error;
+  parseRenderOptions(args, options, error);
+  std::vector<ScriptedKey> keys;
+  if (!args.empty())
+    parseKeyList(args.back(), keys, error);
+  return 0;
+}

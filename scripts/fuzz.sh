@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (fuzz/, clang only) into build-fuzz/ and runs
+# them all at once for SECONDS (default 1200), one process per target, each
+# over its own growing corpus (build-fuzz/corpus/<target>) seeded from
+# fuzz/corpus/<target> and tests/fixtures/<target>. Prints executions and
+# coverage per target at the end; exit status 1 when a target crashed, with
+# the input under build-fuzz/artifacts/<target>/.
+#   FUZZ_TARGETS="title scene"  runs only these
+#   FUZZ_SEEDS_ONLY=1           starts every corpus afresh from the seeds
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+seconds="${1:-1200}"
+targets=(${FUZZ_TARGETS:-title scene commands module cards options})
+out="$root/build-fuzz"
+
+if ! command -v clang++ > /dev/null; then
+  echo "fuzz.sh: clang++ is missing (scripts/setup.sh installs it)" >&2
+  exit 2
+fi
+if [ ! -f "$out/CMakeCache.txt" ]; then
+  CC=clang CXX=clang++ cmake -S fuzz -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+fi
+cmake --build "$out" -j"$(nproc)" > "$out/build.log" 2>&1 || {
+  cat "$out/build.log" >&2
+  exit 2
+}
+
+# Inputs larger than these add nothing that a smaller one cannot reach, and
+# each byte of a command stream costs a frame.
+max_len() {
+  case "$1" in
+  title) echo 90000 ;;
+  scene) echo 8192 ;;
+  commands) echo 512 ;;
+  module) echo 16384 ;;
+  *) echo 1024 ;;
+  esac
+}
+
+export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+pids=()
+for t in "${targets[@]}"; do
+  corpus="$out/corpus/$t"
+  [ -z "${FUZZ_SEEDS_ONLY:-}" ] || rm -rf "$corpus"
+  mkdir -p "$corpus" "$out/artifacts/$t" "$out/logs"
+  seeds=("fuzz/corpus/$t")
+  [ -d "tests/fixtures/$t" ] && seeds+=("tests/fixtures/$t")
+  "$out/bin/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 -max_len="$(max_len "$t")" \
+    -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$out/artifacts/$t/" \
+    "$corpus" "${seeds[@]}" > "$out/logs/$t.log" 2>&1 &
+  pids+=($!)
+done
+
+failed=0
+for i in "${!targets[@]}"; do
+  wait "${pids[$i]}" || failed=1
+done
+
+# cov: edges reached of the edges in the code the target links (the share
+# in brackets); features: libFuzzer's finer count of what the runs told apart.
+printf '%-9s %12s %8s %15s %8s %7s  %s\n' target executions exec/s "cov (of edges)" features corpus \
+  result
+for t in "${targets[@]}"; do
+  log="$out/logs/$t.log"
+  runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
+  speed="$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)"
+  last="$(grep -E '^#[0-9]+' "$log" | tail -1 || true)"
+  cov="$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<< "$last")"
+  ft="$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<< "$last")"
+  corp="$(sed -n 's/.* corp: \([0-9]*\)\/.*/\1/p' <<< "$last")"
+  edges="$(sed -n 's/^INFO: Loaded 1 modules *(\([0-9]*\) inline 8-bit counters).*/\1/p' "$log" | head -1)"
+  share=""
+  if [ -n "$cov" ] && [ -n "$edges" ] && [ "$edges" -gt 0 ]; then
+    share="$cov/$edges ($((100 * cov / edges))%)"
+  fi
+  result=ok
+  if grep -qE '^(==[0-9]+==ERROR|SUMMARY: )' "$log"; then
+    result="CRASH: $(grep -m1 -E '^SUMMARY: ' "$log" || true) (see $log)"
+    failed=1
+  fi
+  printf '%-9s %12s %8s %15s %8s %7s  %s\n' "$t" "${runs:-?}" "${speed:-?}" "${share:-?}" \
+    "${ft:-?}" "${corp:-?}" "$result"
+done
+exit "$failed"
