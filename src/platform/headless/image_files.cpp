@@ -6,8 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
-bool writePng(const std::string& path, int width, int height, const uint8_t* rgb,
-              std::string& error) {
+namespace {
+
+// One PNG of 8-bit samples: RGB rows, or palette indices with their palette.
+bool writePngRows(const std::string& path, int width, int height, int colourType,
+                  const png_color* palette, int colours, const uint8_t* rows, size_t rowBytes,
+                  std::string& error) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) {
     error = path + ": " + std::strerror(errno);
@@ -27,12 +31,13 @@ bool writePng(const std::string& path, int width, int height, const uint8_t* rgb
   png_init_io(png, file);
   png_set_compression_level(png, 3);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
+  if (palette)
+    png_set_PLTE(png, info, palette, colours);
   png_write_info(png, info);
-  for (int y = 0; y < height; ++y) {
-    png_write_row(png, const_cast<png_bytep>(rgb + static_cast<size_t>(y) * width * 3));
-  }
+  for (int y = 0; y < height; ++y)
+    png_write_row(png, const_cast<png_bytep>(rows + static_cast<size_t>(y) * rowBytes));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   if (std::fclose(file) != 0) {
@@ -42,40 +47,22 @@ bool writePng(const std::string& path, int width, int height, const uint8_t* rgb
   return true;
 }
 
+} // namespace
+
+bool writePng(const std::string& path, int width, int height, const uint8_t* rgb,
+              std::string& error) {
+  return writePngRows(path, width, height, PNG_COLOR_TYPE_RGB, nullptr, 0, rgb,
+                      static_cast<size_t>(width) * 3, error);
+}
+
 bool writeIndexedPng(const std::string& path, int width, int height, const uint8_t* indices,
                      const uint8_t* palette, int colours, std::string& error) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    error = path + ": cannot write the PNG";
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_compression_level(png, 3);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
   png_color entries[256];
-  for (int i = 0; i < colours && i < 256; ++i)
+  colours = colours < 256 ? colours : 256;
+  for (int i = 0; i < colours; ++i)
     entries[i] = {palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]};
-  png_set_PLTE(png, info, entries, colours);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y)
-    png_write_row(png, const_cast<png_bytep>(indices + static_cast<size_t>(y) * width));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  if (std::fclose(file) != 0) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
+  return writePngRows(path, width, height, PNG_COLOR_TYPE_PALETTE, entries, colours, indices,
+                      static_cast<size_t>(width), error);
 }
 
 namespace {
