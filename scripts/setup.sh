@@ -22,7 +22,6 @@ PACKAGES=(
   xmp imagemagick sox xvfb xauth x11-apps xdotool
   pachi-data
   clang libclang-rt-14-dev
-  emscripten dpkg-dev chromium
 )
 
 BUILD_DIR="${1:-build}"
@@ -43,8 +42,6 @@ missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-# The web tests' npm: Debian's, unless the node installed brings its own.
-command -v npm > /dev/null || missing+=(npm)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   SUDO=""
