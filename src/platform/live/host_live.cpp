@@ -21,6 +21,7 @@
 #include "platform/live/live_screenshot.h"
 #include "platform/live/live_timeline.h"
 #include "platform/live/live_x11.h"
+#include "platform/live/viewer_clock.h"
 #include "platform/pc/console_font.h"
 #include "platform/pc/machine.h"
 
@@ -40,7 +41,6 @@ constexpr uint64_t BUSY_PRESENT_NS = 50 * NS_PER_MS;
 // Presenting while the program waits for a key costs it nothing.
 constexpr uint64_t IDLE = UINT64_MAX;
 // F10 held runs the show's clock this many times faster.
-constexpr uint64_t FAST_RATE = 8;
 constexpr int VOLUME_STEP = 10;
 constexpr uint64_t NOTICE_NS = 2000 * NS_PER_MS; // a notice in the title stays this long
 
@@ -112,7 +112,7 @@ public:
 
   // The show's clock: the real one, stopped while paused and eight times as
   // fast while F10 is held.
-  uint64_t nowNs() override { return showAt_ + (realNs() - realAt_) * rate_; }
+  uint64_t nowNs() override { return clock_.now(realNs()); }
 
   uint64_t realNs() override {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -172,8 +172,7 @@ public:
     audio_.stop();
     if (!machineInputClosed() && window_) {
       // The last screen stays up until a key is pressed or the window closes.
-      setRate(1);
-      paused_ = false;
+      clock_.resume(realNs());
       showTitle();
       present(true, IDLE);
       const uint64_t presses = input_.presses();
@@ -217,20 +216,14 @@ public:
   void setHoldObserver(void (*observer)()) { holdObserver_ = observer; }
 
 private:
-  bool paused() const { return paused_; }
-
-  void setRate(uint64_t rate) {
-    showAt_ = nowNs();
-    realAt_ = realNs();
-    rate_ = rate;
-  }
+  bool paused() const { return clock_.paused; }
 
   // A busy program stops too while paused: its polls and paid debts wait.
   void holdWhilePaused() {
-    while (paused_ && !machineInputClosed()) {
+    while (clock_.paused && !machineInputClosed()) {
       pumpEvents();
       present(false, IDLE);
-      if (!paused_)
+      if (!clock_.paused)
         break;
       idle(UINT64_MAX);
     }
@@ -247,7 +240,7 @@ private:
       const uint64_t now = nowNs();
       if (now >= deadline)
         return;
-      idle(rate_ ? (deadline - now + rate_ - 1) / rate_ : UINT64_MAX);
+      idle(clock_.rate ? (deadline - now + clock_.rate - 1) / clock_.rate : UINT64_MAX);
     }
   }
 
@@ -291,8 +284,7 @@ private:
     if (machineInputClosed())
       return;
     closeInput();
-    paused_ = false;
-    setRate(1);
+    clock_.resume(realNs());
     audio_.setPaused(false);
     if (window_ && !x11WindowLost())
       SDL_HideWindow(window_);
@@ -315,12 +307,10 @@ private:
     if (machineInputClosed())
       return;
     if (scancode == SDL_SCANCODE_F10) {
-      if (pressed == fast_)
+      if (pressed == clock_.fast)
         return;
-      fast_ = pressed;
-      if (!paused_)
-        setRate(fast_ ? FAST_RATE : 1);
-      audio_.setMuted(fast_);
+      clock_.setFast(pressed, realNs());
+      audio_.setMuted(clock_.fast);
       return;
     }
     if (!pressed || repeat)
@@ -328,9 +318,8 @@ private:
     switch (scancode) {
     case SDL_SCANCODE_F9:
     case SDL_SCANCODE_PAUSE:
-      paused_ = !paused_;
-      setRate(paused_ ? 0 : (fast_ ? FAST_RATE : 1));
-      audio_.setPaused(paused_);
+      clock_.togglePause(realNs());
+      audio_.setPaused(clock_.paused);
       showTitle();
       break;
     case SDL_SCANCODE_F7:
@@ -359,7 +348,8 @@ private:
     noticeUntil_ = 0;
     if (!window_)
       return;
-    SDL_SetWindowTitle(window_, paused_ ? "ZeBRaNiUM - paused (F9 or Pause goes on)" : TITLE_KEYS);
+    SDL_SetWindowTitle(window_,
+                       clock_.paused ? "ZeBRaNiUM - paused (F9 or Pause goes on)" : TITLE_KEYS);
   }
 
   void screenshot() {
@@ -483,12 +473,7 @@ private:
   uint64_t nextPumpNs_ = 0;
   bool redraw_ = true;
   LiveTimeline timeline_;
-  // The show's clock is showAt_ at realAt_ and runs rate_ times the real one.
-  uint64_t showAt_ = 0;
-  uint64_t realAt_ = 0;
-  uint64_t rate_ = 1;
-  bool paused_ = false;
-  bool fast_ = false;
+  ViewerClock clock_;
   int volume_ = 100;
   uint64_t noticeUntil_ = 0;
   std::string lastScreenshot_;

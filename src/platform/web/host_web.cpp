@@ -16,6 +16,7 @@
 #include "platform/live/live_picture.h"
 #include "platform/live/live_screenshot.h"
 #include "platform/live/live_timeline.h"
+#include "platform/live/viewer_clock.h"
 #include "platform/pc/console_font.h"
 #include "platform/pc/machine.h"
 #include "platform/web/web_host.h"
@@ -56,7 +57,6 @@ constexpr uint64_t TIMER_CLAMP_NS = 4 * NS_PER_MS;
 // As the window does: a key released before the program read port 0x60 even
 // once keeps its make code there until the next read, or this long at most.
 constexpr uint64_t TAP_HOLD_NS = 100 * NS_PER_MS;
-constexpr uint64_t FAST_RATE = 8; // F10 held, as in the window
 
 struct PageKey {
   PcKey key;
@@ -66,13 +66,12 @@ struct PageKey {
 class WebHost final : public HostBackend {
 public:
   explicit WebHost(bool tracing) : tracing_(tracing) {
-    realAt_ = realNs();
+    clock_.realAt = realNs();
     timeline_ = LiveTimeline(nowNs());
   }
 
-  // The show's clock: showAt_ at realAt_, running rate_ times the browser's
-  // (0 paused, 8 while F10 is held), as in the window.
-  uint64_t nowNs() override { return showAt_ + (realNs() - realAt_) * rate_; }
+  // The show's clock: the browser's, paused or fast as in the window.
+  uint64_t nowNs() override { return clock_.now(realNs()); }
 
   void payDebt(uint64_t ns) override {
     if (machineInputClosed())
@@ -209,15 +208,10 @@ public:
   // The viewer's keys: F9 or Pause toggles the pause, F10 held runs the show
   // eight times as fast.
   bool togglePause() {
-    paused_ = !paused_;
-    setRate(paused_ ? 0 : (fast_ ? FAST_RATE : 1));
-    return paused_;
+    clock_.togglePause(realNs());
+    return clock_.paused;
   }
-  void setFast(bool fast) {
-    fast_ = fast;
-    if (!paused_)
-      setRate(fast_ ? FAST_RATE : 1);
-  }
+  void setFast(bool fast) { clock_.setFast(fast, realNs()); }
 
   bool changed() const { return machineChangeCount() != presentedChange_; }
 
@@ -232,15 +226,9 @@ public:
 private:
   static uint64_t realNs() { return static_cast<uint64_t>(emscripten_get_now() * 1e6); }
 
-  void setRate(uint64_t rate) {
-    showAt_ = nowNs();
-    realAt_ = realNs();
-    rate_ = rate;
-  }
-
   // A busy program stops too while paused: its polls and paid debts wait.
   void holdWhilePaused() {
-    while (paused_ && !machineInputClosed())
+    while (clock_.paused && !machineInputClosed())
       webJsWaitInput(1000.0);
   }
 
@@ -270,14 +258,14 @@ private:
       const uint64_t now = nowNs();
       if (now >= deadline)
         timeline_.hostSpent(now - deadline);
-      if (rate_ != 0 && (deadline - std::min(now, deadline)) / rate_ < TIMER_GRAIN_NS) {
+      if (clock_.rate != 0 && (deadline - std::min(now, deadline)) / clock_.rate < TIMER_GRAIN_NS) {
         lastYieldNs_ = now;
         return;
       }
-      const uint64_t left = rate_ ? (deadline - now) / rate_ : 0;
-      if (rate_ == 0)
+      const uint64_t left = clock_.rate ? (deadline - now) / clock_.rate : 0;
+      if (clock_.rate == 0)
         webJsWaitInput(1000.0);
-      else if (rate_ > 1 && left < TIMER_CLAMP_NS)
+      else if (clock_.rate > 1 && left < TIMER_CLAMP_NS)
         webJsSleep(0.0); // fast forward: turns of the event loop, not clamped timers
       else
         webJsSleep(static_cast<double>(left) / static_cast<double>(NS_PER_MS));
@@ -327,11 +315,7 @@ private:
   }
 
   LiveTimeline timeline_;
-  uint64_t showAt_ = 0;
-  uint64_t realAt_ = 0;
-  uint64_t rate_ = 1;
-  bool paused_ = false;
-  bool fast_ = false;
+  ViewerClock clock_;
   bool tracing_;
   bool finished_ = false;
   uint64_t lastYieldNs_ = 0;
