@@ -27,6 +27,7 @@
     stderr: [],
     startedAt: 0,
     firstFrameAt: 0,
+    frames: 0, // pictures drawn
     audioPeaks: [], // every 100 ms: [waits so far, largest |sample| of the last 2048 played, ms]
   };
   window.zebraniumTest = test;
@@ -101,13 +102,15 @@
 
   // ---- drawing --------------------------------------------------------------
 
-  const screenContext = canvas.getContext('2d');
+  const screenContext = canvas.getContext('2d', { alpha: false });
   let imageData = null;
   let drawn = false;
+  let frameAsked = false;
 
   // As the window: the largest 4:3 rectangle, black around it, the picture in
   // it drawn by the window's own scaler (whole-factor copies, then a small
-  // filtered reduction), pixel for pixel at the device's resolution.
+  // filtered reduction), pixel for pixel at the device's resolution. The
+  // picture is put straight from the program's memory.
   function draw() {
     const ratio = window.devicePixelRatio || 1;
     const width = Math.max(1, Math.round(frame.clientWidth * ratio));
@@ -115,28 +118,37 @@
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
-      imageData = null;
+      screenContext.fillStyle = '#000';
+      screenContext.fillRect(0, 0, width, height);
     }
-    screenContext.fillStyle = '#000';
-    screenContext.fillRect(0, 0, width, height);
     if (!drawn || !Module._webLayout) return;
     const at = Module._webLayout(width, height) >> 2;
     const [x, y, w, h] = Module.HEAP32.subarray(at, at + 4);
     if (w <= 0 || h <= 0) return;
     const pixels = Module._webRender(w, h);
-    if (!imageData || imageData.width !== w || imageData.height !== h) {
-      imageData = screenContext.createImageData(w, h);
+    if (!imageData || imageData.data.buffer !== Module.HEAPU8.buffer ||
+        imageData.data.byteOffset !== pixels || imageData.width !== w || imageData.height !== h) {
+      imageData = new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, pixels, w * h * 4), w, h);
     }
-    imageData.data.set(Module.HEAPU8.subarray(pixels, pixels + w * h * 4));
     screenContext.putImageData(imageData, x, y);
   }
 
   function present() {
-    if (Module._webChanged && Module._webChanged()) {
+    frameAsked = false;
+    if (Module._webChanged()) {
       drawn = true;
       draw();
+      ++test.frames;
       if (!test.firstFrameAt) test.firstFrameAt = performance.now();
     }
+  }
+
+  // Asks for a frame only when the picture has changed, as the window
+  // presents: looked at whenever the program gives the browser a turn (the
+  // picture changes only while it runs), so a still picture costs no frames.
+  function pictureMayHaveChanged() {
+    if (frameAsked || test.state !== 'running' || !Module._webChanged()) return;
+    frameAsked = true;
     requestAnimationFrame(present);
   }
 
@@ -159,6 +171,7 @@
   const turns = [];
   channel.port1.onmessage = () => { const resolve = turns.shift(); if (resolve) resolve(); };
   Module.zebraniumSleep = (ms) => new Promise((resolve) => {
+    pictureMayHaveChanged();
     if (ms >= 1) {
       setTimeout(resolve, ms);
     } else {
@@ -169,6 +182,7 @@
 
   let inputWaiter = null;
   Module.zebraniumWaitInput = (ms) => new Promise((resolve) => {
+    pictureMayHaveChanged();
     const timer = setTimeout(() => { inputWaiter = null; resolve(); }, ms);
     inputWaiter = () => { clearTimeout(timer); inputWaiter = null; resolve(); };
   });
@@ -393,7 +407,6 @@
     }
     FS.chdir('/data');
     test.startedAt = performance.now();
-    requestAnimationFrame(present);
     try {
       Module.callMain([]);
     } catch (e) {
@@ -402,6 +415,11 @@
   }
 
   Module.zebraniumEnded = (code) => {
+    // The last screen, which no turn of the browser's came after.
+    if (!frameAsked && Module._webChanged()) {
+      frameAsked = true;
+      requestAnimationFrame(present);
+    }
     test.state = 'ended';
     test.status = code;
     if (!test.stderr.some((l) => l.trim())) status.textContent = 'The show has ended.';
