@@ -356,7 +356,7 @@ int layout_[4] = {};
 
 bool startWebHost(Pace pace, bool tracing) {
   std::string error;
-  if (!loadConsoleFonts(error)) {
+  if (!loadPlainConsoleFonts(error)) {
     std::fprintf(stderr, "zebranium: %s\n", error.c_str());
     return false;
   }

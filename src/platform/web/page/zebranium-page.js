@@ -5,10 +5,13 @@
 'use strict';
 
 (() => {
+  // The program's names and the files' sizes, written by make-site.js.
+  const SITE = {"program":"zebranium.js","wasm":"zebranium.wasm","sizes":{}};
   const DATA_FILES = ['title1.dat', 'title2.dat', 'title3.dat', 'title4.dat', 'title5.dat',
     'title6.dat', 'title7.dat', 'level01.bi2', 'keys.dat', 'demo.s3m'];
   const FONT_DIR = '/usr/share/consolefonts';
-  const FONT_FILES = ['default8x16.psf.gz', 'Uni2-VGA8.psf.gz'];
+  // Uncompressed: the server compresses them on the way.
+  const FONT_FILES = ['default8x16.psf', 'Uni2-VGA8.psf'];
 
   const params = new URLSearchParams(location.search);
   const testing = params.has('test');
@@ -51,21 +54,17 @@
 
   // ---- files ----------------------------------------------------------------
 
-  // Fetches every file at once, the bar showing the bytes that have come of
-  // those whose size is known. A file the server lacks is left out: the
-  // program then finds it missing.
+  // Fetches every file at once, the bar showing the bytes that have come (as
+  // the program reads them: the server may send them compressed). A file the
+  // server lacks is left out: the program then finds it missing.
   async function fetchAll(urls) {
     const got = new Map();
-    const sizes = new Map();
     const received = new Map();
+    const total = urls.reduce((n, url) => n + (SITE.sizes[url] || 0), 0);
     const update = () => {
-      let total = 0;
       let done = 0;
-      for (const [url, size] of sizes) {
-        total += size;
-        done += received.get(url) || 0;
-      }
-      if (total > 0) progress.value = done / total;
+      for (const count of received.values()) done += count;
+      if (total > 0) progress.value = Math.min(1, done / total);
     };
     await Promise.all(urls.map(async (url) => {
       let response;
@@ -75,8 +74,6 @@
         return;
       }
       if (!response.ok) return;
-      const length = Number(response.headers.get('Content-Length')) || 0;
-      sizes.set(url, length);
       const reader = response.body.getReader();
       const parts = [];
       let count = 0;
@@ -310,6 +307,106 @@
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
   }
 
+  // ---- PNG files ------------------------------------------------------------
+
+  const CRC_TABLE = new Uint32Array(256).map((_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+
+  function crc32(bytes) {
+    let c = 0xffffffff;
+    for (const b of bytes) c = CRC_TABLE[(c ^ b) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  }
+
+  function concat(parts) {
+    const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+    let at = 0;
+    for (const p of parts) {
+      out.set(p, at);
+      at += p.length;
+    }
+    return out;
+  }
+
+  function pngChunk(type, data) {
+    const out = new Uint8Array(12 + data.length);
+    const view = new DataView(out.buffer);
+    view.setUint32(0, data.length);
+    for (let i = 0; i < 4; ++i) out[4 + i] = type.charCodeAt(i);
+    out.set(data, 8);
+    view.setUint32(8 + data.length, crc32(out.subarray(4, 8 + data.length)));
+    return out;
+  }
+
+  // A zlib stream: the browser's deflate, or stored blocks where it has none.
+  async function zlibStream(bytes) {
+    if (typeof CompressionStream === 'function') {
+      const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate'));
+      return new Uint8Array(await new Response(stream).arrayBuffer());
+    }
+    const parts = [Uint8Array.of(0x78, 0x01)];
+    let a = 1;
+    let b = 0;
+    for (let at = 0; at < bytes.length || at === 0; at += 65535) {
+      const block = bytes.subarray(at, at + 65535);
+      const n = block.length;
+      const last = at + 65535 >= bytes.length ? 1 : 0;
+      parts.push(Uint8Array.of(last, n & 0xff, n >> 8, ~n & 0xff, (~n >> 8) & 0xff), block);
+      for (const x of block) {
+        a = (a + x) % 65521;
+        b = (b + a) % 65521;
+      }
+    }
+    const adler = new Uint8Array(4);
+    new DataView(adler.buffer).setUint32(0, ((b << 16) | a) >>> 0);
+    parts.push(adler);
+    return concat(parts);
+  }
+
+  // 8-bit samples: palette indices (channels 1, with palette) or RGB (3).
+  async function encodePng(width, height, channels, pixels, palette) {
+    const rowBytes = width * channels;
+    const rows = new Uint8Array((rowBytes + 1) * height); // filter 0 before each row
+    for (let y = 0; y < height; ++y) {
+      rows.set(pixels.subarray(y * rowBytes, (y + 1) * rowBytes), y * (rowBytes + 1) + 1);
+    }
+    const header = new Uint8Array(13);
+    const view = new DataView(header.buffer);
+    view.setUint32(0, width);
+    view.setUint32(4, height);
+    header[8] = 8;
+    header[9] = channels === 1 ? 3 : 2;
+    const parts = [Uint8Array.of(0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a),
+      pngChunk('IHDR', header)];
+    if (palette) parts.push(pngChunk('PLTE', palette));
+    parts.push(pngChunk('IDAT', await zlibStream(rows)), pngChunk('IEND', new Uint8Array(0)));
+    return concat(parts);
+  }
+
+  // The host's PNG writer (web_png_files.cpp): the file at once, empty; its
+  // bytes, then the download, when the browser has compressed them.
+  test.pngsPending = 0;
+  Module.zebraniumWritePng = (path, width, height, channels, pixels, palette) => {
+    try {
+      Module.FS.writeFile(path, new Uint8Array(0));
+    } catch (e) {
+      return false;
+    }
+    ++test.pngsPending;
+    encodePng(width, height, channels, pixels, palette).then((png) => {
+      Module.FS.writeFile(path, png);
+      download(path);
+    }).catch((e) => {
+      console.warn(`${path}: ${e}`);
+    }).finally(() => {
+      --test.pngsPending;
+    });
+    return true;
+  };
+
   // The viewer's keys, as in the window; the program never sees them.
   function viewerKey(event, pressed) {
     const code = event.code;
@@ -342,8 +439,6 @@
         if (!raw.startsWith('/')) raw = `${Module.FS.cwd()}/${raw}`;
         const shown = raw.replace(/\.png$/, '-shown.png');
         viewer.shots.push(raw, shown);
-        download(raw);
-        download(shown);
         note(`screenshot ${raw.slice(raw.lastIndexOf('/') + 1)}`, 2000);
       }
     }
@@ -432,12 +527,12 @@
   };
 
   async function load() {
-    const urls = ['zebranium.wasm', ...DATA_FILES.map((n) => 'data/' + n),
+    const urls = [SITE.wasm, ...DATA_FILES.map((n) => 'data/' + n),
       ...FONT_FILES.map((n) => 'fonts/' + n)];
     files = await fetchAll(urls);
-    const wasm = files.get('zebranium.wasm');
+    const wasm = files.get(SITE.wasm);
     if (!wasm) {
-      message.textContent = 'zebranium.wasm could not be loaded.';
+      message.textContent = 'The program could not be loaded.';
       return;
     }
     Module.wasmBinary = wasm;
@@ -449,8 +544,19 @@
       draw();
     };
     const script = document.createElement('script');
-    script.src = 'zebranium.js';
+    script.src = SITE.program;
     document.body.appendChild(script);
+    keepForOffline();
+  }
+
+  // After the first visit the whole site plays without the network: the
+  // service worker keeps it. Registered once the page has its files, so that
+  // the worker's copies come from the browser's cache, not the network again.
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+    navigator.serviceWorker.register('service-worker.js').catch((e) => {
+      console.warn(`offline use: ${e}`);
+    });
   }
 
   draw();
