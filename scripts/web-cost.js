@@ -5,7 +5,7 @@
 // From /proc: utime + stime of every process of the browser (the browser
 // itself, what it has reaped, and every live descendant) over the show,
 // divided by the show's wall time, is the share of a core on average.
-//   node scripts/web-cost.js [SITE] [--url URL] [--query ?test&...]
+//   node scripts/web-cost.js [SITE] [--url URL] [--query ?pace=native...]
 // Needs puppeteer-core (tests/web/node_modules) and chromium.
 'use strict';
 const { spawn, execFileSync } = require('child_process');
@@ -18,7 +18,7 @@ const puppeteer = require(path.join(ROOT, 'tests', 'web', 'node_modules', 'puppe
 
 const args = process.argv.slice(2);
 let url = '';
-let query = '?test';
+let query = '';
 let site = path.join(ROOT, 'build-web', 'site');
 for (let i = 0; i < args.length; ++i) {
   if (args[i] === '--url') url = args[++i];

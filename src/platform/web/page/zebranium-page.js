@@ -211,7 +211,9 @@
       gain = context.createGain();
       gain.connect(analyser);
       applyVolume();
-      context.resume().catch(() => {});
+      // Allowed now, it sleeps until the music plays: a running context
+      // renders silence all the time.
+      context.suspend().catch(() => {});
     } catch (e) {
       context = null;
     }
@@ -231,12 +233,13 @@
       if (!context) return false;
       this.rate = rate;
       this.channels = channels;
-      if (!this.timer) this.timer = setInterval(() => this.pump(), 20);
       return true;
     },
     start() {
       this.running = true;
+      if (!viewer.paused) context.resume().catch(() => {});
       this.next = context.currentTime + 0.05;
+      if (!this.timer) this.timer = setInterval(() => this.pump(), 20);
       this.pump();
     },
     stop() {
@@ -245,11 +248,12 @@
         try { node.stop(); } catch (e) { /* already ended */ }
       }
       this.queued.clear();
+      clearInterval(this.timer);
+      this.timer = 0;
+      if (context) context.suspend().catch(() => {});
     },
     close() {
       this.stop();
-      clearInterval(this.timer);
-      this.timer = 0;
     },
     pump() {
       if (!this.running || !context) return;
@@ -488,7 +492,7 @@
     cover.hidden = true;
     canvas.focus();
     openAudioContext();
-    watchAudio();
+    if (testing) watchAudio();
     const FS = Module.FS;
     FS.mkdirTree('/data');
     for (const name of DATA_FILES) {
