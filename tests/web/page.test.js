@@ -391,8 +391,10 @@ test('without Web Audio the dialog works and "No sound" plays the show; the view
     await page.keyboard.press('F9');
     await sleep(200);
     const pausedAt = await waits();
+    const framesAt = await page.evaluate(() => zebraniumTest.frames);
     await sleep(1000);
     assert.ok((await waits()) - pausedAt <= 1, 'F9 pauses the show');
+    assert.equal(await page.evaluate(() => zebraniumTest.frames), framesAt, 'a still picture is not drawn again');
     await page.keyboard.press('Pause');
     await sleep(1000);
     const normal = (await waits()) - pausedAt;
