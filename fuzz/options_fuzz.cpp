@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "render_options.h"
+#include "platform/headless/runner_options.h"
 
 namespace {
 
@@ -75,9 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!storesOnly(args[i]) && i + 1 < args.size())
       args[i + 1] = sandboxPath(args[i + 1]);
   }
-  RenderOptions options;
+  RunnerOptions options;
   std::string error;
-  parseRenderOptions(args, options, error);
+  parseRunnerOptions(args, options, error);
   std::vector<ScriptedKey> keys;
   if (!args.empty())
     parseKeyList(args.back(), keys, error);

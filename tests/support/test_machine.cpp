@@ -115,7 +115,7 @@ ProgramRun runProgramOfBuild(const std::string& program, const std::vector<std::
 }
 
 std::string textRow(int row) {
-  const uint8_t* text = headlessTextMemory();
+  const uint8_t* text = machineTextMemory();
   std::string s;
   for (int c = 0; c < TEXT_COLUMNS; ++c)
     s += static_cast<char>(text[(row * TEXT_COLUMNS + c) * 2]);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
-#include "platform/headless/headless.h"
+#include "platform/pc/machine.h"
 
 // A fresh headless machine with native pacing unless asked otherwise.
 void startTestMachine(Pace pace = Pace::Native, bool recordPorts = false);
