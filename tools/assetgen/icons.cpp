@@ -9,7 +9,7 @@
 #include "canvas.h"
 #include "lettering.h"
 #include "pictures.h"
-#include "platform/headless/image_files.h"
+#include "platform/viewer/png_files.h"
 
 namespace {
 
@@ -143,18 +143,9 @@ bool writeIcons(const std::string& folder, std::string& error) {
       error = dir + ": " + ec.message();
       return false;
     }
-    // Written aside and renamed, so that a failed run leaves the old icon.
-    const std::string path = dir + "/zebranium.png";
-    const std::string partial = path + ".partial";
     const std::vector<uint8_t> rgb = paintIcon(size);
-    if (!writePng(partial, size, size, rgb.data(), error))
+    if (!writePng(dir + "/zebranium.png", size, size, rgb.data(), error))
       return false;
-    std::filesystem::rename(partial, path, ec);
-    if (ec) {
-      std::filesystem::remove(partial, ec);
-      error = path + ": cannot be written";
-      return false;
-    }
   }
   return true;
 }
