@@ -19,6 +19,7 @@
 #include "platform/live/window_host.h"
 #include "platform/live/x11_window.h"
 #include "platform/pc/machine.h"
+#include "platform/viewer/held_screen.h"
 #include "platform/viewer/host_startup.h"
 #include "platform/viewer/period_timeline.h"
 #include "platform/viewer/picture_geometry.h"
@@ -191,9 +192,11 @@ public:
     finished_ = true;
     audio_.stop();
     if (!machineInputClosed() && window_) {
-      // The last screen stays up until a key is pressed or the window closes.
+      // The last screen stays up until a key is pressed or the window closes,
+      // with any reason the program gave below its own lines.
       viewer_.clock.resume(realNs());
       audio_.setClock(viewer_.clock, start_);
+      showReasonsOnHeldScreen();
       showTitle();
       present(true, IDLE);
       const uint64_t presses = input_.presses();
@@ -366,8 +369,7 @@ private:
     }
     const PictureRect r = letterboxRect(width, height);
     std::string error;
-    const char* folder = std::getenv("ZEBRANIUM_SCREENSHOTS");
-    lastScreenshot_ = writeScreenshot(folder ? folder : "", r.w, r.h, error);
+    lastScreenshot_ = writeScreenshot(screenshotFolder(), r.w, r.h, error);
     return viewerScreenshotTaken(viewer_, lastScreenshot_, error, realNs());
   }
 
@@ -449,6 +451,14 @@ private:
     if (trace_)
       std::fclose(trace_);
     trace_ = nullptr;
+    if (machineInputClosed()) {
+      // Closed by the viewer: the process ends now. Its devices go with it;
+      // closing them first can take a sound server half a second.
+      audio_.abandon();
+      if (window_ && !x11WindowLost())
+        SDL_HideWindow(window_);
+      return;
+    }
     audio_.close();
     if (window_)
       SDL_DestroyWindow(window_);

@@ -127,6 +127,14 @@ void SdlAudio::close() {
   playing_ = false;
 }
 
+void SdlAudio::abandon() {
+  playing_ = false;
+  halt();
+  probe_ = 0;
+  device_ = 0;
+  pull_ = nullptr;
+}
+
 void SdlAudio::shutdown() {
   close();
   started_ = false;

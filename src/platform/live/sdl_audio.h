@@ -28,6 +28,8 @@ public:
   // Returns only once no pull runs and none will.
   void stop();
   void close();
+  // Stops every pull and leaves the devices to the end of the process.
+  void abandon();
   // Forgets the subsystem; SDL_Quit follows.
   void shutdown();
 

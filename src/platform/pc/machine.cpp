@@ -400,6 +400,10 @@ const std::string& machineHostNotes() {
   return machine.hostNotes;
 }
 
+void machineClearHostNotes() {
+  machine.hostNotes.clear();
+}
+
 void machineTeletype(const char* text) {
   teletype(text);
 }

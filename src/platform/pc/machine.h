@@ -65,6 +65,7 @@ uint64_t machineChangeCount();
 // What the program told the host's standard error beside the DOS console
 // (hostWriteError), since the host was installed.
 const std::string& machineHostNotes();
+void machineClearHostNotes();
 // Writes onto the emulated screen at the cursor as the BIOS teletype does,
 // and nowhere else.
 void machineTeletype(const char* text);

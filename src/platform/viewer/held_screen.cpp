@@ -1,12 +1,13 @@
 #include "platform/viewer/held_screen.h"
 
+#include <string>
+
 #include "platform/pc/machine.h"
 
 void showReasonsOnHeldScreen() {
-  static const std::string* shown = nullptr;
-  const std::string& notes = machineHostNotes();
-  if (notes.empty() || shown == &notes)
+  const std::string notes = machineHostNotes();
+  if (notes.empty())
     return;
-  shown = &notes;
+  machineClearHostNotes();
   machineTeletype(notes.c_str());
 }
