@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "platform/viewer/picture_scaler.h"
 #include "platform/viewer/screen_picture.h"
 #include "platform/viewer/screenshot.h"
+#include "platform/viewer/trace_line.h"
 #include "platform/viewer/viewer_keys.h"
 
 namespace {
@@ -109,6 +111,7 @@ public:
     }
     watchX11Window(window_);
     timeline_ = PeriodTimeline(nowNs());
+    audio_.setClock(viewer_.clock, start_);
     return true;
   }
 
@@ -135,9 +138,30 @@ public:
   }
 
   void wait(bool sleep, int32_t amount, uint64_t ns) override {
-    (void)sleep;
-    (void)amount;
+    if (trace_)
+      traceWait(sleep, amount);
     sleepUntil(timeline_.wait(nowNs(), ns));
+  }
+
+  // ZEBRANIUM_TRACE: the runner's line for each wait (the machine's own time
+  // first), then the real milliseconds since the start and where the music
+  // is, as it happens.
+  bool openTrace(const char* path, std::string& error) {
+    trace_ = std::fopen(path, "w");
+    if (!trace_) {
+      error = std::string(path) + ": " + std::strerror(errno);
+      return false;
+    }
+    std::setvbuf(trace_, nullptr, _IOLBF, 0);
+    return true;
+  }
+
+  void traceWait(bool sleep, int32_t amount) {
+    const int64_t music = audio_.positionMs();
+    const std::string line = traceLine(timeline_.at() / NS_PER_MS, sleep, amount) + " " +
+                             std::to_string(realNs() / NS_PER_MS) + " " +
+                             (music < 0 ? std::string("-") : std::to_string(music)) + "\n";
+    std::fputs(line.c_str(), trace_);
   }
 
   void poll() override {
@@ -175,6 +199,7 @@ public:
     if (!machineInputClosed() && window_) {
       // The last screen stays up until a key is pressed or the window closes.
       viewer_.clock.resume(realNs());
+      audio_.setClock(viewer_.clock, start_);
       showTitle();
       present(true, IDLE);
       const uint64_t presses = input_.presses();
@@ -289,6 +314,7 @@ private:
       return;
     closeInput();
     viewer_.clock.resume(realNs());
+    audio_.setClock(viewer_.clock, start_);
     audio_.setPaused(false);
     if (window_ && !x11WindowLost())
       SDL_HideWindow(window_);
@@ -318,8 +344,10 @@ private:
       asked |= screenshot();
     if (asked & VIEWER_SOUND)
       audio_.setVolume(viewerGain(viewer_));
-    if (asked & VIEWER_CLOCK)
+    if (asked & VIEWER_CLOCK) {
+      audio_.setClock(viewer_.clock, start_);
       audio_.setPaused(viewer_.clock.paused);
+    }
     if (asked & VIEWER_STATUS)
       showTitle();
   }
@@ -424,6 +452,9 @@ private:
   }
 
   void shutdown() {
+    if (trace_)
+      std::fclose(trace_);
+    trace_ = nullptr;
     audio_.close();
     if (window_)
       SDL_DestroyWindow(window_);
@@ -459,6 +490,7 @@ private:
   void (*holdObserver_)() = nullptr;
   WindowEvents input_;
   bool finished_ = false;
+  std::FILE* trace_ = nullptr;
   SdlAudio audio_;
 };
 
@@ -505,6 +537,11 @@ bool startWindowHost(int argc, char** argv) {
   if (!host->open(error)) {
     host.reset();
     explainNoDisplay(program, error);
+    return false;
+  }
+  const char* trace = std::getenv("ZEBRANIUM_TRACE");
+  if (trace && *trace && !host->openTrace(trace, error)) {
+    std::fprintf(stderr, "zebranium: ZEBRANIUM_TRACE: %s\n", error.c_str());
     return false;
   }
   live = std::move(host);
