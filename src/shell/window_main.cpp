@@ -30,6 +30,8 @@ int main(int argc, char** argv) {
     return answerProgramAsk(ask, "zebranium", USAGE);
   if (!startWindowHost(argc, argv))
     return 1;
+  // Only now: the window's screenshots and trace stay in the folder it was
+  // started in.
   std::string error;
   if (!enterShowFolder(std::vector<std::string>(std::begin(SHOW_FILES), std::end(SHOW_FILES)),
                        error))
