@@ -2,9 +2,10 @@
 // Where a native host reads the show's files from, wherever it is started:
 // the current folder when it holds any of them (a version of the show, whose
 // missing files the show reports itself); else ZEBRANIUM_DATA; else the
-// installed data folder beside the program's games/ folder; else the build's
-// data folder beside its bin/. When none holds them the show runs in the
-// current folder, and fails there as it always did.
+// installed data folder, found from the program's own file (share/games/
+// zebranium beside games/); else the build's data folder beside its bin/.
+// When none holds them the show runs in the current folder, and fails there
+// as it always did.
 #pragma once
 
 #include <string>
