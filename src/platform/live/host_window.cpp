@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -49,7 +50,12 @@ const char* const TITLE_KEYS =
 
 class WindowHost final : public HostBackend, WindowEventOwner {
 public:
-  WindowHost() : start_(std::chrono::steady_clock::now()), input_(*this) {}
+  WindowHost() : start_(std::chrono::steady_clock::now()), input_(*this) {
+    // Screenshots go where the viewer was started, even once the show reads
+    // its files from another folder.
+    std::error_code ec;
+    startFolder_ = std::filesystem::current_path(ec).string();
+  }
   ~WindowHost() override { shutdown(); }
 
   bool open(std::string& error) {
@@ -369,7 +375,12 @@ private:
     }
     const PictureRect r = letterboxRect(width, height);
     std::string error;
-    lastScreenshot_ = writeScreenshot(screenshotFolder(), r.w, r.h, error);
+    // A folder named relative to where the program was started, not to the
+    // show's own folder it moved to.
+    std::string folder = screenshotFolder();
+    if (!folder.empty() && folder.front() != '/')
+      folder = startFolder_ + "/" + folder;
+    lastScreenshot_ = writeScreenshot(folder, r.w, r.h, error);
     return viewerScreenshotTaken(viewer_, lastScreenshot_, error, realNs());
   }
 
@@ -471,6 +482,7 @@ private:
   }
 
   std::chrono::steady_clock::time_point start_;
+  std::string startFolder_;
   bool sdlStarted_ = false;
   SDL_Window* window_ = nullptr;
   ScreenPicture picture_;
@@ -519,7 +531,7 @@ void explainNoDisplay(const char* program, const std::string& reason) {
                "zebranium: cannot open a window: %s\n"
                "Without a display the same show renders to files, on a virtual clock\n"
                "(the keys answer the sound setup: autodetect, then Enter):\n"
-               "  %szebranium-render --data DATA_FOLDER --keys pgup@0.5,enter@1 \\\n"
+               "  %szebranium-render --keys pgup@0.5,enter@1 \\\n"
                "      --frames FRAMES_FOLDER   one PNG per frame\n"
                "      --video FILE             the pictures as a video\n"
                "      --wav FILE               the sound\n",

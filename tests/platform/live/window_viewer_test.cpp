@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "platform/pc/machine.h"
 #include "platform/pc/pc.h"
 #include "platform/viewer/period_timeline.h"
+#include "support/test_machine.h"
 
 namespace {
 
@@ -488,6 +491,37 @@ TEST_F(LiveHostTest, F12WritesTheRawPictureInItsPaletteAndThePictureAsShown) {
   EXPECT_NE(windowHostLastScreenshot(), raw);
   EXPECT_TRUE(std::filesystem::exists(raw));
   EXPECT_TRUE(std::filesystem::exists(windowHostLastScreenshot()));
+}
+
+// The window started in a folder of the test's own.
+class LiveStartFolderTest : public LiveHostTest {
+protected:
+  void SetUp() override {
+    into_ = std::make_unique<ChangeFolder>(started_.path());
+    LiveHostTest::SetUp();
+  }
+  void TearDown() override {
+    LiveHostTest::TearDown();
+    into_.reset();
+  }
+  TempFolder started_;
+  std::unique_ptr<ChangeFolder> into_;
+};
+
+TEST_F(LiveStartFolderTest, ARelativeScreenshotFolderIsTakenFromWhereTheWindowWasStarted) {
+  setenv("ZEBRANIUM_SCREENSHOTS", "shots", 1);
+  TempFolder showFiles;
+  const ChangeFolder there(showFiles.path()); // as the show enters its files' folder
+  fillGraphics(63, 0, 0);
+  tap(SDL_SCANCODE_F12);
+  pump();
+  const std::string raw = windowHostLastScreenshot();
+  ASSERT_NE(raw, "");
+  EXPECT_TRUE(
+      std::filesystem::equivalent(std::filesystem::path(raw).parent_path(), started_.file("shots")))
+      << raw;
+  EXPECT_TRUE(std::filesystem::is_regular_file(shownName(raw)));
+  EXPECT_TRUE(std::filesystem::is_empty(showFiles.path()));
 }
 
 TEST_F(LiveHostTest, F12InTextModeWritesNineDotCellsAsTheVgaDrawsThem) {
