@@ -27,7 +27,7 @@ files_of() {
   commands) echo src/player/command_stream.cpp src/player/scene_motion.cpp src/player/face_pass.cpp ;;
   module) echo src/music/module_file.cpp src/music/music_output.cpp ;;
   cards) echo src/music/card_probe.cpp src/music/sound_devices.cpp ;;
-  options) echo tools/render/render_options.cpp src/platform/headless/key_names.cpp ;;
+  options) echo src/platform/headless/runner_options.cpp src/platform/headless/key_names.cpp ;;
   esac
 }
 

@@ -19,9 +19,9 @@ TEST(PutPixel, WritesOnlyInsideTheScreen) {
   const Case cases[] = {{0, 0, true},   {319, 199, true}, {320, 0, false}, {0, 200, false},
                         {-1, 5, false}, {5, -1, false},   {319, 0, true},  {-320, 1, false}};
   for (const Case& c : cases) {
-    std::vector<uint8_t> before(headlessVideoMemory(), headlessVideoMemory() + 65536);
+    std::vector<uint8_t> before(machineVideoMemory(), machineVideoMemory() + 65536);
     putPixel(c.x, c.y, 9);
-    std::vector<uint8_t> after(headlessVideoMemory(), headlessVideoMemory() + 65536);
+    std::vector<uint8_t> after(machineVideoMemory(), machineVideoMemory() + 65536);
     if (c.written) {
       EXPECT_EQ(after[static_cast<size_t>(c.y * 320 + c.x)], 9) << c.x << "," << c.y;
       after[static_cast<size_t>(c.y * 320 + c.x)] = before[static_cast<size_t>(c.y * 320 + c.x)];
@@ -76,18 +76,18 @@ TEST(EnterGraphicsMode, TheTextGreyIsDimmedOnTheDacBeforeTheSwitch) {
   for (uint8_t v = 42; v >= 2; --v)
     writeDacEntry(7, v, v, v);
   writeDacEntry(7, 1, 1, 1);
-  EXPECT_EQ(headlessDac()[21], 1);
+  EXPECT_EQ(machineDac()[21], 1);
   EXPECT_EQ(biosVideoMode(), VIDEO_MODE_TEXT);
 }
 
 TEST(EscapePressed, OneReadOfPort0x60ComparedWithOne) {
   startTestMachine(Pace::Native, true);
-  headlessSetKeyboardLatch(SCAN_ESCAPE);
+  machineSetKeyboardLatch(SCAN_ESCAPE);
   EXPECT_TRUE(escapePressed());
   EXPECT_TRUE(escapePressed());
-  headlessSetKeyboardLatch(SCAN_ESCAPE | SCAN_RELEASE);
+  machineSetKeyboardLatch(SCAN_ESCAPE | SCAN_RELEASE);
   EXPECT_FALSE(escapePressed());
-  headlessSetKeyboardLatch(SCAN_ENTER);
+  machineSetKeyboardLatch(SCAN_ENTER);
   EXPECT_FALSE(escapePressed());
   const auto& log = headlessPortLog();
   ASSERT_EQ(log.size(), 4u);
@@ -103,10 +103,10 @@ TEST(ShowPicture, CopiesTheImageFirstByteToLastWithoutTouchingTheDac) {
   std::vector<uint8_t> image(64000);
   for (size_t i = 0; i < image.size(); ++i)
     image[i] = static_cast<uint8_t>(i * 7);
-  const std::vector<uint8_t> dac(headlessDac(), headlessDac() + 768);
+  const std::vector<uint8_t> dac(machineDac(), machineDac() + 768);
   showPicture(image.data());
-  EXPECT_TRUE(std::equal(image.begin(), image.end(), headlessVideoMemory()));
-  EXPECT_TRUE(std::equal(dac.begin(), dac.end(), headlessDac()));
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), machineVideoMemory()));
+  EXPECT_TRUE(std::equal(dac.begin(), dac.end(), machineDac()));
 }
 
 } // namespace

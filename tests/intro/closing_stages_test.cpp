@@ -25,21 +25,21 @@ TEST_F(ClosingPicture, FadesPictureSevenInThenHoldsTwoSeconds) {
     EXPECT_EQ(w[i].amount, 40);
   EXPECT_TRUE(w.back().sleep);
   EXPECT_EQ(w.back().amount, 2);
-  EXPECT_EQ(0, std::memcmp(headlessVideoMemory(), titlePictures[7]->pixels, 64000));
-  EXPECT_EQ(0, std::memcmp(headlessDac(), titlePalettes[7]->components, PALETTE_BYTES));
+  EXPECT_EQ(0, std::memcmp(machineVideoMemory(), titlePictures[7]->pixels, 64000));
+  EXPECT_EQ(0, std::memcmp(machineDac(), titlePalettes[7]->components, PALETTE_BYTES));
   EXPECT_EQ(biosVideoMode(), VIDEO_MODE_GRAPHICS);
 }
 
 TEST_F(ClosingPicture, EscapeAlreadyDownLeavesTheDacAlone) {
   startGraphics();
-  const std::vector<uint8_t> dac(headlessDac(), headlessDac() + PALETTE_BYTES);
-  headlessSetKeyboardLatch(SCAN_ESCAPE);
+  const std::vector<uint8_t> dac(machineDac(), machineDac() + PALETTE_BYTES);
+  machineSetKeyboardLatch(SCAN_ESCAPE);
   EXPECT_EQ(runClosingPicture(), 1);
   EXPECT_TRUE(headlessWaits().empty());
   for (const PortAccess& a : headlessPortLog())
     EXPECT_FALSE(a.write);
-  EXPECT_EQ(std::vector<uint8_t>(headlessDac(), headlessDac() + PALETTE_BYTES), dac);
-  EXPECT_EQ(0, std::memcmp(headlessVideoMemory(), titlePictures[7]->pixels, 64000));
+  EXPECT_EQ(std::vector<uint8_t>(machineDac(), machineDac() + PALETTE_BYTES), dac);
+  EXPECT_EQ(0, std::memcmp(machineVideoMemory(), titlePictures[7]->pixels, 64000));
 }
 
 TEST_F(ClosingPicture, EscapeInsideTheFadeSkipsTheHold) {
@@ -53,7 +53,7 @@ TEST_F(ClosingPicture, EscapeInsideTheFadeSkipsTheHold) {
 TEST(Credits, WritesFourLightGreenLinesAndLeavesTheCursorAtRow12Column20) {
   startTestMachine();
   biosSetVideoMode(VIDEO_MODE_GRAPHICS);
-  headlessSetKeyboardLatch(SCAN_ESCAPE); // no effect: nothing polls
+  machineSetKeyboardLatch(SCAN_ESCAPE); // no effect: nothing polls
   EXPECT_EQ(runCredits(), 0);
   EXPECT_EQ(biosVideoMode(), VIDEO_MODE_TEXT);
   const std::string blank(80, ' ');

@@ -23,7 +23,7 @@ uint8_t pictureValue(int x, int y) {
 }
 
 uint8_t screenAt(int x, int y) {
-  return headlessVideoMemory()[y * 320 + x];
+  return machineVideoMemory()[y * 320 + x];
 }
 
 // Title picture 5 holds a pattern, the screen a colour the pattern lacks.
@@ -290,10 +290,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ExplodeEffect, AnEmptyScreenStaysEmptyAndNothingIsPolledOrAwaited) {
   startTestMachine(Pace::Native, true);
   biosSetVideoMode(VIDEO_MODE_GRAPHICS);
-  headlessSetKeyboardLatch(SCAN_ESCAPE);
+  machineSetKeyboardLatch(SCAN_ESCAPE);
   EXPECT_EQ(explodeEffect(), 0);
   for (int i = 0; i < 64000; ++i)
-    ASSERT_EQ(headlessVideoMemory()[i], 0) << i;
+    ASSERT_EQ(machineVideoMemory()[i], 0) << i;
   EXPECT_TRUE(headlessPortLog().empty());
   EXPECT_TRUE(headlessWaits().empty());
 }

@@ -107,7 +107,7 @@ TEST_P(FadeInRuns, RaisesEveryEntryByOneAStepUntilAStepStartsAtTheTarget) {
   EXPECT_EQ(fadeIn(target), 0);
   EXPECT_EQ(portsSeen(), fadeInTrace(target, GetParam().steps));
   expectWaits(static_cast<size_t>(GetParam().steps), 40);
-  EXPECT_EQ(0, std::memcmp(headlessDac(), target.components, PALETTE_BYTES));
+  EXPECT_EQ(0, std::memcmp(machineDac(), target.components, PALETTE_BYTES));
   EXPECT_EQ(0, std::memcmp(copy.components, target.components, PALETTE_BYTES));
   // Each step's writes come after the waits of the steps before it.
   const auto& log = headlessPortLog();
@@ -141,7 +141,7 @@ TEST_P(FadeOutRuns, LowersEveryComponentToAFloorOfOne) {
   EXPECT_EQ(portsSeen(), fadeOutTrace(from, steps));
   expectWaits(static_cast<size_t>(steps), 20);
   for (int i = 0; i < PALETTE_BYTES; ++i)
-    ASSERT_EQ(headlessDac()[i], 1) << i;
+    ASSERT_EQ(machineDac()[i], 1) << i;
   EXPECT_EQ(0, std::memcmp(copy.components, from.components, PALETTE_BYTES));
 }
 
@@ -161,7 +161,7 @@ TEST(FadeOut, FromAllOnesWritesOnesOnceAndFromZeroNeverWraps) {
   EXPECT_EQ(fadeOut(zeros), 0);
   EXPECT_EQ(portsSeen(), fadeOutTrace(zeros, 1));
   for (int i = 0; i < PALETTE_BYTES; ++i)
-    ASSERT_EQ(headlessDac()[i], 0) << i;
+    ASSERT_EQ(machineDac()[i], 0) << i;
 
   // Zeros beside a 3: 0 in step 1, then 1 in steps 2 and 3, never 63 or 255.
   startTestMachine(Pace::Native, true);
@@ -181,11 +181,11 @@ TEST(Fades, EscapeAlreadyDown) {
   startTestMachine(Pace::Native, true);
   const Palette target = spreadPalette(63);
   const Palette copy = target;
-  std::vector<uint8_t> dacBefore(headlessDac(), headlessDac() + PALETTE_BYTES);
-  headlessSetKeyboardLatch(SCAN_ESCAPE);
+  std::vector<uint8_t> dacBefore(machineDac(), machineDac() + PALETTE_BYTES);
+  machineSetKeyboardLatch(SCAN_ESCAPE);
   EXPECT_EQ(fadeIn(target), 1);
   EXPECT_EQ(portsSeen(), std::vector<Port>{pollRead(SCAN_ESCAPE)});
-  EXPECT_EQ(std::vector<uint8_t>(headlessDac(), headlessDac() + PALETTE_BYTES), dacBefore);
+  EXPECT_EQ(std::vector<uint8_t>(machineDac(), machineDac() + PALETTE_BYTES), dacBefore);
   EXPECT_TRUE(headlessWaits().empty());
 
   headlessClearPortLog();
@@ -227,7 +227,7 @@ TEST_P(FadeEscape, StopsAtOnceInsideTheStepAndLeavesTheDacAsWritten) {
     earlier.components[i] = static_cast<uint8_t>(50 + i % 7);
   uploadPalette(earlier);
   headlessClearPortLog();
-  const std::vector<uint8_t> dacBefore(headlessDac(), headlessDac() + PALETTE_BYTES);
+  const std::vector<uint8_t> dacBefore(machineDac(), machineDac() + PALETTE_BYTES);
   const Palette palette = spreadPalette(c.top);
   const Palette copy = palette;
   EXPECT_EQ(c.in ? fadeIn(palette) : fadeOut(palette), 1);
@@ -259,7 +259,7 @@ TEST_P(FadeEscape, StopsAtOnceInsideTheStepAndLeavesTheDacAsWritten) {
     const int step = i < writtenInStep ? c.stopStep : c.stopStep - 1;
     const int expected = step == 0 ? dacBefore[static_cast<size_t>(i)]
                                    : (c.in ? std::min(step, s) : fadeOutShown(s, step));
-    ASSERT_EQ(headlessDac()[i], expected) << "component " << i;
+    ASSERT_EQ(machineDac()[i], expected) << "component " << i;
   }
 }
 

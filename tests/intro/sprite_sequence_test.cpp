@@ -64,7 +64,7 @@ protected:
     return n;
   }
 
-  uint8_t screenAt(int x, int y) const { return headlessVideoMemory()[y * 320 + x]; }
+  uint8_t screenAt(int x, int y) const { return machineVideoMemory()[y * 320 + x]; }
 
   Palette paletteBefore{};
 };
@@ -88,7 +88,7 @@ TEST_F(SpriteSequence, ARunWithoutEscapeWaitsTintsRipplesExplodesAndShowsTheBigS
       EXPECT_EQ(now[2], was[2] <= 11 ? 0 : was[2] - 10) << e;
     }
   }
-  EXPECT_EQ(0, std::memcmp(headlessDac(), titlePalettes[5]->components, PALETTE_BYTES));
+  EXPECT_EQ(0, std::memcmp(machineDac(), titlePalettes[5]->components, PALETTE_BYTES));
 
   // The big sprite at (30, 10), its zeros transparent.
   for (int Y = 0; Y < 180; ++Y) {

@@ -37,7 +37,7 @@ void startScreen() {
 }
 
 uint8_t screenAt(int x, int y) {
-  return headlessVideoMemory()[y * 320 + x];
+  return machineVideoMemory()[y * 320 + x];
 }
 
 TEST(MakeScaledSprite, EverySourcePixelBecomesASolidBlock) {
@@ -143,7 +143,7 @@ TEST(BlitSquare, TransparentOneSkipsZeroAndAnyOtherValueDrawsIt) {
   std::vector<uint8_t> zeros(50 * 50, 0);
   blitSquare(10, 10, 50, 0, zeros.data(), 1);
   for (int i = 0; i < 64000; ++i)
-    ASSERT_EQ(headlessVideoMemory()[i], BACKGROUND);
+    ASSERT_EQ(machineVideoMemory()[i], BACKGROUND);
 }
 
 TEST(BlitSquare, AStrideReadsAWindowOfAWiderImage) {

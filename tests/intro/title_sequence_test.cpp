@@ -17,7 +17,7 @@ constexpr uint64_t FADE_IN_STEP_US = 40000;
 constexpr uint64_t FADE_OUT_STEP_US = 20000;
 
 bool screenShowsPicture(int n) {
-  return std::memcmp(headlessVideoMemory(), titlePictures[n]->pixels, 64000) == 0;
+  return std::memcmp(machineVideoMemory(), titlePictures[n]->pixels, 64000) == 0;
 }
 
 // One fade of the stage: which picture, in or out, its waits.
@@ -58,19 +58,19 @@ TEST_F(TitleSequence, FadesFiveInAndFourOutWithTheirWaitsAndKeepsPictureFive) {
   }
   ASSERT_NE(titlePictures[5], nullptr);
   EXPECT_TRUE(screenShowsPicture(5));
-  EXPECT_EQ(0, std::memcmp(headlessDac(), titlePalettes[5]->components, PALETTE_BYTES));
+  EXPECT_EQ(0, std::memcmp(machineDac(), titlePalettes[5]->components, PALETTE_BYTES));
   EXPECT_NE(titlePictures[6], nullptr);
   EXPECT_NE(titlePictures[7], nullptr);
 }
 
 TEST_F(TitleSequence, EscapeAlreadyDownStopsBeforeAnyDacWrite) {
   startGraphics();
-  const std::vector<uint8_t> dac(headlessDac(), headlessDac() + PALETTE_BYTES);
-  headlessSetKeyboardLatch(SCAN_ESCAPE);
+  const std::vector<uint8_t> dac(machineDac(), machineDac() + PALETTE_BYTES);
+  machineSetKeyboardLatch(SCAN_ESCAPE);
   EXPECT_EQ(runTitlePictures(), 1);
   for (const PortAccess& a : headlessPortLog())
     EXPECT_FALSE(a.write) << "port " << a.port;
-  EXPECT_EQ(std::vector<uint8_t>(headlessDac(), headlessDac() + PALETTE_BYTES), dac);
+  EXPECT_EQ(std::vector<uint8_t>(machineDac(), machineDac() + PALETTE_BYTES), dac);
   EXPECT_TRUE(screenShowsPicture(1));
   EXPECT_NE(titlePictures[1], nullptr);
 }

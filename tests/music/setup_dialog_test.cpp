@@ -284,7 +284,7 @@ void startWithKeys(const std::vector<uint8_t>& keys, const std::vector<std::stri
 }
 
 bool screenIsClearedText() {
-  const uint8_t* text = headlessTextMemory();
+  const uint8_t* text = machineTextMemory();
   for (int i = 0; i < TEXT_ROWS * TEXT_COLUMNS; ++i) {
     if (text[2 * i] != ' ' || text[2 * i + 1] != TEXT_ATTRIBUTE_DEFAULT)
       return false;

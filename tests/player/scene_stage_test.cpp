@@ -89,7 +89,7 @@ protected:
     startUs = clockNowUs();
   }
 
-  static Image screen() { return Image(headlessVideoMemory(), headlessVideoMemory() + 64000); }
+  static Image screen() { return Image(machineVideoMemory(), machineVideoMemory() + 64000); }
 
   std::vector<int32_t> waits() const {
     std::vector<int32_t> amounts;
@@ -105,7 +105,7 @@ protected:
   Image firstFrame() {
     folder->write("keys.dat", std::string());
     start();
-    headlessSetKeyboardLatch(SCAN_ESCAPE);
+    machineSetKeyboardLatch(SCAN_ESCAPE);
     EXPECT_EQ(runScene(), 1);
     return screen();
   }
@@ -156,7 +156,7 @@ TEST_F(SceneStageTest, ThreeMarksStampTwiceAndFadeOut) {
     EXPECT_NE(amounts[i], COMMAND_TICK_MS) << i;
   }
   EXPECT_EQ(amounts.size(), 5u + 50u);
-  const uint8_t* dac = headlessDac();
+  const uint8_t* dac = machineDac();
   EXPECT_TRUE(std::all_of(dac, dac + 768, [](uint8_t c) { return c <= 1; }));
   // No frame between the marks: the second stamp lies over the first.
   stamp(expected, 70, 50);

@@ -140,7 +140,7 @@ TEST_F(ProgramScreens, EscapeInTheFirstStageLeavesGraphicsModeWithTheFarewellDra
   EXPECT_EQ(biosVideoMode(), VIDEO_MODE_GRAPHICS);
   // Four line breaks from the top left, fifteen blanks: the sentence starts in
   // character cell (4, 15) of the 40x25 grid, colour 7.
-  const uint8_t* screen = headlessVideoMemory();
+  const uint8_t* screen = machineVideoMemory();
   int lit = 0;
   for (int y = 32; y < 40; ++y) {
     for (int x = 15 * 8; x < 16 * 8; ++x)

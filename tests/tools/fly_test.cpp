@@ -133,7 +133,7 @@ TEST_F(Recorder, TheStreamReplaysTheFlightAsItWasSeen) {
   press(SCAN_ESCAPE, 2.2);
   const FlightResult result = fly();
   ASSERT_GT(result.bytes.size(), 30u);
-  std::vector<uint8_t> seen(headlessVideoMemory(), headlessVideoMemory() + 64000);
+  std::vector<uint8_t> seen(machineVideoMemory(), machineVideoMemory() + 64000);
 
   // The show's scene loop over the written bytes, from the same empty buffer.
   buildTrigTables(1);

@@ -15,7 +15,7 @@
 #include "display/types.h"
 #include "generated_assets.h"
 #include "picture_convert.h"
-#include "platform/headless/image_files.h"
+#include "platform/viewer/png_files.h"
 #include "support/test_machine.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/video_layout.h"
+#include "platform/headless/video_kind.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -349,26 +349,7 @@ TEST_F(RenderVideo, AFileThatCannotBeHadStopsBeforeTheRun) {
   }
 }
 
-TEST(VideoPicture, FourThreeAsLargeAsFitsEnlargedByWholeFactorsFirst) {
-  const struct {
-    int width, height;
-    bool even;
-    VideoPlacement want;
-  } table[] = {
-      {1440, 1080, true, {0, 0, 1440, 1080, 3, 3}},  {1920, 1080, true, {240, 0, 1440, 1080, 3, 3}},
-      {1280, 1024, false, {0, 32, 1280, 960, 2, 3}}, {320, 240, true, {0, 0, 320, 240, 1, 1}},
-      {641, 401, true, {52, 0, 534, 400, 1, 1}},     {641, 401, false, {53, 0, 535, 401, 1, 2}},
-  };
-  for (const auto& row : table) {
-    SCOPED_TRACE(std::to_string(row.width) + "x" + std::to_string(row.height));
-    const VideoPlacement p = placeVideoPicture(row.width, row.height, 640, 400, row.even);
-    EXPECT_EQ(p.x, row.want.x);
-    EXPECT_EQ(p.y, row.want.y);
-    EXPECT_EQ(p.w, row.want.w);
-    EXPECT_EQ(p.h, row.want.h);
-    EXPECT_EQ(p.factorX, row.want.factorX);
-    EXPECT_EQ(p.factorY, row.want.factorY);
-  }
+TEST(VideoKind, TheExtensionPicksTheContainerInAnyCase) {
   EXPECT_EQ(videoContainerOf("/tmp/show.MKV"), VideoContainer::Matroska);
   EXPECT_EQ(videoContainerOf("show.mp4"), VideoContainer::Mp4);
   EXPECT_EQ(videoContainerOf(".mp4"), VideoContainer::Unknown);

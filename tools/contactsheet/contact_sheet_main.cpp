@@ -7,7 +7,7 @@
 
 #include "pcx_writer.h"
 #include "pictures.h"
-#include "platform/headless/image_files.h"
+#include "platform/viewer/png_files.h"
 
 namespace {
 

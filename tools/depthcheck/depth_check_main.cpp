@@ -13,7 +13,7 @@
 
 #include "depth_check.h"
 #include "geometry/trig_tables.h"
-#include "platform/headless/image_files.h"
+#include "platform/viewer/png_files.h"
 #include "scene_writer.h"
 
 namespace {

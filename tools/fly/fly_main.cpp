@@ -14,7 +14,7 @@
 
 #include "flight_session.h"
 #include "geometry/scene_loader.h"
-#include "platform/live/live_host.h"
+#include "platform/live/window_host.h"
 #include "platform/pc/pc.h"
 
 namespace {
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     freeScene(model);
   }
 
-  if (!startLiveHost(argc, argv))
+  if (!startWindowHost(argc, argv))
     return 1;
   SDL_Window* window = hostWindow();
   setup.onTick = [window](const FlightStatus& status) {

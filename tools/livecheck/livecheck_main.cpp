@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/live/live_host.h"
+#include "platform/live/window_host.h"
 #include "platform/pc/pc.h"
 
 namespace {
@@ -244,7 +244,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (!startLiveHost(argc, argv))
+  if (!startWindowHost(argc, argv))
     return 1;
   for (const std::string& scene : scenes) {
     bool goOn = true;

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/fnv1a.h"
+#include <optional>
+
 #include "platform/pc/host.h"
 
 struct ScriptedKey {
@@ -38,7 +39,7 @@ public:
 };
 
 struct HeadlessOptions {
-  Pace pace = Pace::Period;
+  std::optional<Pace> pace; // ZEBRANIUM_PACE's (period by default) unless set
   std::vector<ScriptedKey> keys;
   double untilSeconds = 0.0;  // 0: no bound
   std::string tracePath;      // one line per delayMs / sleepSeconds
@@ -75,17 +76,9 @@ struct WaitRecord {
 };
 const std::vector<WaitRecord>& headlessWaits();
 
-// Machine state as it stands.
-const uint8_t* headlessDac();         // 768 components, each 0..63
-const uint8_t* headlessVideoMemory(); // 64000 bytes of mode 13h memory
-const uint8_t* headlessTextMemory();  // 4000 bytes: character, attribute, row by row
-uint8_t headlessKeyboardLatch();
-
 // Queues a key event at a virtual time (make code; its release follows after
 // holdUs). Times in the past take effect at the next wait or poll.
 void headlessScheduleKey(const ScriptedKey& key);
-// Sets the keyboard latch at once, as if a key event had just arrived.
-void headlessSetKeyboardLatch(uint8_t scanCode);
 
 // Sound frames captured so far (interleaved int16) with their format.
 const std::vector<int16_t>& headlessAudio();

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
-#include "platform/headless/image_files.h"
-#include "platform/pc/console_font.h"
+#include "platform/headless/wav_file.h"
 #include "platform/pc/machine.h"
-#include "platform/pc/screen_image.h"
-
-extern char** environ;
+#include "platform/viewer/host_startup.h"
+#include "platform/viewer/png_files.h"
+#include "platform/viewer/screen_image.h"
+#include "platform/viewer/trace_line.h"
 
 namespace {
 
@@ -86,14 +86,9 @@ public:
     advanceTo(now_); // keys that came due meanwhile
     waits_.push_back({now_ / 1000, sleep, amount});
     if (trace_) {
-      const bool graphics = biosVideoMode() == VIDEO_MODE_GRAPHICS;
-      const uint64_t screen = graphics ? fnv1a64(machineVideoMemory(), VGA_BYTES)
-                                       : fnv1a64(machineTextMemory(), MACHINE_TEXT_BYTES);
-      if (std::fprintf(trace_, "%" PRIu64 " %s %d %s %016" PRIx64 " %016" PRIx64 "\n",
-                       now_ / 1000000, sleep ? "sleep" : "delay", amount, graphics ? "13" : "03",
-                       screen, fnv1a64(machineDac(), MACHINE_DAC_BYTES)) < 0) {
+      const std::string line = traceLine(now_ / 1000000, sleep, amount) + "\n";
+      if (std::fputs(line.c_str(), trace_) < 0)
         fail(options_.tracePath + ": " + std::strerror(errno));
-      }
     }
     advanceTo(now_ + ns);
   }
@@ -301,7 +296,7 @@ private:
       char name[64];
       std::snprintf(name, sizeof name, "/frame-%06" PRIu64 ".png", frameNumber_);
       if (!writePng(options_.framesDir + name, SCREEN_IMAGE_WIDTH, SCREEN_IMAGE_HEIGHT,
-                    image_.data(), error))
+                    image_.data(), error, false))
         return false;
     }
     if (options_.video && !options_.video->videoFrame(image_.data(), changed, error))
@@ -378,19 +373,18 @@ HeadlessHost& current() {
 } // namespace
 
 void startHeadlessHost(const HeadlessOptions& options) {
+  HostSettings settings;
   std::string error;
-  if (!loadConsoleFonts(error)) {
+  if (!prepareHost("zebranium-render", settings, error)) {
     std::fprintf(stderr, "zebranium-render: %s\n", error.c_str());
     std::exit(1);
   }
   std::vector<std::string> environment = options.environment;
-  if (environment.empty() && options.inheritEnvironment) {
-    for (char** e = environ; e && *e; ++e)
-      environment.emplace_back(*e);
-  }
+  if (environment.empty() && options.inheritEnvironment)
+    environment = settings.environment;
   headless.reset();
   headless = std::make_unique<HeadlessHost>(options);
-  installHost(headless.get(), options.pace, environment);
+  installHost(headless.get(), options.pace.value_or(settings.pace), environment);
 }
 
 const std::vector<PortAccess>& headlessPortLog() {
@@ -402,23 +396,8 @@ void headlessClearPortLog() {
 const std::vector<WaitRecord>& headlessWaits() {
   return current().waits_;
 }
-const uint8_t* headlessDac() {
-  return machineDac();
-}
-const uint8_t* headlessVideoMemory() {
-  return machineVideoMemory();
-}
-const uint8_t* headlessTextMemory() {
-  return machineTextMemory();
-}
-uint8_t headlessKeyboardLatch() {
-  return machineKeyboardLatch();
-}
 void headlessScheduleKey(const ScriptedKey& key) {
   current().schedule(key);
-}
-void headlessSetKeyboardLatch(uint8_t scanCode) {
-  machineSetKeyboardLatch(scanCode);
 }
 const std::vector<int16_t>& headlessAudio() {
   return current().captured_;

@@ -2,14 +2,10 @@
 
 #include "platform/pc/pc.h"
 
-bool keyForCharacter(char c, NamedKey& key) {
-  return pcKeyForCharacter(c, key);
-}
-
-bool keyByName(const std::string& name, NamedKey& key) {
+bool keyByName(const std::string& name, PcKey& key) {
   struct Entry {
     const char* name;
-    NamedKey key;
+    PcKey key;
   };
   static const Entry named[] = {
       {"esc", {SCAN_ESCAPE, 0x1B}}, {"enter", {SCAN_ENTER, 0x0D}}, {"up", {SCAN_UP, 0}},
@@ -22,5 +18,5 @@ bool keyByName(const std::string& name, NamedKey& key) {
       return true;
     }
   }
-  return name.size() == 1 && keyForCharacter(name[0], key);
+  return name.size() == 1 && pcKeyForCharacter(name[0], key);
 }

@@ -20,10 +20,22 @@ extern "C" {
 #include <thread>
 #include <vector>
 
-#include "platform/headless/video_layout.h"
-#include "platform/pc/screen_image.h"
+#include "platform/headless/video_kind.h"
+#include "platform/viewer/picture_geometry.h"
+#include "platform/viewer/screen_image.h"
 
 namespace {
+
+// The picture inside the frame, and the whole enlargement of the frame image
+// before the filtered step.
+struct VideoPlacement {
+  int x = 0;
+  int y = 0;
+  int w = 0;
+  int h = 0;
+  int factorX = 1;
+  int factorY = 1;
+};
 
 constexpr int FRAME_RATE = 70; // VGA scanout frames per second
 constexpr size_t MAX_FRAMES_IN_FLIGHT = 48;
@@ -34,6 +46,11 @@ constexpr int SILENT_RATE = 44100;
 constexpr int SILENT_CHANNELS = 2;
 constexpr int SOURCE_WIDTH = SCREEN_IMAGE_WIDTH;
 constexpr int SOURCE_HEIGHT = SCREEN_IMAGE_HEIGHT;
+
+VideoPlacement placeInFrame(int width, int height, bool evenOnly) {
+  const PictureRect r = letterboxRect(width, height, evenOnly);
+  return {r.x, r.y, r.w, r.h, wholeFactor(r.w, SOURCE_WIDTH), wholeFactor(r.h, SOURCE_HEIGHT)};
+}
 
 std::string ffmpegError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -125,7 +142,7 @@ public:
     if (settings_.native)
       placement_ = VideoPlacement{0, 0, SOURCE_WIDTH, SOURCE_HEIGHT, 1, 1};
     else
-      placement_ = placeVideoPicture(width_, height_, SOURCE_WIDTH, SOURCE_HEIGHT, mp4_);
+      placement_ = placeInFrame(width_, height_, mp4_);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned converters = settings_.native ? 1 : std::clamp(cores / 3, 1u, 4u);
     for (unsigned i = 0; i < converters; ++i)

@@ -7,22 +7,24 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/live/live_layout.h"
-#include "platform/live/live_picture.h"
-#include "platform/live/live_screenshot.h"
-#include "platform/live/live_timeline.h"
-#include "platform/live/viewer_clock.h"
-#include "platform/pc/console_font.h"
 #include "platform/pc/machine.h"
+#include "platform/viewer/held_screen.h"
+#include "platform/viewer/host_startup.h"
+#include "platform/viewer/period_timeline.h"
+#include "platform/viewer/picture_geometry.h"
+#include "platform/viewer/picture_scaler.h"
+#include "platform/viewer/screen_picture.h"
+#include "platform/viewer/screenshot.h"
+#include "platform/viewer/sound_pacer.h"
+#include "platform/viewer/tap_hold.h"
+#include "platform/viewer/trace_line.h"
+#include "platform/viewer/viewer_keys.h"
 #include "platform/web/web_host.h"
 #include "platform/web/web_keys.h"
-
-extern char** environ;
 
 // clang-format off
 // Gives control to the browser for about ms (0: one turn of its event loop).
@@ -54,24 +56,19 @@ constexpr uint64_t YIELD_INTERVAL_NS = 16 * NS_PER_MS;
 constexpr uint64_t TIMER_GRAIN_NS = NS_PER_MS;
 // Timers set from timers fire no sooner than this.
 constexpr uint64_t TIMER_CLAMP_NS = 4 * NS_PER_MS;
-// As the window does: a key released before the program read port 0x60 even
-// once keeps its make code there until the next read, or this long at most.
-constexpr uint64_t TAP_HOLD_NS = 100 * NS_PER_MS;
-
-struct PageKey {
-  PcKey key;
-  bool pressed;
-};
+// What the page does with a key besides what the viewer asks: leave it to the
+// browser (a shortcut with Ctrl or the logo key).
+constexpr unsigned PAGE_KEY_BROWSERS = 256u;
 
 class WebHost final : public HostBackend {
 public:
   explicit WebHost(bool tracing) : tracing_(tracing) {
-    clock_.realAt = realNs();
-    timeline_ = LiveTimeline(nowNs());
+    viewer_.clock.realAt = realNs();
+    timeline_ = PeriodTimeline(nowNs());
   }
 
   // The show's clock: the browser's, paused or fast as in the window.
-  uint64_t nowNs() override { return clock_.now(realNs()); }
+  uint64_t nowNs() override { return viewer_.clock.now(realNs()); }
 
   void payDebt(uint64_t ns) override {
     if (machineInputClosed())
@@ -93,21 +90,19 @@ public:
   }
 
   void poll() override {
-    if (!held_.empty() && readsSincePress_ > 0)
-      releaseHeld();
-    ++readsSincePress_;
+    tapHold_.portRead();
     yieldIfDue(nowNs());
     holdWhilePaused();
   }
 
   bool waitForKey() override {
     for (;;) {
-      releaseHeldIfDue();
-      if (machineKeyWaiting())
+      tapHold_.releaseIfDue(realNs());
+      if (machineKeyWaiting() && !viewer_.clock.paused)
         return true;
       if (machineInputClosed())
         return false;
-      webJsWaitInput(held_.empty() ? 1000.0 : 10.0);
+      webJsWaitInput(tapHold_.holding() ? 10.0 : 1000.0);
     }
   }
 
@@ -120,6 +115,7 @@ public:
     pull_ = pull;
     user_ = user;
     channels_ = channels;
+    rate_ = rate;
     return true;
   }
 
@@ -127,6 +123,7 @@ public:
     if (!pull_)
       return;
     running_ = true;
+    pacer_.start(nowNs(), rate_);
     webJsAudioStart();
   }
 
@@ -150,36 +147,75 @@ public:
     if (finished_)
       return;
     finished_ = true;
-    // The canvas goes on showing the last screen, as the monitor did; the
-    // program stops here rather than in exit(), which would unwind it.
+    // The canvas goes on showing the last screen, as the monitor did, with
+    // any reason the program gave below its own lines; the program stops
+    // here rather than in exit(), which would unwind it.
+    if (!machineInputClosed())
+      showReasonsOnHeldScreen();
     std::fflush(stdout);
     std::fflush(stderr);
     webJsEnded(status);
     webJsHalt();
   }
 
-  // From the page.
-  void key(const char* code, bool pressed, KeyLocks locks) {
+  // A key of the page: to the machine, or the viewer's; what the page must
+  // do for it (VIEWER_* flags, PAGE_KEY_BROWSERS).
+  unsigned key(const char* code, bool pressed, bool repeat, KeyLocks locks, bool alt,
+               bool shortcut) {
+    if (machineInputClosed())
+      return 0;
+    ViewerControl control = ViewerControl::None;
+    switch (routeKey(router_, webKeyUsage(code), pressed, alt, viewer_.clock.paused, control)) {
+    case KeyRoute::Viewer:
+      return viewerControl(viewer_, control, pressed, repeat, realNs());
+    case KeyRoute::Dropped:
+      return 0;
+    case KeyRoute::Machine:
+      break;
+    }
     PcKey k;
-    if (machineInputClosed() || !webKeyFor(code, locks, k))
-      return;
-    if (!held_.empty()) {
-      held_.push_back({k, pressed});
-      return;
-    }
-    if (!pressed && readsSincePress_ == 0 && machineKeyboardLatch() == k.scanCode) {
-      held_.push_back({k, pressed});
-      heldSinceNs_ = nowNs();
-      return;
-    }
-    // A held key repeats as the typematic does: more make codes, no break.
-    deliver({k, pressed});
+    if (webKeyFor(code, locks, k))
+      tapHold_.key(k.scanCode, k.ascii, pressed, realNs());
+    return shortcut ? PAGE_KEY_BROWSERS : 0;
   }
 
-  const int16_t* pullAudio(int frames) {
-    audioBuffer_.assign(static_cast<size_t>(frames * channels_), 0);
-    if (running_ && pull_ && frames > 0)
-      pull_(user_, audioBuffer_.data(), frames);
+  // The page's own controls (its buttons and slider) work as the keys do.
+  unsigned control(ViewerControl control, bool pressed) {
+    return machineInputClosed() ? 0 : viewerControl(viewer_, control, pressed, false, realNs());
+  }
+  unsigned setVolume(int percent) { return viewerSetVolume(viewer_, percent, realNs()); }
+  unsigned toggleMute() { return viewerToggleMute(viewer_, realNs()); }
+  unsigned tick() { return viewerTick(viewer_, realNs()); }
+
+  // F12: the pair of PNG files in the current folder; the raw one's path or "".
+  const std::string& screenshot(int width, int height, unsigned& asked) {
+    std::string error;
+    lastScreenshot_ = writeScreenshot("", width, height, error);
+    asked = viewerScreenshotTaken(viewer_, lastScreenshot_, error, realNs());
+    return lastScreenshot_;
+  }
+
+  const ViewerState& viewer() const { return viewer_; }
+
+  // frames to be played aheadMs of the browser's clock from now: what keeps
+  // the music on the show's time, the last of it at the normal pace,
+  // silence while the show runs fast.
+  const int16_t* pullAudio(int frames, double aheadMs) {
+    const auto channels = static_cast<size_t>(channels_);
+    audioBuffer_.assign(static_cast<size_t>(frames) * channels, 0);
+    if (!running_ || !pull_ || frames <= 0)
+      return audioBuffer_.data();
+    const uint64_t rate = viewer_.clock.rate;
+    const auto ahead = static_cast<uint64_t>(std::max(0.0, aheadMs) * 1e6);
+    const uint64_t wanted = pacer_.take(frames, nowNs() + ahead * rate, rate);
+    scratch_.assign(static_cast<size_t>(wanted) * channels, 0);
+    if (wanted)
+      pull_(user_, scratch_.data(), static_cast<int>(wanted));
+    if (rate == 1) {
+      const size_t keep = std::min<size_t>(wanted, static_cast<size_t>(frames));
+      std::copy(scratch_.end() - static_cast<long>(keep * channels), scratch_.end(),
+                audioBuffer_.end() - static_cast<long>(keep * channels));
+    }
     return audioBuffer_.data();
   }
 
@@ -190,7 +226,7 @@ public:
   const uint8_t* render(int width, int height) {
     if (width <= 0 || height <= 0)
       return nullptr;
-    takeLivePicture(picture_);
+    takeScreenPicture(picture_);
     for (int i = 0; i < picture_.colourCount; ++i) {
       const uint32_t c = picture_.colours[i];
       picture_.colours[i] = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
@@ -204,14 +240,6 @@ public:
     snapshotScreenState(presentedState_);
     return reinterpret_cast<const uint8_t*>(rgba_.data());
   }
-
-  // The viewer's keys: F9 or Pause toggles the pause, F10 held runs the show
-  // eight times as fast.
-  bool togglePause() {
-    clock_.togglePause(realNs());
-    return clock_.paused;
-  }
-  void setFast(bool fast) { clock_.setFast(fast, realNs()); }
 
   // As in the window: a change that leaves the picture as it was is none.
   bool changed() {
@@ -238,19 +266,14 @@ private:
 
   // A busy program stops too while paused: its polls and paid debts wait.
   void holdWhilePaused() {
-    while (clock_.paused && !machineInputClosed())
+    while (viewer_.clock.paused && !machineInputClosed())
       webJsWaitInput(1000.0);
   }
 
   void record(bool sleep, int32_t amount) {
+    trace_ += traceFields(sleep, amount);
+    trace_ += '\n';
     const bool graphics = biosVideoMode() == VIDEO_MODE_GRAPHICS;
-    const uint64_t screen = graphics ? fnv1a64(machineVideoMemory(), VGA_BYTES)
-                                     : fnv1a64(machineTextMemory(), MACHINE_TEXT_BYTES);
-    char line[96];
-    std::snprintf(line, sizeof line, "%s %d %s %016llx %016llx\n", sleep ? "sleep" : "delay",
-                  amount, graphics ? "13" : "03", static_cast<unsigned long long>(screen),
-                  static_cast<unsigned long long>(fnv1a64(machineDac(), MACHINE_DAC_BYTES)));
-    trace_ += line;
     if (std::find(captureAt_.begin(), captureAt_.end(), waits_) != captureAt_.end()) {
       captures_.push_back(graphics ? 1 : 0);
       captures_.insert(captures_.end(), machineVideoMemory(), machineVideoMemory() + VGA_BYTES);
@@ -262,20 +285,21 @@ private:
   // fires late costs the program nothing (the next wait starts on time).
   void sleepUntil(uint64_t deadline) {
     for (;;) {
-      releaseHeldIfDue();
+      tapHold_.releaseIfDue(realNs());
       if (machineInputClosed())
         return;
       const uint64_t now = nowNs();
       if (now >= deadline)
         timeline_.hostSpent(now - deadline);
-      if (clock_.rate != 0 && (deadline - std::min(now, deadline)) / clock_.rate < TIMER_GRAIN_NS) {
+      if (viewer_.clock.rate != 0 &&
+          (deadline - std::min(now, deadline)) / viewer_.clock.rate < TIMER_GRAIN_NS) {
         lastYieldNs_ = now;
         return;
       }
-      const uint64_t left = clock_.rate ? (deadline - now) / clock_.rate : 0;
-      if (clock_.rate == 0)
+      const uint64_t left = viewer_.clock.rate ? (deadline - now) / viewer_.clock.rate : 0;
+      if (viewer_.clock.rate == 0)
         webJsWaitInput(1000.0);
-      else if (clock_.rate > 1 && left < TIMER_CLAMP_NS)
+      else if (viewer_.clock.rate > 1 && left < TIMER_CLAMP_NS)
         webJsSleep(0.0); // fast forward: turns of the event loop, not clamped timers
       else
         webJsSleep(static_cast<double>(left) / static_cast<double>(NS_PER_MS));
@@ -289,60 +313,31 @@ private:
     const uint64_t after = nowNs();
     timeline_.hostSpent(after - now);
     lastYieldNs_ = after;
-    releaseHeldIfDue();
+    tapHold_.releaseIfDue(realNs());
   }
 
-  void deliver(const PageKey& k) {
-    keyEvent(k.key.scanCode, k.key.ascii, k.pressed);
-    if (k.pressed)
-      readsSincePress_ = 0;
-  }
-
-  void releaseHeldIfDue() {
-    if (!held_.empty() && nowNs() >= heldSinceNs_ + TAP_HOLD_NS)
-      releaseHeld();
-  }
-
-  // The held release, then the events that came after it, in order (a later
-  // quick release is held again).
-  void releaseHeld() {
-    std::deque<PageKey> events;
-    events.swap(held_);
-    deliver(events.front());
-    events.pop_front();
-    while (!events.empty()) {
-      const PageKey k = events.front();
-      events.pop_front();
-      if (!held_.empty()) {
-        held_.push_back(k);
-      } else if (!k.pressed && readsSincePress_ == 0 && machineKeyboardLatch() == k.key.scanCode) {
-        held_.push_back(k);
-        heldSinceNs_ = nowNs();
-      } else {
-        deliver(k);
-      }
-    }
-  }
-
-  LiveTimeline timeline_;
-  ViewerClock clock_;
+  PeriodTimeline timeline_;
+  ViewerState viewer_;
+  KeyRouter router_;
+  TapHold tapHold_;
+  std::string lastScreenshot_;
   bool tracing_;
   bool finished_ = false;
   uint64_t lastYieldNs_ = 0;
   uint64_t presentedChange_ = ~0ULL;
-  LivePicture picture_;
-  LiveScaler scaler_;
+  ScreenPicture picture_;
+  PictureScaler scaler_;
   std::vector<uint32_t> rgba_;
   std::vector<uint8_t> state_;
   std::vector<uint8_t> presentedState_;
-  std::deque<PageKey> held_;
-  uint64_t heldSinceNs_ = 0;
-  uint64_t readsSincePress_ = 1;
   AudioPull pull_ = nullptr;
   void* user_ = nullptr;
   int channels_ = 2;
   bool running_ = false;
   std::vector<int16_t> audioBuffer_;
+  std::vector<int16_t> scratch_;
+  SoundPacer pacer_;
+  int rate_ = 44100;
   uint32_t waits_ = 0;
   std::string trace_;
   std::vector<uint32_t> captureAt_;
@@ -354,17 +349,15 @@ int layout_[4] = {};
 
 } // namespace
 
-bool startWebHost(Pace pace, bool tracing) {
+bool startWebHost(bool tracing) {
+  HostSettings settings;
   std::string error;
-  if (!loadPlainConsoleFonts(error)) {
+  if (!prepareHost("zebranium", settings, error, loadPlainConsoleFonts)) {
     std::fprintf(stderr, "zebranium: %s\n", error.c_str());
     return false;
   }
   web = std::make_unique<WebHost>(tracing);
-  std::vector<std::string> environment;
-  for (char** e = environ; e && *e; ++e)
-    environment.emplace_back(*e);
-  installHost(web.get(), pace, environment);
+  installHost(web.get(), settings.pace, settings.environment);
   return true;
 }
 
@@ -372,14 +365,24 @@ bool startWebHost(Pace pace, bool tracing) {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE void webKey(const char* code, int pressed, int shift, int caps, int num) {
+// The KeyboardEvent.code of the next webKey, written here by the page.
+EMSCRIPTEN_KEEPALIVE char* webKeyCode() {
+  static char code[32];
+  return code;
+}
+
+// A key event of the page; what the page must do (see webViewer*).
+EMSCRIPTEN_KEEPALIVE unsigned webKey(int pressed, int repeat, int shift, int caps, int num, int alt,
+                                     int shortcut) {
   if (!web)
-    return;
+    return 0;
   KeyLocks locks;
   locks.shift = shift != 0;
   locks.capsLock = caps != 0;
   locks.numLock = num != 0;
-  web->key(code, pressed != 0, locks);
+  char* code = webKeyCode();
+  code[31] = 0;
+  return web->key(code, pressed != 0, repeat != 0, locks, alt != 0, shortcut != 0);
 }
 
 // The page is being left: as closing the window, Escape held and every wait
@@ -389,24 +392,45 @@ EMSCRIPTEN_KEEPALIVE void webClose() {
     closeInput();
 }
 
-// The viewer's keys, which the program never sees.
-EMSCRIPTEN_KEEPALIVE int webTogglePause() {
-  return web && web->togglePause() ? 1 : 0;
+// The viewer's controls from the page's buttons: the ViewerControl values.
+EMSCRIPTEN_KEEPALIVE unsigned webViewerControl(int control, int pressed) {
+  if (!web || control <= 0 || control > static_cast<int>(ViewerControl::Fullscreen))
+    return 0;
+  return web->control(static_cast<ViewerControl>(control), pressed != 0);
 }
-EMSCRIPTEN_KEEPALIVE void webSetFast(int fast) {
-  if (web)
-    web->setFast(fast != 0);
+EMSCRIPTEN_KEEPALIVE unsigned webViewerSetVolume(int percent) {
+  return web ? web->setVolume(percent) : 0;
+}
+EMSCRIPTEN_KEEPALIVE unsigned webViewerToggleMute() {
+  return web ? web->toggleMute() : 0;
+}
+// A passing notice ends: VIEWER_STATUS when the text changed.
+EMSCRIPTEN_KEEPALIVE unsigned webViewerTick() {
+  return web ? web->tick() : 0;
+}
+EMSCRIPTEN_KEEPALIVE const char* webViewerStatus() {
+  static std::string status;
+  status = web ? viewerStatus(web->viewer()) : std::string();
+  return status.c_str();
+}
+// The level to play at (0 to 100) and whether the show is paused.
+EMSCRIPTEN_KEEPALIVE int webViewerGain() {
+  return web ? viewerGain(web->viewer()) : 100;
+}
+EMSCRIPTEN_KEEPALIVE int webViewerVolume() {
+  return web ? web->viewer().volume : 100;
+}
+EMSCRIPTEN_KEEPALIVE int webViewerPaused() {
+  return web && web->viewer().clock.paused ? 1 : 0;
 }
 // F12: zebranium-NNN.png (the raw picture in its palette) and
 // zebranium-NNN-shown.png (width x height, as shown) in the current folder;
-// the raw one's path, or "" (the reason on standard error).
+// the raw one's path, or "" (the status says why).
 EMSCRIPTEN_KEEPALIVE const char* webScreenshot(int width, int height) {
-  static std::string path;
-  std::string error;
-  path = web ? writeLiveScreenshot(width, height, error) : std::string();
-  if (path.empty() && !error.empty())
-    std::fprintf(stderr, "zebranium: screenshot: %s\n", error.c_str());
-  return path.c_str();
+  if (!web)
+    return "";
+  unsigned asked = 0;
+  return web->screenshot(width, height, asked).c_str();
 }
 EMSCRIPTEN_KEEPALIVE int webKeyboardLatch() {
   return machineKeyboardLatch();
@@ -424,7 +448,7 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* webRender(int width, int height) {
 // Where the picture goes in an output of width x height device pixels, as in
 // the window: x, y, w, h of the 4:3 rectangle.
 EMSCRIPTEN_KEEPALIVE const int* webLayout(int width, int height) {
-  const LiveRect r = letterboxRect(width, height);
+  const PictureRect r = letterboxRect(width, height);
   layout_[0] = r.x;
   layout_[1] = r.y;
   layout_[2] = r.w;
@@ -433,8 +457,8 @@ EMSCRIPTEN_KEEPALIVE const int* webLayout(int width, int height) {
 }
 
 // frames of interleaved int16 from the music service (silence while stopped).
-EMSCRIPTEN_KEEPALIVE const int16_t* webPullAudio(int frames) {
-  return web ? web->pullAudio(frames) : nullptr;
+EMSCRIPTEN_KEEPALIVE const int16_t* webPullAudio(int frames, double aheadMs) {
+  return web ? web->pullAudio(frames, aheadMs) : nullptr;
 }
 
 // For the page's tests: the wait trace (KIND N MODE SCREEN DAC per line, as the

@@ -3,8 +3,8 @@
 
 #include "platform/pc/host.h"
 
-// Loads the console fonts from the page's files (uncompressed) and installs
-// the host.
-// tracing keeps the wait trace and the screens the page's tests ask for.
-// False (after saying why on standard error) when a font is missing.
-bool startWebHost(Pace pace, bool tracing);
+// Loads the console fonts from the page's files (uncompressed), reads ZEBRANIUM_PACE as
+// every host does, and installs the host. tracing keeps the wait trace and
+// the screens the page's tests ask for. False (after saying why on standard
+// error) when a font is missing.
+bool startWebHost(bool tracing);

@@ -5,7 +5,7 @@
 // screenshot takes the next number; its bytes follow a few milliseconds later.
 #include <emscripten.h>
 
-#include "platform/headless/image_files.h"
+#include "platform/viewer/png_files.h"
 
 // clang-format off
 EM_JS(int, webJsWritePng, (const char* path, int width, int height, int channels,
@@ -16,8 +16,9 @@ EM_JS(int, webJsWritePng, (const char* path, int width, int height, int channels
 });
 // clang-format on
 
+// sync means nothing here: the program's files live in the page's memory.
 bool writePng(const std::string& path, int width, int height, const uint8_t* rgb,
-              std::string& error) {
+              std::string& error, bool /*sync*/) {
   if (webJsWritePng(path.c_str(), width, height, 3, rgb, nullptr, 0))
     return true;
   error = path + ": cannot write the PNG";

@@ -38,14 +38,14 @@ TEST(WaitTrace, OneLinePerWaitWithTimeModeAndHashes) {
   options.tracePath = folder.file("trace.txt");
   startTestMachine(options);
   clockDelayMs(40);
-  std::vector<uint8_t> text(headlessTextMemory(), headlessTextMemory() + 4000);
-  std::vector<uint8_t> dac(headlessDac(), headlessDac() + 768);
+  std::vector<uint8_t> text(machineTextMemory(), machineTextMemory() + 4000);
+  std::vector<uint8_t> dac(machineDac(), machineDac() + 768);
   const std::string textLine = "40 sleep 2 03 " + hex(hashOf(text)) + " " + hex(hashOf(dac));
   clockSleepSeconds(2);
   biosSetVideoMode(VIDEO_MODE_GRAPHICS);
   vgaWriteByte(5, 200);
-  std::vector<uint8_t> screen(headlessVideoMemory(), headlessVideoMemory() + 64000);
-  dac.assign(headlessDac(), headlessDac() + 768);
+  std::vector<uint8_t> screen(machineVideoMemory(), machineVideoMemory() + 64000);
+  dac.assign(machineDac(), machineDac() + 768);
   const std::string graphicsLine =
       "2040 delay 1 13 " + hex(hashOf(screen)) + " " + hex(hashOf(dac));
   clockDelayMs(1);

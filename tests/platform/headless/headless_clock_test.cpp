@@ -26,7 +26,7 @@ TEST(HeadlessClock, PeriodPaceChargesAccessesAndPaysAtThePoll) {
   EXPECT_EQ(clockNowUs(), 0u); // owed, not yet paid
   portIn(PORT_KEYBOARD_DATA);
   EXPECT_EQ(clockNowUs(), (1000 * PACE_VIDEO_BYTE_NS + PACE_PORT_NS) / 1000);
-  vgaCopyIn(0, headlessVideoMemory(), 64000);
+  vgaCopyIn(0, machineVideoMemory(), 64000);
   clockDelayMs(0);
   EXPECT_GE(clockNowUs(), 64000 * PACE_VIDEO_BLOCK_BYTE_NS / 1000);
 }

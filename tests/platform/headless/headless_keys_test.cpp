@@ -27,19 +27,19 @@ TEST(HeadlessKeys, EqualTimesKeepTheOrderTheKeysWereListedIn) {
                   key(0x20, 1500, 500)};
   startTestMachine(options);
   clockDelayMs(1000);
-  EXPECT_EQ(headlessKeyboardLatch(), 0x30); // a, then b
+  EXPECT_EQ(machineKeyboardLatch(), 0x30); // a, then b
   clockDelayMs(200);
   // Scheduled while running: after everything already due at its times.
   headlessScheduleKey(key(0x12, 1500, 0));
   clockDelayMs(300);
   // At 1.5 s: a and b released, c pressed and released, d pressed, then e.
-  EXPECT_EQ(headlessKeyboardLatch(), 0x12 | 0x80);
+  EXPECT_EQ(machineKeyboardLatch(), 0x12 | 0x80);
   std::vector<int> order;
   for (int k; (k = keyboardPoll()) >= 0;)
     order.push_back(k >> 8);
   EXPECT_EQ(order, (std::vector<int>{0x1E, 0x30, 0x2E, 0x20, 0x12}));
   clockDelayMs(500);
-  EXPECT_EQ(headlessKeyboardLatch(), 0x20 | 0x80);
+  EXPECT_EQ(machineKeyboardLatch(), 0x20 | 0x80);
 }
 
 TEST(HeadlessKeys, ThousandsOfKeysComeInTimeThenListOrder) {
@@ -79,7 +79,7 @@ TEST(HeadlessKeys, ThousandsOfKeysComeInTimeThenListOrder) {
       any = true;
     }
     if (any) {
-      ASSERT_EQ(headlessKeyboardLatch(), want) << "at " << t << " ms";
+      ASSERT_EQ(machineKeyboardLatch(), want) << "at " << t << " ms";
     }
   }
   EXPECT_EQ(e, events.size());

@@ -41,7 +41,7 @@ TEST(Teletype, DrawsEightByEightCharactersInGraphicsMode) {
   biosSetVideoMode(VIDEO_MODE_GRAPHICS);
   textSetCursor(2, 1);
   consoleWrite("\xDB"); // the full block
-  const uint8_t* screen = headlessVideoMemory();
+  const uint8_t* screen = machineVideoMemory();
   for (int y = 16; y < 24; ++y) {
     for (int x = 8; x < 16; ++x)
       EXPECT_EQ(screen[y * 320 + x], 7) << x << "," << y;

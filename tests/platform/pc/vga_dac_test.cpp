@@ -7,7 +7,7 @@
 namespace {
 
 const uint8_t* entry(int i) {
-  return headlessDac() + i * 3;
+  return machineDac() + i * 3;
 }
 
 TEST(VgaDac, ThreeComponentsThenTheNextEntryByItself) {
@@ -75,7 +75,7 @@ TEST(BiosSetMode, GraphicsModeLoadsTheStandardPaletteAndClearsMemory) {
   biosSetVideoMode(VIDEO_MODE_GRAPHICS);
   vgaWriteByte(100, 5);
   biosSetVideoMode(VIDEO_MODE_GRAPHICS);
-  EXPECT_EQ(headlessVideoMemory()[100], 0);
+  EXPECT_EQ(machineVideoMemory()[100], 0);
   EXPECT_EQ(biosVideoMode(), VIDEO_MODE_GRAPHICS);
   struct Case {
     int entry;

@@ -39,7 +39,7 @@
     noInitialRun: true,
     // The environment is read as the runtime starts, before main.
     preRun: [() => {
-      if (params.get('pace') === 'native') Module.ENV.ZEBRANIUM_PACE = 'native';
+      if (params.has('pace')) Module.ENV.ZEBRANIUM_PACE = params.get('pace');
       if (testing) Module.ENV.ZEBRANIUM_WEB_TEST = '1';
     }],
     print: (text) => { test.stdout.push(text); console.log(text); },
@@ -47,7 +47,10 @@
     printErr: (text) => {
       test.stderr.push(text);
       console.warn(text);
-      if (text.trim()) status.textContent = text;
+      if (text.trim()) {
+        said = text;
+        showStatus();
+      }
     },
   };
   window.Module = Module;
@@ -192,11 +195,18 @@
   let analyser = null;
   let gain = null;
 
-  // F7/F8: the volume in steps of 10 %; F10 held: silence.
-  const viewer = { volume: 100, paused: false, fast: false, shots: [] };
+  // The viewer's controls as the program reports them, for the tests.
+  const viewer = { volume: 100, gain: 100, paused: false, shots: [] };
   test.viewer = viewer;
-  function applyVolume() {
-    if (gain) gain.gain.value = viewer.fast ? 0 : viewer.volume / 100;
+  function applySound() {
+    viewer.gain = Module._webViewerGain();
+    viewer.volume = Module._webViewerVolume();
+    if (gain) gain.gain.value = viewer.gain / 100;
+    const paused = Module._webViewerPaused() !== 0;
+    if (paused !== viewer.paused && context) {
+      (paused ? context.suspend() : context.resume()).catch(() => {});
+    }
+    viewer.paused = paused;
   }
 
   // Opened by the starting click or key, as browsers require.
@@ -210,7 +220,7 @@
       analyser.connect(context.destination);
       gain = context.createGain();
       gain.connect(analyser);
-      applyVolume();
+      gain.gain.value = viewer.gain / 100;
       // Allowed now, it sleeps until the music plays: a running context
       // renders silence all the time.
       context.suspend().catch(() => {});
@@ -252,6 +262,17 @@
       this.timer = 0;
       if (context) context.suspend().catch(() => {});
     },
+    // The show's clock changed pace: what was queued at the old pace goes,
+    // and the music is taken again from where the show is.
+    resync() {
+      if (!this.running || !context) return;
+      for (const node of this.queued) {
+        try { node.stop(); } catch (e) { /* already ended */ }
+      }
+      this.queued.clear();
+      this.next = context.currentTime + 0.02;
+      this.pump();
+    },
     close() {
       this.stop();
     },
@@ -259,7 +280,8 @@
       if (!this.running || !context) return;
       if (this.next < context.currentTime) this.next = context.currentTime + 0.02;
       while (this.running && this.next < context.currentTime + AUDIO_LEAD_SECONDS) {
-        const at = Module._webPullAudio(AUDIO_CHUNK_FRAMES) >> 1;
+        const ahead = (this.next - context.currentTime) * 1000;
+        const at = Module._webPullAudio(AUDIO_CHUNK_FRAMES, ahead) >> 1;
         const samples = Module.HEAP16.subarray(at, at + AUDIO_CHUNK_FRAMES * this.channels);
         const buffer = context.createBuffer(this.channels, AUDIO_CHUNK_FRAMES, this.rate);
         for (let c = 0; c < this.channels; ++c) {
@@ -290,13 +312,21 @@
     }, 100);
   }
 
-  // ---- keys -----------------------------------------------------------------
+  // ---- keys ---------------------------------------------------------------
 
-  let noteTimer = 0;
-  function note(text, ms) {
-    status.textContent = text;
-    clearTimeout(noteTimer);
-    if (ms) noteTimer = setTimeout(() => { if (status.textContent === text) status.textContent = ''; }, ms);
+  // What a key asks of the page: the program decides which keys are the
+  // viewer's and what they do, as in the window; the page carries it out and
+  // shows the text it is given.
+  const VIEWER_SOUND = 1;
+  const VIEWER_STATUS = 2;
+  const VIEWER_SCREENSHOT = 4;
+  const VIEWER_FULLSCREEN = 8;
+  const PAGE_KEY_BROWSERS = 256;
+
+  let said = ''; // the program's own last word: a reason on standard error, the end
+  function showStatus() {
+    const text = Module._webViewerStatus ? Module.UTF8ToString(Module._webViewerStatus()) : '';
+    status.textContent = text || said;
   }
 
   // Offers a file of the program's file system as a download.
@@ -411,42 +441,26 @@
     return true;
   };
 
-  // The viewer's keys, as in the window; the program never sees them.
-  function viewerKey(event, pressed) {
-    const code = event.code;
-    if (code === 'F10') {
-      if (pressed !== viewer.fast) {
-        viewer.fast = pressed;
-        Module._webSetFast(pressed ? 1 : 0);
-        applyVolume();
-      }
-      return true;
-    }
-    if (code !== 'F7' && code !== 'F8' && code !== 'F9' && code !== 'Pause' && code !== 'F12') {
-      return false;
-    }
-    if (!pressed || event.repeat) return true;
-    if (code === 'F9' || code === 'Pause') {
-      viewer.paused = Module._webTogglePause() !== 0;
-      if (context) (viewer.paused ? context.suspend() : context.resume()).catch(() => {});
-      note(viewer.paused ? 'paused (F9 or Pause goes on)' : '', 0);
-    } else if (code === 'F7' || code === 'F8') {
-      viewer.volume = Math.max(0, Math.min(100, viewer.volume + (code === 'F7' ? -10 : 10)));
-      applyVolume();
-      note(`volume ${viewer.volume} %`, 2000);
-    } else {
-      const at = Module._webLayout(canvas.width, canvas.height) >> 2;
-      const [, , w, h] = Module.HEAP32.subarray(at, at + 4);
-      // A direct call: ccall, seeing the program asleep, would answer a promise.
-      let raw = Module.UTF8ToString(Module._webScreenshot(w, h));
-      if (raw) {
-        if (!raw.startsWith('/')) raw = `${Module.FS.cwd()}/${raw}`;
-        const shown = raw.replace(/\.png$/, '-shown.png');
-        viewer.shots.push(raw, shown);
-        note(`screenshot ${raw.slice(raw.lastIndexOf('/') + 1)}`, 2000);
-      }
-    }
-    return true;
+  function screenshot() {
+    const at = Module._webLayout(canvas.width, canvas.height) >> 2;
+    const [, , w, h] = Module.HEAP32.subarray(at, at + 4);
+    let raw = Module.UTF8ToString(Module._webScreenshot(w, h));
+    if (!raw) return;
+    if (!raw.startsWith('/')) raw = `${Module.FS.cwd()}/${raw}`;
+    const shown = raw.replace(/\.png$/, '-shown.png');
+    viewer.shots.push(raw, shown); // offered as downloads once written
+  }
+
+  const VIEWER_CLOCK = 16;
+
+  function follow(asked) {
+    if (asked & VIEWER_CLOCK) audio.resync();
+    if (asked & VIEWER_FULLSCREEN) toggleFullscreen();
+    if (asked & VIEWER_SCREENSHOT) screenshot();
+    if (asked & VIEWER_SOUND) applySound();
+    if (asked & (VIEWER_STATUS | VIEWER_SCREENSHOT)) showStatus();
+    // A pause may have ended.
+    if (inputWaiter) inputWaiter();
   }
 
   function onKey(event) {
@@ -456,24 +470,13 @@
       return;
     }
     if (test.state !== 'running') return;
-    const pressed = event.type === 'keydown';
-    if (pressed && event.code.endsWith('Enter') && event.altKey) {
-      // Alt+Enter belongs to the page, not to the machine.
-      if (!event.repeat) toggleFullscreen();
-      event.preventDefault();
-      return;
-    }
-    if (viewerKey(event, pressed)) {
-      event.preventDefault();
-      if (inputWaiter) inputWaiter(); // a pause may have ended
-      return;
-    }
-    // Browser shortcuts (Ctrl or the logo key held) stay the browser's.
-    if (!event.ctrlKey && !event.metaKey) event.preventDefault();
-    Module.ccall('webKey', null, ['string', 'number', 'number', 'number', 'number'],
-      [event.code, pressed ? 1 : 0, event.shiftKey ? 1 : 0,
-        event.getModifierState('CapsLock') ? 1 : 0, event.getModifierState('NumLock') ? 1 : 0]);
-    if (inputWaiter) inputWaiter();
+    Module.stringToUTF8(event.code, Module._webKeyCode(), 32);
+    const asked = Module._webKey(event.type === 'keydown' ? 1 : 0, event.repeat ? 1 : 0,
+      event.shiftKey ? 1 : 0, event.getModifierState('CapsLock') ? 1 : 0,
+      event.getModifierState('NumLock') ? 1 : 0, event.altKey ? 1 : 0,
+      event.ctrlKey || event.metaKey ? 1 : 0);
+    if (!(asked & PAGE_KEY_BROWSERS)) event.preventDefault();
+    follow(asked);
   }
   window.addEventListener('keydown', onKey);
   window.addEventListener('keyup', onKey);
@@ -493,6 +496,10 @@
     canvas.focus();
     openAudioContext();
     if (testing) watchAudio();
+    // A passing notice (the volume, a screenshot's name) ends on time.
+    statusTimer = setInterval(() => {
+      if (Module._webViewerTick() & VIEWER_STATUS) showStatus();
+    }, 250);
     const FS = Module.FS;
     FS.mkdirTree('/data');
     for (const name of DATA_FILES) {
@@ -513,7 +520,9 @@
     }
   }
 
+  let statusTimer = 0;
   Module.zebraniumEnded = (code) => {
+    clearInterval(statusTimer);
     // The last screen, which no turn of the browser's came after.
     if (!frameAsked && Module._webChanged()) {
       frameAsked = true;
@@ -521,7 +530,8 @@
     }
     test.state = 'ended';
     test.status = code;
-    if (!test.stderr.some((l) => l.trim())) status.textContent = 'The show has ended.';
+    if (!test.stderr.some((l) => l.trim())) said = 'The show has ended.';
+    showStatus();
   };
 
   // The program's end: exit() leaves the runtime as it stands, so the last

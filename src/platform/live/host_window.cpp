@@ -1,0 +1,593 @@
+// The window host: the machine's screen in an SDL window, real sleeping
+// waits, period pacing against the real clock, the keyboard, SDL sound
+// output, and the viewer's own keys (pause, fast, volume, screenshots).
+#include <SDL.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/live/sdl_audio.h"
+#include "platform/live/window_events.h"
+#include "platform/live/window_host.h"
+#include "platform/live/x11_window.h"
+#include "platform/pc/machine.h"
+#include "platform/viewer/held_screen.h"
+#include "platform/viewer/host_startup.h"
+#include "platform/viewer/period_timeline.h"
+#include "platform/viewer/picture_geometry.h"
+#include "platform/viewer/picture_scaler.h"
+#include "platform/viewer/screen_picture.h"
+#include "platform/viewer/screenshot.h"
+#include "platform/viewer/trace_line.h"
+#include "platform/viewer/viewer_keys.h"
+
+namespace {
+
+constexpr uint64_t NS_PER_MS = 1000000ULL;
+constexpr uint64_t PRESENT_INTERVAL_NS = 1000000000ULL / 70; // VGA's refresh
+// Polls of port 0x60 come thousands of times a frame; the window's events are
+// taken at most this often.
+constexpr uint64_t PUMP_INTERVAL_NS = 4 * NS_PER_MS;
+// Frames are presented inside waits and pacing sleeps, where drawing them
+// costs the program nothing; only a program that computes without waiting
+// gets them from its polls, this often.
+constexpr uint64_t BUSY_PRESENT_NS = 50 * NS_PER_MS;
+// Presenting while the program waits for a key costs it nothing.
+constexpr uint64_t IDLE = UINT64_MAX;
+
+const char* const TITLE = "ZeBRaNiUM";
+const char* const TITLE_KEYS =
+    "ZeBRaNiUM - F7/F8 volume, F9 pause, F10 hold fast, F12 screenshot, Alt+Enter fullscreen";
+
+class WindowHost final : public HostBackend, WindowEventOwner {
+public:
+  WindowHost() : start_(std::chrono::steady_clock::now()), input_(*this) {
+    // Screenshots go where the viewer was started, even once the show reads
+    // its files from another folder.
+    std::error_code ec;
+    startFolder_ = std::filesystem::current_path(ec).string();
+  }
+  ~WindowHost() override { shutdown(); }
+
+  bool open(std::string& error) {
+    installX11ErrorHandler();
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      error = SDL_GetError();
+      return false;
+    }
+    sdlStarted_ = true;
+    // With no display at all SDL falls back to a driver that shows nothing;
+    // that is no window unless asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (!asked || !*asked) &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+      const char* display = SDL_getenv("DISPLAY");
+      error = display && *display
+                  ? std::string("the display DISPLAY=") + display + " cannot be opened"
+                  : std::string("there is no display (DISPLAY is not set)");
+      return false;
+    }
+    int width = 640;
+    int height = 480;
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+      // The largest of 640x480, 960x720, 1280x960... that leaves room for the
+      // desktop's panels.
+      for (int k = 2; 240 * (k + 1) <= desktop.h * 85 / 100 && 320 * (k + 1) <= desktop.w; ++k) {
+        width = 320 * (k + 1);
+        height = 240 * (k + 1);
+      }
+    }
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // On X11 the window's own framebuffer (shared memory) rather than one
+    // SDL would draw through OpenGL: the picture is composed already, and a
+    // graphics stack costs more to start and to run than it saves, most of
+    // all where only a software OpenGL exists. Elsewhere (Wayland has no
+    // framebuffer of its own) SDL chooses; SDL_FRAMEBUFFER_ACCELERATION in
+    // the environment always does.
+    if (driver && std::strcmp(driver, "x11") == 0)
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The picture is composed here into the window's own pixels: no
+    // renderer, so no graphics library is started for it.
+    window_ = SDL_CreateWindow(TITLE_KEYS, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                               height, SDL_WINDOW_RESIZABLE);
+    if (!window_) {
+      error = SDL_GetError();
+      return false;
+    }
+    SDL_SetWindowMinimumSize(window_, 320, 240);
+    if (!SDL_GetWindowSurface(window_)) {
+      error = SDL_GetError();
+      return false;
+    }
+    watchX11Window(window_);
+    timeline_ = PeriodTimeline(nowNs());
+    audio_.setClock(viewer_.clock, start_);
+    return true;
+  }
+
+  // The show's clock: the real one, stopped while paused and eight times as
+  // fast while F10 is held.
+  uint64_t nowNs() override { return viewer_.clock.now(realNs()); }
+
+  uint64_t realNs() override {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now() - start_)
+                                     .count());
+  }
+
+  void payDebt(uint64_t ns) override {
+    if (machineInputClosed())
+      return;
+    holdWhilePaused();
+    const uint64_t until = timeline_.pay(nowNs(), ns);
+    if (until) {
+      sleepUntil(until);
+    } else {
+      pumpIfDue(realNs()); // long draws between polls keep the window alive too
+    }
+  }
+
+  void wait(bool sleep, int32_t amount, uint64_t ns) override {
+    if (trace_)
+      traceWait(sleep, amount);
+    sleepUntil(timeline_.wait(nowNs(), ns));
+  }
+
+  // ZEBRANIUM_TRACE: the runner's line for each wait (the machine's own time
+  // first), then the real milliseconds since the start and where the music
+  // is, as it happens.
+  bool openTrace(const char* path, std::string& error) {
+    trace_ = std::fopen(path, "w");
+    if (!trace_) {
+      error = std::string(path) + ": " + std::strerror(errno);
+      return false;
+    }
+    std::setvbuf(trace_, nullptr, _IOLBF, 0);
+    return true;
+  }
+
+  void traceWait(bool sleep, int32_t amount) {
+    const int64_t music = audio_.positionMs();
+    const std::string line = traceLine(timeline_.at() / NS_PER_MS, sleep, amount) + " " +
+                             std::to_string(realNs() / NS_PER_MS) + " " +
+                             (music < 0 ? std::string("-") : std::to_string(music)) + "\n";
+    std::fputs(line.c_str(), trace_);
+  }
+
+  void poll() override {
+    input_.portRead();
+    pumpIfDue(realNs());
+    holdWhilePaused();
+  }
+
+  bool waitForKey() override {
+    for (;;) {
+      pumpEvents();
+      if (machineKeyWaiting() && !paused())
+        return true;
+      if (machineInputClosed())
+        return false;
+      present(false, IDLE);
+      idle(UINT64_MAX);
+    }
+  }
+
+  bool audioAvailable() override { return audio_.available(); }
+  bool audioOpen(int rate, int channels, AudioPull pull, void* user) override {
+    return audio_.open(rate, channels, pull, user);
+  }
+  void audioStart() override { audio_.start(); }
+  void audioStop() override { audio_.stop(); }
+  void audioClose() override { audio_.close(); }
+
+  void finish(int status) override {
+    (void)status; // every ending but a closed window holds the last screen
+    if (finished_)
+      return;
+    finished_ = true;
+    audio_.stop();
+    if (!machineInputClosed() && window_) {
+      // The last screen stays up until a key is pressed or the window closes,
+      // with any reason the program gave below its own lines.
+      viewer_.clock.resume(realNs());
+      audio_.setClock(viewer_.clock, start_);
+      showReasonsOnHeldScreen();
+      showTitle();
+      present(true, IDLE);
+      const uint64_t presses = input_.presses();
+      while (input_.presses() == presses && !machineInputClosed()) {
+        if (holdObserver_)
+          holdObserver_();
+        idle(UINT64_MAX);
+        pumpEvents();
+        present(false, IDLE);
+      }
+    }
+    shutdown();
+  }
+
+  void resizeWindow(int width, int height) {
+    SDL_SetWindowFullscreen(window_, 0);
+    SDL_SetWindowSize(window_, width, height);
+    pumpEvents();
+  }
+
+  bool captureFrame(std::vector<uint8_t>& rgb, int& width, int& height) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface)
+      return false;
+    compose(surface, true);
+    width = surface->w;
+    height = surface->h;
+    rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    return SDL_ConvertPixels(width, height, surface->format->format, surface->pixels,
+                             surface->pitch, SDL_PIXELFORMAT_RGB24, rgb.data(), width * 3) == 0;
+  }
+
+  bool fullscreen() const {
+    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+                          SDL_WINDOW_FULLSCREEN_DESKTOP;
+  }
+
+  uint64_t presents() const { return presents_; }
+  std::string title() const { return window_ ? SDL_GetWindowTitle(window_) : ""; }
+  std::string lastScreenshot() const { return lastScreenshot_; }
+  void setHoldObserver(void (*observer)()) { holdObserver_ = observer; }
+
+private:
+  bool paused() const { return viewer_.clock.paused; }
+
+  // A busy program stops too while paused: its polls and paid debts wait.
+  void holdWhilePaused() {
+    while (viewer_.clock.paused && !machineInputClosed()) {
+      pumpEvents();
+      present(false, IDLE);
+      if (!viewer_.clock.paused)
+        break;
+      idle(UINT64_MAX);
+    }
+  }
+
+  // Sleeps until the show's clock reaches deadline, keeping the window
+  // presented and answering; returns at once when the window is closed.
+  void sleepUntil(uint64_t deadline) {
+    for (;;) {
+      pumpEvents();
+      if (machineInputClosed())
+        return;
+      present(false, deadline);
+      const uint64_t now = nowNs();
+      if (now >= deadline)
+        return;
+      idle(viewer_.clock.rate ? (deadline - now + viewer_.clock.rate - 1) / viewer_.clock.rate
+                              : UINT64_MAX);
+    }
+  }
+
+  // Sleeps for at most ns of real time (less when a frame or a held key
+  // release falls due, or the title's notice ends), or until an event
+  // arrives, which is handled.
+  void idle(uint64_t ns) {
+    const uint64_t now = realNs();
+    if (window_ && !machineInputClosed() && machineChangeCount() != seenChange_)
+      ns = std::min(ns, nextPresentNs_ > now ? nextPresentNs_ - now : 0);
+    const uint64_t heldUntil = input_.heldUntilNs();
+    if (heldUntil != UINT64_MAX)
+      ns = std::min(ns, heldUntil > now ? heldUntil - now : 0);
+    const uint64_t tick = viewerNextTickNs(viewer_);
+    if (tick != UINT64_MAX)
+      ns = std::min(ns, tick > now ? tick - now : 0);
+    if (ns >= NS_PER_MS) {
+      const int ms =
+          ns == UINT64_MAX ? -1 : static_cast<int>(std::min<uint64_t>(ns / NS_PER_MS, 1000000));
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, ms))
+        input_.handle(event);
+    } else if (ns > 0) {
+      std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+    }
+    if (viewerTick(viewer_, realNs()) & VIEWER_STATUS)
+      showTitle();
+  }
+
+  void pumpIfDue(uint64_t now) {
+    if (now < nextPumpNs_)
+      return;
+    nextPumpNs_ = now + PUMP_INTERVAL_NS;
+    pumpEvents();
+    if (now >= lastPresentNs_ + BUSY_PRESENT_NS)
+      present(false);
+  }
+
+  void pumpEvents() { input_.pump(); }
+
+  void windowClosed() override {
+    if (machineInputClosed())
+      return;
+    closeInput();
+    viewer_.clock.resume(realNs());
+    audio_.setClock(viewer_.clock, start_);
+    audio_.setPaused(false);
+    if (window_ && !x11WindowLost())
+      SDL_HideWindow(window_);
+  }
+
+  void redrawWindow(bool lost) override {
+    redraw_ = true;
+    barsDrawnOn_ = nullptr;
+    if (lost)
+      shownState_.clear();
+  }
+
+  void toggleFullscreen() {
+    SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowCursor(fullscreen() ? SDL_DISABLE : SDL_ENABLE);
+    redraw_ = true;
+  }
+
+  void viewerKey(ViewerControl control, bool pressed, bool repeat) override {
+    if (machineInputClosed())
+      return;
+    const uint64_t now = realNs();
+    unsigned asked = viewerControl(viewer_, control, pressed, repeat, now);
+    if (asked & VIEWER_FULLSCREEN)
+      toggleFullscreen();
+    if (asked & VIEWER_SCREENSHOT)
+      asked |= screenshot();
+    if (asked & VIEWER_SOUND)
+      audio_.setVolume(viewerGain(viewer_));
+    if (asked & VIEWER_CLOCK) {
+      audio_.setClock(viewer_.clock, start_);
+      audio_.setPaused(viewer_.clock.paused);
+    }
+    if (asked & VIEWER_STATUS)
+      showTitle();
+  }
+
+  bool viewerPaused() override { return viewer_.clock.paused; }
+
+  // The title: the viewer's status after the show's name, or the keys.
+  void showTitle() {
+    if (!window_)
+      return;
+    const std::string status = viewerStatus(viewer_);
+    const std::string title = status.empty() ? TITLE_KEYS : std::string(TITLE) + " - " + status;
+    SDL_SetWindowTitle(window_, title.c_str());
+  }
+
+  unsigned screenshot() {
+    int width = 0;
+    int height = 0;
+    if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
+      width = surface->w;
+      height = surface->h;
+    }
+    const PictureRect r = letterboxRect(width, height);
+    std::string error;
+    // A folder named relative to where the program was started, not to the
+    // show's own folder it moved to.
+    std::string folder = screenshotFolder();
+    if (!folder.empty() && folder.front() != '/')
+      folder = startFolder_ + "/" + folder;
+    lastScreenshot_ = writeScreenshot(folder, r.w, r.h, error);
+    return viewerScreenshotTaken(viewer_, lastScreenshot_, error, realNs());
+  }
+
+  // Shows the machine's screen when it changed (at most at the VGA's rate
+  // unless forced) or when the window needs drawing again. A change that
+  // leaves the picture as it was shows nothing new and is not presented.
+  // The time it takes past sleepDeadline (when called in a sleep) is the
+  // host's, not the program's.
+  void present(bool force, uint64_t sleepDeadline = 0) {
+    if (!window_ || machineInputClosed())
+      return;
+    const uint64_t now = realNs();
+    const uint64_t showNow = nowNs();
+    if (machineChangeCount() != seenChange_ && (force || now >= nextPresentNs_)) {
+      seenChange_ = machineChangeCount();
+      snapshotScreenState(state_);
+      if (state_ != shownState_) {
+        shownState_.swap(state_);
+        redraw_ = true;
+      }
+    }
+    if (!redraw_)
+      return;
+    redraw_ = false;
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface)
+      return;
+    compose(surface, false);
+    SDL_UpdateWindowSurface(window_);
+    ++presents_;
+    nextPresentNs_ = now + PRESENT_INTERVAL_NS;
+    lastPresentNs_ = now;
+    const uint64_t end = nowNs();
+    const uint64_t from = std::max(showNow, sleepDeadline);
+    if (end > from)
+      timeline_.hostSpent(end - from);
+  }
+
+  // The picture, letterboxed, into the window's pixels.
+  void compose(SDL_Surface* surface, bool fresh) {
+    if (fresh) {
+      snapshotScreenState(shownState_);
+      seenChange_ = machineChangeCount();
+    }
+    takeScreenPicture(picture_);
+    const PictureRect r = letterboxRect(surface->w, surface->h);
+    const bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888 ||
+                        surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+    if (SDL_MUSTLOCK(surface))
+      SDL_LockSurface(surface);
+    if (surface != barsDrawnOn_ || surface->w != barsWidth_ || surface->h != barsHeight_) {
+      // A new surface: the bars around the picture are drawn once.
+      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+      barsDrawnOn_ = surface;
+      barsWidth_ = surface->w;
+      barsHeight_ = surface->h;
+    }
+    if (r.w > 0 && r.h > 0) {
+      if (direct) {
+        auto* origin = static_cast<uint8_t*>(surface->pixels) +
+                       static_cast<size_t>(r.y) * static_cast<size_t>(surface->pitch) +
+                       static_cast<size_t>(r.x) * 4;
+        scaler_.draw(picture_, reinterpret_cast<uint32_t*>(origin), surface->pitch / 4, r.w, r.h);
+      } else {
+        composed_.resize(static_cast<size_t>(r.w) * static_cast<size_t>(r.h));
+        scaler_.draw(picture_, composed_.data(), r.w, r.w, r.h);
+        auto* origin = static_cast<uint8_t*>(surface->pixels) +
+                       static_cast<size_t>(r.y) * static_cast<size_t>(surface->pitch) +
+                       static_cast<size_t>(r.x) * surface->format->BytesPerPixel;
+        SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, composed_.data(), r.w * 4,
+                          surface->format->format, origin, surface->pitch);
+      }
+    }
+    if (SDL_MUSTLOCK(surface))
+      SDL_UnlockSurface(surface);
+  }
+
+  void shutdown() {
+    if (trace_)
+      std::fclose(trace_);
+    trace_ = nullptr;
+    if (machineInputClosed()) {
+      // Closed by the viewer: the process ends now. Its devices go with it;
+      // closing them first can take a sound server half a second.
+      audio_.abandon();
+      if (window_ && !x11WindowLost())
+        SDL_HideWindow(window_);
+      return;
+    }
+    audio_.close();
+    if (window_)
+      SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    barsDrawnOn_ = nullptr;
+    if (sdlStarted_)
+      SDL_Quit();
+    sdlStarted_ = false;
+    audio_.shutdown();
+  }
+
+  std::chrono::steady_clock::time_point start_;
+  std::string startFolder_;
+  bool sdlStarted_ = false;
+  SDL_Window* window_ = nullptr;
+  ScreenPicture picture_;
+  PictureScaler scaler_;
+  std::vector<uint32_t> composed_;
+  SDL_Surface* barsDrawnOn_ = nullptr;
+  int barsWidth_ = 0;
+  int barsHeight_ = 0;
+  std::vector<uint8_t> state_;
+  std::vector<uint8_t> shownState_; // what the window shows, as snapshotScreenState takes it
+  uint64_t seenChange_ = UINT64_MAX;
+  uint64_t presents_ = 0;
+  uint64_t nextPresentNs_ = 0;
+  uint64_t lastPresentNs_ = 0;
+  uint64_t nextPumpNs_ = 0;
+  bool redraw_ = true;
+  PeriodTimeline timeline_;
+  ViewerState viewer_;
+  std::string lastScreenshot_;
+  void (*holdObserver_)() = nullptr;
+  WindowEvents input_;
+  bool finished_ = false;
+  std::FILE* trace_ = nullptr;
+  SdlAudio audio_;
+};
+
+std::unique_ptr<WindowHost> live;
+
+WindowHost& current() {
+  if (!live) {
+    std::fprintf(stderr, "zebranium: the window host has not been started\n");
+    std::abort();
+  }
+  return *live;
+}
+
+// What works without a display, with the paths of this build.
+void explainNoDisplay(const char* program, const std::string& reason) {
+  std::string dir;
+  if (program) {
+    const char* slash = std::strrchr(program, '/');
+    if (slash)
+      dir.assign(program, static_cast<size_t>(slash - program + 1));
+  }
+  std::fprintf(stderr,
+               "zebranium: cannot open a window: %s\n"
+               "Without a display the same show renders to files, on a virtual clock\n"
+               "(the keys answer the sound setup: autodetect, then Enter):\n"
+               "  %szebranium-render --keys pgup@0.5,enter@1 \\\n"
+               "      --frames FRAMES_FOLDER   one PNG per frame\n"
+               "      --video FILE             the pictures as a video\n"
+               "      --wav FILE               the sound\n",
+               reason.c_str(), dir.c_str());
+}
+
+} // namespace
+bool startWindowHost(int argc, char** argv) {
+  const char* program = argc > 0 && argv ? argv[0] : nullptr;
+  HostSettings settings;
+  std::string error;
+  if (!prepareHost("zebranium", settings, error)) {
+    std::fprintf(stderr, "zebranium: %s\n", error.c_str());
+    return false;
+  }
+  live.reset();
+  auto host = std::make_unique<WindowHost>();
+  if (!host->open(error)) {
+    host.reset();
+    explainNoDisplay(program, error);
+    return false;
+  }
+  const char* trace = std::getenv("ZEBRANIUM_TRACE");
+  if (trace && *trace && !host->openTrace(trace, error)) {
+    std::fprintf(stderr, "zebranium: ZEBRANIUM_TRACE: %s\n", error.c_str());
+    return false;
+  }
+  live = std::move(host);
+  installHost(live.get(), settings.pace, settings.environment);
+  return true;
+}
+
+void windowHostResizeWindow(int width, int height) {
+  current().resizeWindow(width, height);
+}
+
+bool windowHostCaptureFrame(std::vector<uint8_t>& rgb, int& width, int& height) {
+  return current().captureFrame(rgb, width, height);
+}
+
+bool windowHostFullscreen() {
+  return current().fullscreen();
+}
+
+uint64_t windowHostPresents() {
+  return current().presents();
+}
+
+std::string windowHostTitle() {
+  return current().title();
+}
+
+std::string windowHostLastScreenshot() {
+  return current().lastScreenshot();
+}
+
+void windowHostSetHoldObserver(void (*observer)()) {
+  current().setHoldObserver(observer);
+}

@@ -1,0 +1,62 @@
+#include "platform/viewer/png_files.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/viewer/safe_file.h"
+
+namespace {
+
+// One PNG of 8-bit samples: RGB rows, or palette indices with their palette.
+bool writePngRows(const std::string& path, int width, int height, int colourType,
+                  const png_color* palette, int colours, const uint8_t* rows, size_t rowBytes,
+                  std::string& error, bool sync) {
+  SafeFile file;
+  if (!file.open(path, error))
+    return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    const int reason = errno;
+    png_destroy_write_struct(&png, &info);
+    file.cancel();
+    error =
+        path + ": cannot write the PNG" + (reason ? std::string(": ") + std::strerror(reason) : "");
+    return false;
+  }
+  errno = 0;
+  png_init_io(png, file.stream());
+  png_set_compression_level(png, 3);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (palette)
+    png_set_PLTE(png, info, palette, colours);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y)
+    png_write_row(png, const_cast<png_bytep>(rows + static_cast<size_t>(y) * rowBytes));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return file.commit(error, sync);
+}
+
+} // namespace
+
+bool writePng(const std::string& path, int width, int height, const uint8_t* rgb,
+              std::string& error, bool sync) {
+  return writePngRows(path, width, height, PNG_COLOR_TYPE_RGB, nullptr, 0, rgb,
+                      static_cast<size_t>(width) * 3, error, sync);
+}
+
+bool writeIndexedPng(const std::string& path, int width, int height, const uint8_t* indices,
+                     const uint8_t* palette, int colours, std::string& error) {
+  png_color entries[256];
+  colours = colours < 256 ? colours : 256;
+  for (int i = 0; i < colours; ++i)
+    entries[i] = {palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]};
+  return writePngRows(path, width, height, PNG_COLOR_TYPE_PALETTE, entries, colours, indices,
+                      static_cast<size_t>(width), error, true);
+}

@@ -1,0 +1,58 @@
+// The demo on the headless host: virtual time, scripted keys, captured
+// frames, trace and sound.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <memory>
+
+#include "platform/headless/headless.h"
+#include "platform/headless/runner_options.h"
+#include "platform/headless/video_file.h"
+#include "platform/pc/pc.h"
+#include "platform/viewer/show_folder.h"
+#include "shell/program_entry.h"
+#include "shell/show_files.h"
+
+int main(int argc, char** argv) {
+  RunnerOptions options;
+  std::string error;
+  if (!parseRunnerOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+    std::fprintf(stderr, "zebranium-render: %s\n%s", error.c_str(), RUNNER_USAGE);
+    return 2;
+  }
+  if (options.ask != ProgramAsk::Run)
+    return answerProgramAsk(options.ask, "zebranium-render", RUNNER_USAGE);
+  if (options.dataDir.empty()) {
+    // Found as the window finds them; when that fails the show says what it lacks.
+    if (!enterShowFolder(std::vector<std::string>(std::begin(SHOW_FILES), std::end(SHOW_FILES)),
+                         error))
+      std::fprintf(stderr, "zebranium-render: %s\n", error.c_str());
+  } else if (chdir(options.dataDir.c_str()) != 0) {
+    std::fprintf(stderr, "zebranium-render: --data %s: %s\n", options.dataDir.c_str(),
+                 std::strerror(errno));
+    return 2;
+  }
+  // The encoders and the file are had before the run starts, or not at all.
+  std::unique_ptr<VideoSink> video;
+  if (!options.videoPath.empty()) {
+    VideoFileSettings settings;
+    settings.path = options.videoPath;
+    settings.native = options.videoNative;
+    settings.width = options.videoWidth;
+    settings.height = options.videoHeight;
+    settings.runSeconds = options.host.untilSeconds;
+    settings.progress = isatty(STDERR_FILENO) == 1;
+    video = openVideoFile(settings, error);
+    if (!video) {
+      std::fprintf(stderr, "zebranium-render: %s\n", error.c_str());
+      return 2;
+    }
+    options.host.video = video.get();
+  }
+  startHeadlessHost(options.host);
+  const int status = runProgram() & 0xFF;
+  processExit(status);
+}

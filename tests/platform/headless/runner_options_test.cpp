@@ -1,0 +1,138 @@
+// The runner's command line: every bad input is refused with a reason.
+#include <gtest/gtest.h>
+
+#include "platform/headless/runner_options.h"
+#include "platform/pc/pc.h"
+#include "support/test_machine.h"
+
+namespace {
+
+TEST(RenderKeys, ParsesNamesTimesAndHolds) {
+  std::vector<ScriptedKey> keys;
+  std::string error;
+  ASSERT_TRUE(parseKeyList("enter@0.5,esc@40:2,q@1.25,7@3", keys, error)) << error;
+  ASSERT_EQ(keys.size(), 4u);
+  EXPECT_EQ(keys[0].scanCode, SCAN_ENTER);
+  EXPECT_EQ(keys[0].atUs, 500000u);
+  EXPECT_EQ(keys[0].holdUs, 100000u);
+  EXPECT_EQ(keys[1].scanCode, SCAN_ESCAPE);
+  EXPECT_EQ(keys[1].atUs, 40000000u);
+  EXPECT_EQ(keys[1].holdUs, 2000000u);
+  EXPECT_EQ(keys[2].scanCode, 0x10);
+  EXPECT_EQ(keys[2].ascii, 'q');
+  EXPECT_EQ(keys[3].scanCode, 0x08);
+}
+
+TEST(RenderKeys, RefusesMalformedItems) {
+  const char* bad[] = {"",        "enter",    "enter@",  "@1",       "shift@1",        "enter@-1",
+                       "enter@x", "enter@1:", "esc@1:y", "enter@1,", "enter@1,,esc@2", "enter@nan",
+                       "EN@1"};
+  for (const char* list : bad) {
+    std::vector<ScriptedKey> keys;
+    std::string error;
+    EXPECT_FALSE(parseKeyList(list, keys, error)) << list;
+    EXPECT_NE(error.find("--keys"), std::string::npos) << list;
+  }
+}
+
+TEST(RunnerOptions, RefusesUnknownOptionsMissingValuesAndBadValues) {
+  TempFolder folder;
+  folder.write("file", std::string("x"));
+  const std::vector<std::vector<std::string>> bad = {
+      {"--frobnicate"},
+      {"--data"},
+      {"--data", ""},
+      {"--pace", "fast"},
+      {"--until", "0"},
+      {"--until", "soon"},
+      {"--frames", folder.file("file")},
+      {"--frames", "/proc/zebranium-cannot-be-here"},
+      {"--trace", folder.path() + "/no/such/folder/trace.txt"},
+      {"--wav", "/proc/zebranium.wav"},
+      {"--video"},
+      {"--video", folder.file("show.avi")},
+      {"--video", folder.file("show")},
+      {"--video", "/proc/zebranium.mkv"},
+      {"--video-size", "1440"},
+      {"--video-size", "x1080"},
+      {"--video-size", "1440x"},
+      {"--video-size", "8x8"},
+      {"--video-size", "99999x1080"},
+      {"--video-size", "-640x480"},
+      {"--video", folder.file("odd.mp4"), "--video-size", "641x480"},
+      {"--video-size", "640x479", "--video", folder.file("odd.mp4")},
+  };
+  for (const auto& args : bad) {
+    RunnerOptions options;
+    std::string error;
+    EXPECT_FALSE(parseRunnerOptions(args, options, error)) << args[0];
+    EXPECT_FALSE(error.empty()) << args[0];
+  }
+}
+
+TEST(RunnerOptions, TakesEveryOption) {
+  TempFolder folder;
+  RunnerOptions options;
+  std::string error;
+  ASSERT_TRUE(parseRunnerOptions({"--data", "/tmp", "--keys", "enter@0.5", "--until", "90",
+                                  "--pace", "native", "--frames", folder.file("frames"), "--trace",
+                                  folder.file("t.txt"), "--wav", folder.file("o.wav")},
+                                 options, error))
+      << error;
+  EXPECT_EQ(options.dataDir, "/tmp");
+  EXPECT_EQ(options.host.keys.size(), 1u);
+  EXPECT_DOUBLE_EQ(options.host.untilSeconds, 90.0);
+  EXPECT_EQ(options.host.pace, Pace::Native);
+  EXPECT_EQ(options.host.framesDir, folder.file("frames"));
+  EXPECT_EQ(options.host.tracePath, folder.file("t.txt"));
+  EXPECT_TRUE(options.videoPath.empty());
+  EXPECT_EQ(options.videoWidth, 1440);
+  EXPECT_EQ(options.videoHeight, 1080);
+}
+
+TEST(RunnerOptions, HelpAndVersionStopTheParsingAndNoDataFolderMeansFindIt) {
+  RunnerOptions plain;
+  std::string error;
+  ASSERT_TRUE(parseRunnerOptions({"--keys", "esc@1"}, plain, error)) << error;
+  EXPECT_EQ(plain.ask, ProgramAsk::Run);
+  EXPECT_EQ(plain.dataDir, "");
+  const struct {
+    std::vector<std::string> args;
+    ProgramAsk ask;
+  } table[] = {
+      {{"--help"}, ProgramAsk::Help},
+      {{"-h", "--frobnicate"}, ProgramAsk::Help},
+      {{"--keys", "esc@1", "--version"}, ProgramAsk::Version},
+      {{"--version", "--help"}, ProgramAsk::Version},
+  };
+  for (const auto& c : table) {
+    RunnerOptions options;
+    EXPECT_TRUE(parseRunnerOptions(c.args, options, error)) << c.args.back() << error;
+    EXPECT_EQ(options.ask, c.ask) << c.args.back();
+  }
+}
+
+TEST(RunnerOptions, TakesTheVideoAndItsSize) {
+  TempFolder folder;
+  RunnerOptions sized;
+  std::string error;
+  ASSERT_TRUE(parseRunnerOptions({"--video", folder.file("show.MP4"), "--video-size", "1280x960"},
+                                 sized, error))
+      << error;
+  EXPECT_EQ(sized.videoPath, folder.file("show.MP4"));
+  EXPECT_FALSE(sized.videoNative);
+  EXPECT_EQ(sized.videoWidth, 1280);
+  EXPECT_EQ(sized.videoHeight, 960);
+  RunnerOptions native;
+  ASSERT_TRUE(parseRunnerOptions({"--video-size", "native", "--video", folder.file("a.mkv")},
+                                 native, error))
+      << error;
+  EXPECT_TRUE(native.videoNative);
+  // An odd size is fine for the lossless file.
+  RunnerOptions odd;
+  EXPECT_TRUE(
+      parseRunnerOptions({"--video", folder.file("a.mkv"), "--video-size", "641x401"}, odd, error))
+      << error;
+}
+
+} // namespace

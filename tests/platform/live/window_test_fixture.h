@@ -1,0 +1,83 @@
+// The window host started on SDL's dummy drivers for each test, with
+// screenshots going to a folder of the test's own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/live/window_host.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/pc.h"
+
+class LiveHostTest : public testing::Test {
+protected:
+  void SetUp() override {
+    screenshots_ = std::filesystem::temp_directory_path() /
+                   ("zebranium-live-" + std::to_string(getpid()) + "-" +
+                    testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(screenshots_);
+    std::filesystem::create_directories(screenshots_);
+    setenv("ZEBRANIUM_SCREENSHOTS", screenshots_.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // Nothing here needs a real display, and with one D-Bus reaches for it
+    // (and keeps memory to the end).
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("ZEBRANIUM_PACE");
+    char name[] = "zebranium";
+    char* argv[] = {name, nullptr};
+    ASSERT_TRUE(startWindowHost(1, argv));
+  }
+  // A closed window: nothing holds the last screen.
+  void TearDown() override {
+    closeInput();
+    finishHost(1);
+    std::filesystem::remove_all(screenshots_);
+  }
+
+  std::filesystem::path screenshots_;
+
+  // One pass of the host's event handling.
+  static void pump() { currentHost().wait(false, 0, 0); }
+
+public:
+  static void pushKey(uint32_t type, SDL_Scancode scancode) { push(type, scancode); }
+
+  static void push(uint32_t type, SDL_Scancode scancode, uint16_t mod = 0, bool repeat = false) {
+    SDL_Event event{};
+    event.type = type;
+    event.key.type = type;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.repeat = repeat ? 1 : 0;
+    event.key.keysym.scancode = scancode;
+    event.key.keysym.mod = mod;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+  }
+
+  // Mode 13h with every pixel in one colour and a second colour at stripes.
+  static void fillGraphics(uint8_t r, uint8_t g, uint8_t b) {
+    biosSetVideoMode(VIDEO_MODE_GRAPHICS);
+    portOut(PORT_DAC_WRITE_INDEX, 1);
+    portOut(PORT_DAC_DATA, r);
+    portOut(PORT_DAC_DATA, g);
+    portOut(PORT_DAC_DATA, b);
+    std::vector<uint8_t> picture(VGA_BYTES, 1);
+    vgaCopyIn(0, picture.data(), VGA_BYTES);
+  }
+
+  static const uint8_t* at(const std::vector<uint8_t>& rgb, int width, int x, int y) {
+    return rgb.data() + (static_cast<size_t>(y) * static_cast<size_t>(width) + x) * 3;
+  }
+};
+
+inline bool isColour(const uint8_t* p, uint8_t r, uint8_t g, uint8_t b) {
+  return p[0] == r && p[1] == g && p[2] == b;
+}
