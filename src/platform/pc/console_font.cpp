@@ -120,8 +120,7 @@ bool loadFont(const std::string& path, const char* package, int height, FontFile
     return false;
   }
   if (!parsePsf1(data, height, font)) {
-    error = "the console font " + path + " is not an 8x" + std::to_string(height) +
-            " PSF font";
+    error = "the console font " + path + " is not an 8x" + std::to_string(height) + " PSF font";
     return false;
   }
   return true;
