@@ -237,6 +237,22 @@ test('behind nginx: a first visit costs at most 700 KB on the wire, installs as 
   // The browser's own profile (fresh for this run): an incognito one cannot install apps.
   const context = browser.defaultBrowserContext();
   try {
+    // The shipped config's headers.
+    const { wasm } = programNames();
+    const expect = [[`/${wasm}`, 'application/wasm', 'public, max-age=31536000, immutable'],
+      ['/', 'text/html; charset=utf-8', 'no-cache'], ['/data/demo.s3m', 'application/octet-stream', 'no-cache'],
+      ['/manifest.webmanifest', 'application/manifest+json; charset=utf-8', 'no-cache']];
+    for (const [name, type, cache] of expect) {
+      for (const [accept, encoding] of [['br, gzip', nginx.brotli ? 'br' : 'gzip'], ['gzip', 'gzip'], ['', undefined]]) {
+        const r = await get(nginx.url, name, accept ? { 'Accept-Encoding': accept } : {});
+        assert.equal(r.status, 200, name);
+        assert.equal(r.headers['content-type'], type, name);
+        assert.equal(r.headers['cache-control'], cache, name);
+        assert.equal(r.headers['content-encoding'], encoding, `${name} for "${accept}"`);
+        assert.equal(r.headers.vary, 'Accept-Encoding', name);
+      }
+    }
+    fs.writeFileSync(path.join(nginx.dir, 'access.log'), ''); // the visit's bytes only
     const page = await context.newPage();
     await page.setViewport({ width: 800, height: 632 });
     // Every response's bytes on the wire, as Chromium's network log has
