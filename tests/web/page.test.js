@@ -442,6 +442,16 @@ test('without Web Audio the dialog works and "No sound" plays the show; the view
     assert.equal(await latch(), latchBefore, 'no viewer key reached port 0x60');
     const title = await page.$eval('#status', (e) => e.textContent);
     assert.equal(title, 'screenshot zebranium-001.png');
+    // Where the browser has no deflate of its own: stored blocks, the same pictures.
+    await page.evaluate(() => { window.CompressionStream = undefined; });
+    await page.keyboard.press('F12');
+    await page.waitForFunction(() => zebraniumTest.pngsPending === 0 &&
+      zebraniumTest.viewer.shots.length === 4, { timeout: 5000 });
+    const stored = await page.evaluate(() => zebraniumTest.viewer.shots.slice(2).map((p) =>
+      Array.from(Module.FS.readFile(p))));
+    assert.ok(stored[1].length > screen.w * screen.h * 3, 'not compressed');
+    assert.ok(Buffer.from(decodePng(Buffer.from(stored[0])).pixels).equals(Buffer.from(raw.pixels)));
+    assert.ok(Buffer.from(decodePng(Buffer.from(stored[1])).pixels).equals(Buffer.from(shown.pixels)));
     await page.keyboard.press('F9'); // on again
 
     // Leaving the page ends the program as closing the window does: Escape
