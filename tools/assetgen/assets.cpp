@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "level.h"
-#include "pcx_writer.h"
+#include "pcx_file.h"
 #include "pictures.h"
 #include "s3m_writer.h"
 #include "song.h"

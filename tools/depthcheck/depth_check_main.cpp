@@ -14,21 +14,17 @@
 #include "depth_check.h"
 #include "geometry/trig_tables.h"
 #include "platform/viewer/png_files.h"
-#include "scene_writer.h"
+#include "scene_file.h"
+#include "whole_file.h"
 
 namespace {
 
 constexpr int LIMIT = 20;
 
-std::vector<uint8_t> readAll(const std::string& path) {
+std::vector<uint8_t> readOrNothing(const std::string& path, size_t limit) {
   std::vector<uint8_t> bytes;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f)
-    return bytes;
-  int c = 0;
-  while ((c = std::fgetc(f)) != EOF)
-    bytes.push_back(static_cast<uint8_t>(c));
-  std::fclose(f);
+  std::string error;
+  readWholeFile(path, limit, bytes, error);
   return bytes;
 }
 
@@ -40,10 +36,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string data = argv[1];
-  const std::vector<uint8_t> keys = readAll(data + "/keys.dat");
+  const std::vector<uint8_t> keys = readOrNothing(data + "/keys.dat", COMMAND_FILE_LIMIT);
   // The scene is seen in palette 6 (palette 5 as stage 2 tints it); a title
   // file keeps 8-bit components.
-  const std::vector<uint8_t> title6 = readAll(data + "/title6.dat");
+  const std::vector<uint8_t> title6 = readOrNothing(data + "/title6.dat", TITLE_FILE_LIMIT);
   if (keys.empty() || title6.size() < 768) {
     std::fprintf(stderr, "zebranium-depthcheck: %s lacks keys.dat or title6.dat\n", data.c_str());
     return 1;
@@ -51,7 +47,7 @@ int main(int argc, char** argv) {
   const uint8_t* palette = title6.data() + title6.size() - 768;
   buildTrigTables(1);
   SceneMesh mesh;
-  decodeScene(readAll(data + "/level01.bi2"), mesh);
+  decodeScene(readOrNothing(data + "/level01.bi2", SCENE_FILE_LIMIT), mesh);
   auto centre = [&](int32_t face) {
     double c[3] = {0, 0, 0};
     for (int16_t v : mesh.faces[static_cast<size_t>(face)]) {

@@ -13,6 +13,19 @@ namespace {
 
 constexpr int W = 320;
 constexpr int H = 200;
+// The show's pixels are 1.2 times as tall as wide on a 4:3 screen.
+constexpr double PIXEL_ASPECT = 1.2;
+
+// The nearest of the DAC's 64 levels to an 8-bit component.
+uint8_t dacLevel(uint8_t component) {
+  return static_cast<uint8_t>((component * 63 + 127) / 255);
+}
+
+// The 8-bit component a DAC level shows as (63 -> 255).
+uint8_t shownLevel(uint8_t level) {
+  const uint8_t c = level > 63 ? 63 : level;
+  return static_cast<uint8_t>((c << 2) | (c >> 4));
+}
 
 // One axis of a resampling: for every output position, the source positions
 // and their weights (a tent as wide as a source step, at least one pixel).
@@ -87,17 +100,8 @@ int nearestEntry(const std::array<Rgb, 256>& palette, int r, int g, int b) {
   return best;
 }
 
-} // namespace
-
-uint8_t dacLevel(uint8_t component) {
-  return static_cast<uint8_t>((component * 63 + 127) / 255);
-}
-
-uint8_t shownLevel(uint8_t level) {
-  const uint8_t c = level > 63 ? 63 : level;
-  return static_cast<uint8_t>((c << 2) | (c >> 4));
-}
-
+// The framed picture, 320x200 RGBA: colours over black, as the quantiser
+// sees them, and the opacity (0 in the bars that Fit leaves).
 std::vector<uint8_t> framePicture(const PngPicture& picture, Framing framing,
                                   PictureReport& report) {
   // Over black, as the screen behind the picture is; the alpha goes along.
@@ -167,6 +171,8 @@ std::vector<uint8_t> framePicture(const PngPicture& picture, Framing framing,
   }
   return out;
 }
+
+} // namespace
 
 bool convertPicture(const PngPicture& picture, const PictureOptions& options, IndexedImage& out,
                     PictureReport& report, std::string& error) {

@@ -16,9 +16,6 @@ enum class Framing {
   Stretch // the picture's corners on the screen's corners
 };
 
-// The show's pixels are 1.2 times as tall as wide on a 4:3 screen.
-constexpr double PIXEL_ASPECT = 1.2;
-
 struct PictureOptions {
   Framing framing = Framing::Fit;
   bool dither = false;
@@ -44,16 +41,6 @@ struct PictureReport {
   // picture, see-through pixels left out.
   double meanError = 0;
 };
-
-// The nearest of the DAC's 64 levels to an 8-bit component.
-uint8_t dacLevel(uint8_t component);
-// The 8-bit component a DAC level shows as (63 -> 255).
-uint8_t shownLevel(uint8_t level);
-
-// The framed picture, 320x200 RGBA: colours over black, as the quantiser
-// sees them, and the opacity (0 in the bars that Fit leaves).
-std::vector<uint8_t> framePicture(const PngPicture& picture, Framing framing,
-                                  PictureReport& report);
 
 // False with a reason when the options cannot be met.
 bool convertPicture(const PngPicture& picture, const PictureOptions& options, IndexedImage& out,

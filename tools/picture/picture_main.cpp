@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pcx_writer.h"
+#include "pcx_file.h"
 #include "picture_convert.h"
 #include "png_input.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "scene_writer.h"
+#include "scene_file.h"
 
 enum class UpAxis {
   Y, // x right, y up, the front seen looking along -z (most exporters)

@@ -1,4 +1,4 @@
-#include "pcx_writer.h"
+#include "pcx_file.h"
 
 namespace {
 

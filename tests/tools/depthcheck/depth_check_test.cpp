@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "depth_check.h"
-#include "generated_assets.h"
 #include "geometry/trig_tables.h"
-#include "scene_writer.h"
+#include "scene_file.h"
 #include "support/test_machine.h"
+#include "tools/generated_assets.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The generator program: the ten files, byte for byte the same on every run.
 #include <gtest/gtest.h>
 
-#include "generated_assets.h"
 #include "support/test_machine.h"
+#include "tools/generated_assets.h"
 
 namespace {
 

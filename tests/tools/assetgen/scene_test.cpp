@@ -9,13 +9,13 @@
 #include <cmath>
 #include <string>
 
-#include "generated_assets.h"
 #include "geometry/scene_loader.h"
 #include "geometry/trig_tables.h"
 #include "level.h"
 #include "player/command_stream.h"
 #include "player/scene_motion.h"
-#include "scene_checks.h"
+#include "tools/generated_assets.h"
+#include "tools/scene_checks.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // tinted self.
 #include <gtest/gtest.h>
 
-#include "generated_assets.h"
-#include "pcx_writer.h"
+#include "pcx_file.h"
 #include "support/test_machine.h"
+#include "tools/generated_assets.h"
 
 namespace {
 

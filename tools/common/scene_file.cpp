@@ -1,4 +1,4 @@
-#include "scene_writer.h"
+#include "scene_file.h"
 
 #include <cstring>
 

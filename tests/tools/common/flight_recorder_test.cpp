@@ -12,7 +12,7 @@
 #include "geometry/trig_tables.h"
 #include "player/command_stream.h"
 #include "player/scene_motion.h"
-#include "scene_writer.h"
+#include "scene_file.h"
 #include "support/test_machine.h"
 
 namespace {

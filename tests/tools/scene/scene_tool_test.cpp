@@ -14,8 +14,8 @@
 #include "obj_scene.h"
 #include "player/face_pass.h"
 #include "player/scene_motion.h"
-#include "scene_checks.h"
 #include "support/test_machine.h"
+#include "tools/scene_checks.h"
 
 namespace {
 

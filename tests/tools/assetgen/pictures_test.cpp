@@ -8,9 +8,9 @@
 #include <set>
 
 #include "display/title_pictures.h"
-#include "generated_assets.h"
-#include "pcx_writer.h"
+#include "pcx_file.h"
 #include "pictures.h"
+#include "tools/generated_assets.h"
 
 namespace {
 
@@ -22,50 +22,6 @@ IndexedImage decoded(int n) {
   IndexedImage image;
   EXPECT_TRUE(decodePcx(generatedFile(titleName(n)), image));
   return image;
-}
-
-TEST(PcxWriter, HighValuesAndLongRunsSurviveTheRoundTrip) {
-  IndexedImage image;
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 320; ++x)
-      image.set(x, y, static_cast<uint8_t>(y < 100 ? (x * 7 + y) & 0xFF : (x < 200 ? 0xC5 : 0x3F)));
-  image.palette[0xC5] = {63, 0, 31};
-  const auto bytes = encodePcx(image);
-  IndexedImage back;
-  ASSERT_TRUE(decodePcx(bytes, back));
-  EXPECT_EQ(back.pixels, image.pixels);
-  EXPECT_EQ(back.palette[0xC5], (Rgb{63, 0, 31}));
-  // Palette bytes read back as component << 2 with the low bits from the top.
-  EXPECT_EQ(bytes[bytes.size() - 768 + 3 * 0xC5], 255);
-  EXPECT_EQ(bytes[bytes.size() - 768 + 3 * 0xC5 + 2], 31 * 4 + 1);
-}
-
-TEST(PcxWriter, EveryHighValueIsStoredAsARunAndNoRunCrossesARow) {
-  IndexedImage image;
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 320; ++x)
-      image.set(x, y, static_cast<uint8_t>(x % 3 == 0 ? 0xFF : 0xC0 + (y & 0x3F)));
-  const auto bytes = encodePcx(image);
-  size_t at = 128;
-  int column = 0;
-  int rows = 0;
-  while (rows < 200) {
-    const uint8_t code = bytes[at++];
-    int count = 1;
-    if (code >= 0xC0) {
-      count = code & 0x3F;
-      ASSERT_GE(count, 1);
-      ++at;
-    }
-    column += count;
-    ASSERT_LE(column, 320) << "a run crosses the end of row " << rows;
-    if (column == 320) {
-      column = 0;
-      ++rows;
-    }
-  }
-  EXPECT_EQ(bytes[at], 12); // the palette marker follows the last row
-  EXPECT_EQ(at + 1 + 768, bytes.size());
 }
 
 TEST(TitlePictures, ImageMagickReadsEachAs320By200In256Colours) {

@@ -13,10 +13,10 @@
 
 #include "display/title_pictures.h"
 #include "display/types.h"
-#include "generated_assets.h"
 #include "picture_convert.h"
 #include "platform/viewer/png_files.h"
 #include "support/test_machine.h"
+#include "tools/generated_assets.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "generated_assets.h"
 #include "song.h"
+#include "tools/generated_assets.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 
 #include "flight_keys.h"
 #include "flight_session.h"
-#include "generated_assets.h"
 #include "geometry/scene_loader.h"
 #include "geometry/triangle_fill.h"
 #include "geometry/trig_tables.h"
@@ -19,6 +18,7 @@
 #include "player/face_pass.h"
 #include "player/scene_motion.h"
 #include "support/test_machine.h"
+#include "tools/generated_assets.h"
 
 namespace {
 
