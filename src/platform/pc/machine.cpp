@@ -45,6 +45,8 @@ constexpr uint8_t TELETYPE_GRAPHICS_COLOUR = 7;
 // drawing without a wait or a poll still move the clock (and the frames) on.
 constexpr uint64_t PACE_SETTLE_NS = 1000000;
 
+void settlePaceDebt();
+
 void charge(uint64_t ns) {
   if (machine.pace == Pace::Period) {
     machine.paceDebtNs += ns;
@@ -187,6 +189,9 @@ HostBackend& currentHost() {
   return *host;
 }
 
+namespace {
+
+// Pays any pacing debt now.
 void settlePaceDebt() {
   if (machine.paceDebtNs == 0)
     return;
@@ -194,6 +199,8 @@ void settlePaceDebt() {
   machine.paceDebtNs = 0;
   currentHost().payDebt(debt);
 }
+
+} // namespace
 
 void keyEvent(uint8_t scanCode, uint8_t ascii, bool pressed) {
   if (machine.inputClosed)

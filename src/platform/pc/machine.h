@@ -45,9 +45,6 @@ public:
 void installHost(HostBackend* host, Pace pace, const std::vector<std::string>& environment);
 HostBackend& currentHost();
 
-// Pays any pacing debt now.
-void settlePaceDebt();
-
 // Key events as the keyboard controller delivers them.
 void keyEvent(uint8_t scanCode, uint8_t ascii, bool pressed);
 
