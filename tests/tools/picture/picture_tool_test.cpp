@@ -160,13 +160,11 @@ TEST(PictureTool, PhotographLikePictureIsQuantisedWithASmallError) {
 TEST(PictureTool, ColoursAreChosenAmongTheDacsOwn) {
   // Rounding after quantising would shift every chosen colour by up to 2 of
   // 255 and dithering would then spread errors the DAC never shows.
-  PngPicture picture;
-  picture.width = 320;
-  picture.height = 200;
+  FramedPicture picture;
   const std::vector<uint8_t> rgb = photographLike();
   for (size_t i = 0; i < 64000; ++i) {
-    picture.rgba.insert(picture.rgba.end(), &rgb[i * 3], &rgb[i * 3 + 3]);
-    picture.rgba.push_back(255);
+    std::copy_n(&rgb[i * 3], 3, &picture.rgba[i * 4]);
+    picture.rgba[i * 4 + 3] = 255;
   }
   for (const bool dither : {false, true}) {
     PictureOptions options;
@@ -353,7 +351,7 @@ TEST(PictureTool, UnreadablePicturesAndUnmetOptionsExitWithStatusTwo) {
       {{"--entries", "0-256", ok, "t.dat"}, "is not a range"},
       {{"--entries", "abc", ok, "t.dat"}, "--entries takes two entry numbers"},
       {{"--entries", "7-7", ok, "t.dat"}, "at least two entries"},
-      {{"--keep-palette", folder.file("none.dat"), ok, "t.dat"}, "cannot be read"},
+      {{"--keep-palette", folder.file("none.dat"), ok, "t.dat"}, "none.dat: No such file"},
       {{"--keep-palette", folder.file("short.dat"), ok, "t.dat"}, "too short"},
       {{"--fit", "--fill", ok, "t.dat"}, "only one of"},
       {{"--see-through", ok, "t.dat"}, "needs entry 0 outside --entries"},
