@@ -303,7 +303,7 @@ TEST(SceneTool, ModelsTooLargeForTheFileOrUnreadableAreRefused) {
       {"v 0 0 0\nf 1 2 3\n", {}, "names vertex 2 of 1"},
       {"v 0 0 0\nv 1 0 0\n", {}, "no faces"},
       {std::string(CUBE_OBJ), {"--up", "x"}, "--up takes y or z"},
-      {std::string(CUBE_OBJ), {"--scale", "-1"}, "--scale takes a number above 0"},
+      {std::string(CUBE_OBJ), {"--scale", "-1"}, "--scale takes a finite number above 0"},
       {std::string(CUBE_OBJ), {"--mirror"}, "unknown option --mirror"},
   };
   for (const Case& k : cases) {
