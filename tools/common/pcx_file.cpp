@@ -65,10 +65,15 @@ bool decodePcx(const std::vector<uint8_t>& bytes, IndexedImage& image) {
   const int height = get16(bytes, 10) - get16(bytes, 6) + 1;
   if (width <= 0 || height <= 0 || get16(bytes, 66) != width)
     return false;
+  const size_t paletteAt = bytes.size() - 768;
+  // A run of two bytes makes at most 63 pixels: a header that promises more
+  // than the bytes can hold is refused before anything is allocated.
+  const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+  if (pixels > 63 * (paletteAt - 128))
+    return false;
   image.width = width;
   image.height = height;
-  image.pixels.assign(static_cast<size_t>(width * height), 0);
-  const size_t paletteAt = bytes.size() - 768;
+  image.pixels.assign(pixels, 0);
   size_t at = 128;
   size_t filled = 0;
   while (filled < image.pixels.size()) {

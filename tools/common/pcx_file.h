@@ -12,5 +12,6 @@
 std::vector<uint8_t> encodePcx(const IndexedImage& image);
 
 // Inverse of encodePcx for files it wrote (and for any plain 8-bit PCX whose rows
-// carry no padding); false when the bytes are not such a file.
+// carry no padding); false when the bytes are not such a file, or promise
+// more pixels than they could hold.
 bool decodePcx(const std::vector<uint8_t>& bytes, IndexedImage& image);

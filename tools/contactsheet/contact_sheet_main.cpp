@@ -9,6 +9,7 @@
 #include "pcx_file.h"
 #include "platform/viewer/png_files.h"
 #include "tinted_palette.h"
+#include "tool_main.h"
 #include "whole_file.h"
 
 namespace {
@@ -49,9 +50,7 @@ struct Sheet {
   }
 };
 
-} // namespace
-
-int main(int argc, char** argv) {
+int makeSheet(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: zebranium-contactsheet DATA_FOLDER OUT.png\n");
     return 2;
@@ -86,4 +85,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  return runTool("zebranium-contactsheet", argc, argv, makeSheet);
 }
