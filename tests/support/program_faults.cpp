@@ -60,6 +60,11 @@ std::string descriptorPath(pid_t thread, uint64_t fd) {
       _exit(126);
     signal(SIGXFSZ, SIG_IGN); // the write returns EFBIG instead
   }
+  if (setup.addressSpace != 0) {
+    const rlimit limit{setup.addressSpace, setup.addressSpace};
+    if (setrlimit(RLIMIT_AS, &limit) != 0)
+      _exit(126);
+  }
   for (const std::string& e : setup.environment)
     putenv(const_cast<char*>(e.c_str()));
   if (setup.fault == WriteFault::InterruptAtWrite && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr))

@@ -20,6 +20,7 @@ enum class WriteFault {
 struct FaultSetup {
   WriteFault fault = WriteFault::None;
   uint64_t fileSizeLimit = 2;           // bytes any file of the program may reach
+  uint64_t addressSpace = 0;            // RLIMIT_AS in bytes unless 0, whatever the fault
   int signal = SIGTERM;                 // sent at the first write of output's temporary file
   std::string output;                   // the file the program writes
   std::vector<std::string> environment; // "NAME=value", added to the test's own

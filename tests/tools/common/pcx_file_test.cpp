@@ -51,4 +51,32 @@ TEST(PcxWriter, EveryHighValueIsStoredAsARunAndNoRunCrossesARow) {
   EXPECT_EQ(at + 1 + 768, bytes.size());
 }
 
+TEST(PcxWriter, AHeaderPromisingMorePixelsThanTheBytesHoldIsRefused) {
+  // 65536 x 65536 from a file of 1000 bytes: refused before four gigabytes
+  // are set aside for it (their count once overflowed an int). The same
+  // bytes with a header that fits decode.
+  std::vector<uint8_t> bytes(1000, 0);
+  bytes[0] = 10;
+  bytes[3] = 8;
+  bytes[65] = 1;
+  auto header = [&](int width, int height) {
+    bytes[8] = static_cast<uint8_t>((width - 1) & 0xFF);
+    bytes[9] = static_cast<uint8_t>((width - 1) >> 8);
+    bytes[10] = static_cast<uint8_t>((height - 1) & 0xFF);
+    bytes[11] = static_cast<uint8_t>((height - 1) >> 8);
+    bytes[66] = static_cast<uint8_t>(width & 0xFF);
+    bytes[67] = static_cast<uint8_t>(width >> 8);
+  };
+  IndexedImage image;
+  header(65536, 65536);
+  EXPECT_FALSE(decodePcx(bytes, image));
+  for (size_t at = 128; at < bytes.size() - 769; at += 2) {
+    bytes[at] = 0xC0 | 63;
+    bytes[at + 1] = 5;
+  }
+  header(63 * 51, 1);
+  ASSERT_TRUE(decodePcx(bytes, image));
+  EXPECT_EQ(image.pixels, std::vector<uint8_t>(63 * 51, 5));
+}
+
 } // namespace

@@ -162,4 +162,39 @@ TEST(DepthCheck, TheShowsFlightPaintsNearOverFar) {
   EXPECT_LE(report.worstPixels(), LIMIT);
 }
 
+TEST(DepthCheck, InputsItCannotUseAreRefusedByName) {
+  // One scene loads in the tool's decoder but not in the show's loader.
+  std::vector<uint8_t> badCorner = squareBeforeSlope(250);
+  badCorner[badCorner.size() - 1] = 0x7F;
+  struct Case {
+    const char* what;
+    const char* file;
+    std::vector<uint8_t> bytes;
+    int status;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"empty scene", "level01.bi2", {}, 1, "level01.bi2: not a scene file"},
+      {"scene cut short", "level01.bi2", {5, 0, 1, 2}, 1, "level01.bi2: not a scene file"},
+      {"corner past the vertices", "level01.bi2", badCorner, 2, "level01.bi2: face 2 names vertex"},
+      {"empty flight", "keys.dat", {}, 1, "keys.dat: an empty command stream"},
+      {"short title", "title6.dat", std::vector<uint8_t>(500, 1), 1,
+       "title6.dat: too short to be a title picture"},
+  };
+  for (const Case& k : cases) {
+    TempFolder data;
+    for (const char* name : {"title6.dat", "keys.dat", "level01.bi2"})
+      data.write(name, generatedFile(name));
+    data.write(k.file, k.bytes);
+    const ProgramRun run = runProgramOfBuild("zebranium-depthcheck", {data.path()});
+    EXPECT_EQ(run.status, k.status) << k.what << ": " << run.err;
+    EXPECT_NE(run.err.find(data.file(k.says)), std::string::npos) << k.what << ": " << run.err;
+  }
+  TempFolder empty;
+  const ProgramRun run = runProgramOfBuild("zebranium-depthcheck", {empty.path()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find(empty.file("keys.dat: No such file or directory")), std::string::npos)
+      << run.err;
+}
+
 } // namespace
