@@ -11,6 +11,15 @@ set(ZEBRANIUM_INSTALL_GAMESDIR "games"
 set(ZEBRANIUM_INSTALL_GAMEDATADIR "${CMAKE_INSTALL_DATAROOTDIR}/games/zebranium"
   CACHE STRING "Where the show's files are installed, under the prefix")
 
+# The programs find the installed files from the folder they run from.
+foreach(dir GAMESDIR GAMEDATADIR)
+  cmake_path(ABSOLUTE_PATH ZEBRANIUM_INSTALL_${dir} BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX}
+    OUTPUT_VARIABLE installed_${dir})
+endforeach()
+file(RELATIVE_PATH ZEBRANIUM_GAMES_TO_DATA ${installed_GAMESDIR} ${installed_GAMEDATADIR})
+target_compile_definitions(zebranium_viewer PRIVATE
+  ZEBRANIUM_INSTALLED_DATA="${ZEBRANIUM_GAMES_TO_DATA}")
+
 # Each program with the section of its manual page.
 set(ZEBRANIUM_GAMES zebranium zebranium-render)
 set(ZEBRANIUM_TOOLS zebranium-picture zebranium-scene zebranium-fly zebranium-contactsheet

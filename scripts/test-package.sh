@@ -4,8 +4,9 @@
 # warning from lintian, and, unpacked into a temporary folder, with a valid
 # desktop entry and AppStream metainfo, a manual page for every program that
 # formats without a warning, icons of the sizes their folders name, one
-# version throughout, and a runner that, started from an unrelated folder
-# without --data, gives the kept whole-run trace.
+# version throughout (what the games' --version says too), and a runner
+# that, started from an unrelated folder without --data, gives the kept
+# whole-run trace.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -85,16 +86,19 @@ for page in "$root"/usr/share/man/man*/*; do
     fail "${page#"$root"} does not name zebranium $cmake_version"
 done
 
+for program in "$root"/usr/games/*; do
+  answer="$("$program" --version 2>&1)" || fail "$(basename "$program") --version failed: $answer"
+  [ "$answer" = "$(basename "$program") $cmake_version" ] ||
+    fail "$(basename "$program") --version says '$answer', CMake $cmake_version"
+done
+
 echo "== the unpacked runner from another folder"
 set +e
-(cd "$elsewhere" && "$root/usr/games/zebranium-render" --keys pgdn@0.2,enter@0.4 \
-  --trace "$elsewhere/run.trace" > "$elsewhere/out" 2> "$elsewhere/err")
+(cd "$elsewhere" && env -u ZEBRANIUM_DATA "$root/usr/games/zebranium-render" \
+  --keys pgdn@0.2,enter@0.4 --trace "$elsewhere/run.trace" > "$elsewhere/out" 2> "$elsewhere/err")
 status=$?
 set -e
-if [ "$status" -eq 255 ] && grep -q "demo.s3m: No such file or directory" "$elsewhere/err"; then
-  echo "skipped: the unpacked runner does not find its data from another folder yet" \
-    "(it read only the empty folder it was started in)"
-elif [ "$status" -ne 0 ]; then
+if [ "$status" -ne 0 ]; then
   fail "the runner ended with status $status: $(cat "$elsewhere/err")"
 elif ! cmp -s "$elsewhere/run.trace" tests/shell/golden/whole_run.trace; then
   fail "the runner's trace differs from tests/shell/golden/whole_run.trace"

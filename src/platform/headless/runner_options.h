@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "platform/viewer/program_info.h"
 
 struct RunnerOptions {
-  std::string dataDir = ".";
+  ProgramAsk ask = ProgramAsk::Run; // --help or --version: nothing is run
+  std::string dataDir;              // --data; "" finds the show's files as the window does
   HeadlessOptions host;
   std::string videoPath; // --video: the whole run as one video file
   bool videoNative = false;
@@ -16,7 +18,7 @@ struct RunnerOptions {
 };
 
 // Parses argv; on a bad option returns false with a message that says what
-// was wrong.
+// was wrong. --help and --version end the parsing with options.ask set.
 bool parseRunnerOptions(const std::vector<std::string>& args, RunnerOptions& options,
                         std::string& error);
 

@@ -32,6 +32,7 @@ struct Machine {
   uint64_t changeCount = 0; // bumped by every visible change, for presentation
   std::vector<std::string> environmentStrings;
   std::vector<char*> environmentPointers;
+  std::string hostNotes; // what hostWriteError told the host's standard error
 };
 
 Machine machine;
@@ -173,6 +174,7 @@ void installHost(HostBackend* newHost, Pace pace, const std::vector<std::string>
   machine.keyBuffer.clear();
   machine.inputClosed = false;
   machine.outputColour = 7;
+  machine.hostNotes.clear();
   resetScreen(VIDEO_MODE_TEXT);
   machine.environmentStrings = environment;
   machine.environmentPointers.clear();
@@ -391,6 +393,19 @@ void hostWriteError(const char* text) {
   std::fflush(stdout);
   std::fputs(text, stderr);
   std::fflush(stderr);
+  machine.hostNotes += text;
+}
+
+const std::string& machineHostNotes() {
+  return machine.hostNotes;
+}
+
+void machineClearHostNotes() {
+  machine.hostNotes.clear();
+}
+
+void machineTeletype(const char* text) {
+  teletype(text);
 }
 
 // ---- keyboard ----------------------------------------------------------------

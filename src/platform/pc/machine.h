@@ -62,6 +62,14 @@ void machineSetKeyboardLatch(uint8_t scanCode);
 // when it differs from the count it last presented.
 uint64_t machineChangeCount();
 
+// What the program told the host's standard error beside the DOS console
+// (hostWriteError), since the host was installed.
+const std::string& machineHostNotes();
+void machineClearHostNotes();
+// Writes onto the emulated screen at the cursor as the BIOS teletype does,
+// and nowhere else.
+void machineTeletype(const char* text);
+
 // The screen as it stands.
 constexpr uint32_t MACHINE_TEXT_BYTES = TEXT_ROWS * TEXT_COLUMNS * 2;
 constexpr uint32_t MACHINE_DAC_BYTES = 768;
