@@ -190,6 +190,12 @@ FaultyRun runWithWriteFault(const std::string& program, const std::vector<std::s
       kill(pid, SIGTERM);
       told = true;
     }
+    if (!ended && !told && setup.terminateAfterMs > 0 &&
+        std::chrono::steady_clock::now() - start >
+            std::chrono::milliseconds(setup.terminateAfterMs)) {
+      kill(pid, SIGTERM);
+      told = true;
+    }
     if (!ended && !killed && std::chrono::steady_clock::now() - start > DEADLINE) {
       kill(pid, SIGKILL);
       killed = true;

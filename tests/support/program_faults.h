@@ -28,6 +28,7 @@ struct FaultSetup {
   // host keeps the last screen): it is sent SIGTERM once what it prints
   // names the output.
   bool endOnceItTells = false;
+  int terminateAfterMs = 0; // SIGTERM this long after the start, unless 0
 };
 
 struct FaultyRun {

@@ -17,6 +17,7 @@
 #include "player/command_stream.h"
 #include "player/face_pass.h"
 #include "player/scene_motion.h"
+#include "support/program_faults.h"
 #include "support/test_machine.h"
 #include "tools/generated_assets.h"
 
@@ -202,6 +203,24 @@ TEST(FlyTool, RefusesUnknownOptionsAndUnreadableFilesBeforeAnyWindow) {
   const ProgramRun missing = runProgramOfBuild("zebranium-fly", {"--replay", "/nonexistent/k.dat"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("/nonexistent/k.dat"), std::string::npos) << missing.err;
+}
+
+TEST(FlyTool, AnInterruptDuringTheFlightClosesTheWindowAndKeepsTheFlight) {
+  // Written only once the flight is over: an interrupt (Ctrl-C, SIGTERM)
+  // reaches the window, which closes, and the ticks flown so far are kept.
+  TempFolder folder;
+  FaultSetup setup;
+  setup.environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+  setup.terminateAfterMs = 700;
+  setup.output = folder.file("keys.dat");
+  const FaultyRun run = runWithWriteFault(
+      "zebranium-fly", {"--data", generatedFolder(), "--out", setup.output}, setup);
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string bytes = readFileText(setup.output);
+  EXPECT_GE(bytes.size(), 3u) << run.out;
+  EXPECT_EQ(bytes, std::string(bytes.size(), '0')) << "nothing but idle ticks was flown";
+  EXPECT_NE(run.out.find(std::to_string(bytes.size()) + " ticks flown"), std::string::npos)
+      << run.out;
 }
 
 } // namespace
