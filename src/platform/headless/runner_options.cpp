@@ -42,7 +42,7 @@ bool parseSeconds(const std::string& text, double& value) {
 bool checkWritableFolder(const std::string& dir, std::string& error) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  if (!std::filesystem::is_directory(dir)) {
+  if (!std::filesystem::is_directory(dir, ec)) {
     error = "--frames: " + dir + " is not a folder that can be made";
     return false;
   }
