@@ -79,13 +79,16 @@ test('every file of the site has its .br and .gz beside it, and the release arch
     assert.ok(fs.readFileSync(path.join(SITE, 'fonts', `${font}.copyright`), 'utf8').length > 500);
   }
   assert.match(fs.readFileSync(path.join(SITE, 'fonts', 'default8x16.psf.copyright'), 'utf8'), /GPL/);
-  // The manifest's icons are PNGs of the sizes it says.
+  // The manifest's icons are the program's own, PNGs of the sizes it says,
+  // one at least 144 pixels square as browsers want for an app.
   const manifest = JSON.parse(fs.readFileSync(path.join(SITE, 'manifest.webmanifest'), 'utf8'));
   assert.equal(manifest.name, 'ZeBRaNiUM');
-  assert.ok(manifest.icons.some((i) => i.sizes === '512x512') && manifest.icons.some((i) => i.sizes === '192x192'));
+  assert.ok(manifest.icons.some((i) => Number(i.sizes.split('x')[0]) >= 144), JSON.stringify(manifest.icons));
   for (const icon of manifest.icons) {
     const png = fs.readFileSync(path.join(SITE, icon.src));
     assert.equal(`${png.readUInt32BE(16)}x${png.readUInt32BE(20)}`, icon.sizes, icon.src);
+    const own = path.join(WEB_BUILD, 'src', 'platform', 'web', 'icons', icon.sizes, 'apps', 'zebranium.png');
+    assert.ok(png.equals(fs.readFileSync(own)), `${icon.src} is the program's icon`);
   }
   // The service worker keeps every file the page needs, and nothing compressed.
   const worker = fs.readFileSync(path.join(SITE, 'service-worker.js'), 'utf8');
@@ -126,7 +129,7 @@ test('the local server sends the precompressed files, caches by name and ETag, a
 
     // What is not named by its hash is revalidated: the ETag answers 304.
     const types = [['/', 'text/html; charset=utf-8'], [`/${pageScript}`, 'text/javascript; charset=utf-8'],
-      ['/manifest.webmanifest', 'application/manifest+json'], ['/icons/icon-192.png', 'image/png'],
+      ['/manifest.webmanifest', 'application/manifest+json'], ['/icons/icon-32.png', 'image/png'],
       ['/data/title1.dat', 'application/octet-stream']];
     for (const [name, type] of types) {
       const r = await get(server.url, name, { 'Accept-Encoding': 'gzip' });

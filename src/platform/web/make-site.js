@@ -7,7 +7,7 @@
 //     worker and the data keep their names (served for revalidation);
 //   - the two console fonts uncompressed (the server compresses them), with
 //     their licence notices beside them;
-//   - the web app manifest, its icons (drawn from the first title picture)
+//   - the web app manifest with the program's icons (zebranium-assetgen's)
 //     and the service worker that keeps the whole site for offline use;
 //   - beside every file, NAME.br and NAME.gz for servers that send files
 //     precompressed;
@@ -15,7 +15,7 @@
 // The new site is written beside the old one and swapped in at the end, so a
 // failed run leaves the old site.
 //   node make-site.js --program DIR --page DIR --data DIR --out SITE --tar FILE
-//                     [--wasm-opt FLAGS] [--font FILE=LICENCE...]
+//                     --icons DIR [--wasm-opt FLAGS] [--font FILE=LICENCE...]
 'use strict';
 const { execFileSync } = require('child_process');
 const crypto = require('crypto');
@@ -25,7 +25,8 @@ const zlib = require('zlib');
 
 const DATA_FILES = ['title1.dat', 'title2.dat', 'title3.dat', 'title4.dat', 'title5.dat',
   'title6.dat', 'title7.dat', 'level01.bi2', 'keys.dat', 'demo.s3m'];
-const ICON_SIZES = [192, 512];
+// The program's icons (zebranium-assetgen --icons) the page names.
+const ICON_SIZES = [32, 128, 256];
 
 function parseArguments(argv) {
   const options = { fonts: [], wasmOpt: '' };
@@ -37,13 +38,14 @@ function parseArguments(argv) {
       case '--data': options.data = value; break;
       case '--out': options.out = value; break;
       case '--tar': options.tar = value; break;
+      case '--icons': options.icons = value; break;
       case '--wasm-opt': options.wasmOpt = value; break;
       case '--font': options.fonts.push(value.split('=')); break;
       default: throw new Error(`unknown argument ${argv[i]}`);
     }
     ++i;
   }
-  for (const key of ['program', 'page', 'data', 'out', 'tar']) {
+  for (const key of ['program', 'page', 'data', 'out', 'tar', 'icons']) {
     if (!options[key]) throw new Error(`--${key} is missing`);
   }
   return options;
@@ -51,84 +53,6 @@ function parseArguments(argv) {
 
 const hashOf = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
 const hashed = (name, bytes) => name.replace(/(\.[a-z]+)$/, `.${hashOf(bytes).slice(0, 12)}$1`);
-
-// ---- the icons ----------------------------------------------------------------
-
-// A title picture: a 320x200 PCX file, run-length coded, 256 colours, the
-// palette (8-bit components) in its last 768 bytes after a 0x0C byte.
-function decodePcx(bytes) {
-  const width = bytes.readUInt16LE(8) - bytes.readUInt16LE(4) + 1;
-  const height = bytes.readUInt16LE(10) - bytes.readUInt16LE(6) + 1;
-  const pitch = bytes.readUInt16LE(66);
-  const pixels = new Uint8Array(width * height);
-  let at = 128;
-  for (let y = 0; y < height; ++y) {
-    let x = 0;
-    while (x < pitch) {
-      let count = 1;
-      let value = bytes[at++];
-      if ((value & 0xc0) === 0xc0) {
-        count = value & 0x3f;
-        value = bytes[at++];
-      }
-      for (; count > 0 && x < pitch; --count, ++x) {
-        if (x < width) pixels[y * width + x] = value;
-      }
-    }
-  }
-  const palette = bytes.subarray(bytes.length - 768);
-  if (bytes[bytes.length - 769] !== 0x0c) throw new Error('the title picture has no palette');
-  return { width, height, pixels, palette };
-}
-
-// The logo's middle as it shows on a 4:3 screen (pixels 1.2 times as tall as
-// wide), square, sampled at each icon pixel's centre: the picture's own
-// pixels in its own palette, as the screen showed them.
-function iconFrom(picture, size) {
-  const cropHeight = picture.height;
-  const cropWidth = Math.round(cropHeight * 1.2);
-  const left = Math.floor((picture.width - cropWidth) / 2);
-  const indices = new Uint8Array(size * size);
-  for (let y = 0; y < size; ++y) {
-    const sy = Math.floor(((y + 0.5) * cropHeight) / size);
-    for (let x = 0; x < size; ++x) {
-      const sx = Math.floor(((x + 0.5) * cropWidth) / size);
-      indices[y * size + x] = picture.pixels[sy * picture.width + left + sx];
-    }
-  }
-  return indices;
-}
-
-function pngChunk(type, data) {
-  const out = Buffer.alloc(12 + data.length);
-  out.writeUInt32BE(data.length, 0);
-  out.write(type, 4, 'latin1');
-  data.copy(out, 8);
-  out.writeUInt32BE(crc32(out.subarray(4, 8 + data.length)), 8 + data.length);
-  return out;
-}
-
-function crc32(bytes) {
-  let c = 0xffffffff;
-  for (const b of bytes) {
-    c ^= b;
-    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  }
-  return (c ^ 0xffffffff) >>> 0;
-}
-
-function encodeIndexedPng(size, indices, palette) {
-  const rows = Buffer.alloc((size + 1) * size);
-  for (let y = 0; y < size; ++y) Buffer.from(indices.subarray(y * size, (y + 1) * size)).copy(rows, y * (size + 1) + 1);
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(size, 0);
-  header.writeUInt32BE(size, 4);
-  header[8] = 8;
-  header[9] = 3;
-  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    pngChunk('IHDR', header), pngChunk('PLTE', Buffer.from(palette)),
-    pngChunk('IDAT', zlib.deflateSync(rows, { level: 9 })), pngChunk('IEND', Buffer.alloc(0))]);
-}
 
 // ---- the site -------------------------------------------------------------------
 
@@ -174,10 +98,10 @@ function main() {
   sizes[wasmName] = wasm.length;
   for (const name of DATA_FILES) sizes[`data/${name}`] = fs.statSync(path.join(fresh, 'data', name)).size;
 
-  const logo = decodePcx(fs.readFileSync(path.join(options.data, 'title1.dat')));
   const icons = ICON_SIZES.map((size) => {
     const name = `icons/icon-${size}.png`;
-    write(name, encodeIndexedPng(size, iconFrom(logo, size), logo.palette));
+    const own = path.join(options.icons, `${size}x${size}`, 'apps', 'zebranium.png');
+    fs.copyFileSync(own, path.join(fresh, name));
     return { src: name, sizes: `${size}x${size}`, type: 'image/png' };
   });
   const manifest = JSON.parse(fs.readFileSync(path.join(options.page, 'manifest.webmanifest'), 'utf8'));
@@ -199,8 +123,9 @@ function main() {
 
   // The service worker keeps exactly this site: its version is a hash of all
   // of it, so a new build replaces the whole set.
+  // (The larger icons are the browser's to fetch when it installs the app.)
   const kept = ['./', 'index.html', pageName, glueName, wasmName, 'manifest.webmanifest',
-    ...icons.map((i) => i.src), ...DATA_FILES.map((n) => `data/${n}`),
+    icons[0].src, ...DATA_FILES.map((n) => `data/${n}`),
     ...Object.keys(sizes).filter((n) => n.startsWith('fonts/'))];
   const everything = kept.filter((n) => n !== './').map((n) => fs.readFileSync(path.join(fresh, n)));
   const version = hashOf(Buffer.concat(everything)).slice(0, 12);
