@@ -146,7 +146,7 @@ async function main() {
   try {
     const root = browser.process().pid;
     const page = await browser.newPage();
-    await page.setViewport({ width: 800, height: 632 });
+    await page.setViewport({ width: 800, height: 686 });
     const loadStart = Date.now();
     await page.goto(address + query, { waitUntil: 'load' });
     await page.waitForFunction(() => window.zebraniumTest.state === 'ready', { timeout: 60000 });

@@ -4,9 +4,9 @@
 # (the headless runner, for node), then serves the site on 127.0.0.1.
 #   scripts/web.sh            build and serve (PORT=8080 by default)
 #   scripts/web.sh --build    build only
-# libopenmpt, libpng and zlib are built for WebAssembly once, from Debian's own
-# source packages (libopenmpt at the version of the native build), into
-# build-web/deps/.
+# libopenmpt, libpng, zlib and libzip are built for WebAssembly once, from
+# Debian's own source packages (libopenmpt and libzip at the versions of the
+# native build), into build-web/deps/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
@@ -14,8 +14,8 @@ ROOT="$PWD"
 BUILD_ONLY=0
 [ "${1:-}" = "--build" ] && BUILD_ONLY=1
 
-PACKAGES=(build-essential cmake emscripten binaryen brotli zopfli dpkg-dev libopenmpt-dev console-data
-  console-setup-linux)
+PACKAGES=(build-essential cmake emscripten binaryen brotli zopfli dpkg-dev libopenmpt-dev libzip-dev
+  console-data console-setup-linux)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -45,13 +45,16 @@ OPENMPT_VERSION="$(dpkg-query -W -f='${source:Version}' libopenmpt-dev)"
 STAMP="$PREFIX/.built-from"
 WANT="libopenmpt=$OPENMPT_VERSION emscripten=$(dpkg-query -W -f='${Version}' emscripten)"
 
-build_deps() {
-  rm -rf "$DEPS"
-  mkdir -p "$DEPS/apt/etc/sources.list.d" "$DEPS/apt/lists/partial" "$PREFIX"
-  # Source entries for the machine's own Debian archives, in a private apt
-  # state so that the system's own lists stay as they are. The security
-  # archive serves no source packages, so it is left out.
+# Source entries for the machine's own Debian archives, in a private apt
+# state so that the system's own lists stay as they are. The security
+# archive serves no source packages, so it is left out.
+APT=(-o "Dir::Etc::SourceList=$DEPS/apt/etc/sources.list"
+     -o "Dir::Etc::SourceParts=$DEPS/apt/etc/sources.list.d"
+     -o "Dir::State::Lists=$DEPS/apt/lists")
+source_lists() {
+  mkdir -p "$DEPS/apt/etc/sources.list.d" "$DEPS/apt/lists/partial"
   : > "$DEPS/apt/etc/sources.list"
+  rm -f "$DEPS/apt/etc/sources.list.d/"*
   if [ -f /etc/apt/sources.list ]; then
     grep -E '^deb ' /etc/apt/sources.list | grep -v -- '-security' | sed 's/^deb /deb-src /' \
       > "$DEPS/apt/etc/sources.list" || true
@@ -62,10 +65,14 @@ build_deps() {
          /(^|\n)Types:[^\n]*deb/ && !/(^|\n)Suites:[^\n]*-security/' "$f" |
       sed 's/^Types:.*/Types: deb-src/' > "$DEPS/apt/etc/sources.list.d/$(basename "$f")"
   done
-  local apt=(-o "Dir::Etc::SourceList=$DEPS/apt/etc/sources.list"
-             -o "Dir::Etc::SourceParts=$DEPS/apt/etc/sources.list.d"
-             -o "Dir::State::Lists=$DEPS/apt/lists")
-  apt-get "${apt[@]}" update -qq
+  apt-get "${APT[@]}" update -qq
+}
+
+build_deps() {
+  rm -rf "$DEPS"
+  mkdir -p "$PREFIX"
+  source_lists
+  local apt=("${APT[@]}")
   (cd "$DEPS" && apt-get "${apt[@]}" source -qq "libopenmpt=$OPENMPT_VERSION" zlib libpng1.6 > source.log 2>&1) ||
     { cat "$DEPS/source.log"; exit 1; }
 
@@ -94,6 +101,31 @@ build_deps() {
 
 if [ "$(cat "$STAMP" 2> /dev/null)" != "$WANT" ]; then
   build_deps
+fi
+
+# libzip, for the page's version reader: on a stamp of its own, so that it
+# joins deps built before it without building them again. CMake's size
+# checks cannot read WebAssembly objects, so the two sizes are told.
+LIBZIP_VERSION="$(dpkg-query -W -f='${source:Version}' libzip-dev)"
+LIBZIP_STAMP="$PREFIX/.libzip-built-from"
+LIBZIP_WANT="libzip=$LIBZIP_VERSION emscripten=$(dpkg-query -W -f='${Version}' emscripten)"
+if [ "$(cat "$LIBZIP_STAMP" 2> /dev/null)" != "$LIBZIP_WANT" ]; then
+  source_lists
+  rm -rf "$DEPS"/libzip-*/ "$DEPS"/libzip_*
+  (cd "$DEPS" && apt-get "${APT[@]}" source -qq "libzip=$LIBZIP_VERSION" > libzip-source.log 2>&1) ||
+    { cat "$DEPS/libzip-source.log"; exit 1; }
+  echo "Building libzip $LIBZIP_VERSION for WebAssembly"
+  (cd "$DEPS"/libzip-*/ &&
+     emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+       -DBUILD_SHARED_LIBS=OFF -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF \
+       -DBUILD_DOC=OFF -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF \
+       -DENABLE_GNUTLS=OFF -DENABLE_OPENSSL=OFF -DENABLE_MBEDTLS=OFF -DENABLE_COMMONCRYPTO=OFF \
+       -DENABLE_WINDOWS_CRYPTO=OFF -DZLIB_INCLUDE_DIR="$PREFIX/include" \
+       -DZLIB_LIBRARY="$PREFIX/lib/libz.a" \
+       -DHAVE_SIZEOF_OFF_T=TRUE -DSIZEOF_OFF_T=8 -DHAVE_SIZEOF_SIZE_T=TRUE -DSIZEOF_SIZE_T=4 &&
+     cmake --build build-web -j"$JOBS" && cmake --install build-web) > "$DEPS/libzip.log" 2>&1 ||
+    { tail -30 "$DEPS/libzip.log"; exit 1; }
+  echo "$LIBZIP_WANT" > "$LIBZIP_STAMP"
 fi
 
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release \

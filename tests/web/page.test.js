@@ -13,7 +13,7 @@ const zlib = require('zlib');
 const puppeteer = require('puppeteer-core');
 const { ROOT, DATA, SITE, SB16_KEYS, tempFolder, runRunner } = require('./support');
 
-const VIEWPORT = { width: 800, height: 632 }; // the canvas area is 800x600
+const VIEWPORT = { width: 800, height: 686 }; // the canvas area is 800x600
 const shots = process.env.ZEBRANIUM_WEB_SHOTS || '';
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -325,7 +325,7 @@ test('Escape ends the show with the farewell on the canvas', async () => {
     assert.ok(shown.share === 1 && shown.lit > 0, JSON.stringify(shown));
     await shot(page, '7-escape.png');
     // The picture follows the page's size, 4:3 inside whatever it is given.
-    await page.setViewport({ width: 1000, height: 432 });
+    await page.setViewport({ width: 1000, height: 486 });
     await sleep(300);
     const resized = await canvasMatchesScreen(page);
     assert.ok(resized.share === 1 && Math.abs(resized.ratio - 4 / 3) < 0.01, JSON.stringify(resized));

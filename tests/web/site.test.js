@@ -257,7 +257,7 @@ test('behind nginx: a first visit costs at most 700 KB on the wire, installs as 
     }
     fs.writeFileSync(path.join(nginx.dir, 'access.log'), ''); // the visit's bytes only
     const page = await context.newPage();
-    await page.setViewport({ width: 800, height: 632 });
+    await page.setViewport({ width: 800, height: 686 });
     // Every response's bytes on the wire, as Chromium's network log has
     // them, for the page and for the service worker it starts.
     const wire = new Map();
@@ -310,7 +310,7 @@ test('behind nginx: a first visit costs at most 700 KB on the wire, installs as 
     nginx.child.kill();
     await new Promise((resolve) => nginx.child.once('exit', resolve));
     const offline = await context.newPage();
-    await offline.setViewport({ width: 800, height: 632 });
+    await offline.setViewport({ width: 800, height: 686 });
     const offlineSession = await offline.createCDPSession();
     await offlineSession.send('Network.enable');
     await offlineSession.send('Network.emulateNetworkConditions',

@@ -21,6 +21,7 @@
 #include "platform/live/x11_window.h"
 #include "platform/pc/machine.h"
 #include "platform/viewer/held_screen.h"
+#include "platform/viewer/key_help.h"
 #include "platform/viewer/host_startup.h"
 #include "platform/viewer/period_timeline.h"
 #include "platform/viewer/picture_geometry.h"
@@ -45,8 +46,8 @@ constexpr uint64_t BUSY_PRESENT_NS = 50 * NS_PER_MS;
 constexpr uint64_t IDLE = UINT64_MAX;
 
 const char* const TITLE = "ZeBRaNiUM";
-const char* const TITLE_KEYS =
-    "ZeBRaNiUM - F7/F8 volume, F9 pause, F10 hold fast, F12 screenshot, Alt+Enter fullscreen";
+// "ZeBRaNiUM - F7/F8 volume, F9 pause, ...", the list the page's help shows too.
+const std::string TITLE_KEYS = std::string(TITLE) + " - " + viewerKeysTitle();
 
 class WindowHost final : public HostBackend, WindowEventOwner {
 public:
@@ -99,7 +100,7 @@ public:
       SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The picture is composed here into the window's own pixels: no
     // renderer, so no graphics library is started for it.
-    window_ = SDL_CreateWindow(TITLE_KEYS, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+    window_ = SDL_CreateWindow(TITLE_KEYS.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                height, SDL_WINDOW_RESIZABLE);
     if (!window_) {
       error = SDL_GetError();

@@ -14,6 +14,7 @@
 #include "platform/pc/machine.h"
 #include "platform/viewer/held_screen.h"
 #include "platform/viewer/host_startup.h"
+#include "platform/viewer/key_help.h"
 #include "platform/viewer/period_timeline.h"
 #include "platform/viewer/picture_geometry.h"
 #include "platform/viewer/picture_scaler.h"
@@ -39,6 +40,8 @@ EM_JS(void, webJsAudioStart, (), { Module.zebraniumAudio.start(); });
 EM_JS(void, webJsAudioStop, (), { Module.zebraniumAudio.stop(); });
 EM_JS(void, webJsAudioClose, (), { Module.zebraniumAudio.close(); });
 EM_JS(void, webJsEnded, (int status), { Module.zebraniumEnded(status); });
+// The text screen waits for keys (1) or no longer (0).
+EM_JS(void, webJsKeysWanted, (int wanted), { Module.zebraniumKeysWanted(wanted); });
 // Never returns: the program stays where it ended, its memory (the last
 // screen) kept for the page to draw.
 EM_ASYNC_JS(void, webJsHalt, (), { await new Promise(() => {}); });
@@ -83,6 +86,7 @@ public:
   }
 
   void wait(bool sleep, int32_t amount, uint64_t ns) override {
+    setKeysWanted(false);
     ++waits_;
     if (tracing_)
       record(sleep, amount);
@@ -96,6 +100,7 @@ public:
   }
 
   bool waitForKey() override {
+    setKeysWanted(biosVideoMode() == VIDEO_MODE_TEXT);
     for (;;) {
       tapHold_.releaseIfDue(realNs());
       if (machineKeyWaiting() && !viewer_.clock.paused)
@@ -147,6 +152,7 @@ public:
     if (finished_)
       return;
     finished_ = true;
+    setKeysWanted(false);
     // The canvas goes on showing the last screen, as the monitor did, with
     // any reason the program gave below its own lines; the program stops
     // here rather than in exit(), which would unwind it.
@@ -161,22 +167,27 @@ public:
   // A key of the page: to the machine, or the viewer's; what the page must
   // do for it (VIEWER_* flags, PAGE_KEY_BROWSERS).
   unsigned key(const char* code, bool pressed, bool repeat, KeyLocks locks, bool alt,
-               bool shortcut) {
+               bool shortcut, bool onControl) {
     if (machineInputClosed())
-      return 0;
+      return PAGE_KEY_BROWSERS;
+    const uint16_t hid = webKeyUsage(code);
+    const PageKeyRoute page = routePageKey(pageRouter_, hid, pressed, alt, onControl);
+    if (page == PageKeyRoute::Browser)
+      return PAGE_KEY_BROWSERS;
+    const unsigned browsers = shortcut || page == PageKeyRoute::Both ? PAGE_KEY_BROWSERS : 0;
     ViewerControl control = ViewerControl::None;
-    switch (routeKey(router_, webKeyUsage(code), pressed, alt, viewer_.clock.paused, control)) {
+    switch (routeKey(router_, hid, pressed, alt, viewer_.clock.paused, control)) {
     case KeyRoute::Viewer:
       return viewerControl(viewer_, control, pressed, repeat, realNs());
     case KeyRoute::Dropped:
-      return 0;
+      return browsers;
     case KeyRoute::Machine:
       break;
     }
     PcKey k;
     if (webKeyFor(code, locks, k))
       tapHold_.key(k.scanCode, k.ascii, pressed, realNs());
-    return shortcut ? PAGE_KEY_BROWSERS : 0;
+    return browsers;
   }
 
   // The page's own controls (its buttons and slider) work as the keys do.
@@ -186,6 +197,15 @@ public:
   unsigned setVolume(int percent) { return viewerSetVolume(viewer_, percent, realNs()); }
   unsigned toggleMute() { return viewerToggleMute(viewer_, realNs()); }
   unsigned tick() { return viewerTick(viewer_, realNs()); }
+  // Milliseconds until the status text changes by itself; -1 when it does not.
+  double msToNextTick() const {
+    const uint64_t at = viewerNextTickNs(viewer_);
+    if (at == UINT64_MAX)
+      return -1.0;
+    const uint64_t now = realNs();
+    return at > now ? static_cast<double>(at - now) / static_cast<double>(NS_PER_MS) : 0.0;
+  }
+  bool keysWanted() const { return keysWanted_; }
 
   // F12: the pair of PNG files in the current folder; the raw one's path or "".
   const std::string& screenshot(int width, int height, unsigned& asked) {
@@ -264,6 +284,16 @@ public:
 private:
   static uint64_t realNs() { return static_cast<uint64_t>(emscripten_get_now() * 1e6); }
 
+  // The page shows its keys for the text screen while the program waits for
+  // a key there, and not once it waits for time, leaves the text mode or
+  // ends; only changes are told.
+  void setKeysWanted(bool wanted) {
+    if (wanted == keysWanted_)
+      return;
+    keysWanted_ = wanted;
+    webJsKeysWanted(wanted ? 1 : 0);
+  }
+
   // A busy program stops too while paused: its polls and paid debts wait.
   void holdWhilePaused() {
     while (viewer_.clock.paused && !machineInputClosed())
@@ -319,6 +349,8 @@ private:
   PeriodTimeline timeline_;
   ViewerState viewer_;
   KeyRouter router_;
+  PageKeyRouter pageRouter_;
+  bool keysWanted_ = false;
   TapHold tapHold_;
   std::string lastScreenshot_;
   bool tracing_;
@@ -373,16 +405,17 @@ EMSCRIPTEN_KEEPALIVE char* webKeyCode() {
 
 // A key event of the page; what the page must do (see webViewer*).
 EMSCRIPTEN_KEEPALIVE unsigned webKey(int pressed, int repeat, int shift, int caps, int num, int alt,
-                                     int shortcut) {
+                                     int shortcut, int onControl) {
   if (!web)
-    return 0;
+    return PAGE_KEY_BROWSERS;
   KeyLocks locks;
   locks.shift = shift != 0;
   locks.capsLock = caps != 0;
   locks.numLock = num != 0;
   char* code = webKeyCode();
   code[31] = 0;
-  return web->key(code, pressed != 0, repeat != 0, locks, alt != 0, shortcut != 0);
+  return web->key(code, pressed != 0, repeat != 0, locks, alt != 0, shortcut != 0,
+                  onControl != 0);
 }
 
 // The page is being left: as closing the window, Escape held and every wait
@@ -422,6 +455,32 @@ EMSCRIPTEN_KEEPALIVE int webViewerVolume() {
 }
 EMSCRIPTEN_KEEPALIVE int webViewerPaused() {
   return web && web->viewer().clock.paused ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE int webViewerMuted() {
+  return web && web->viewer().muted ? 1 : 0;
+}
+// When to ask webViewerTick next, in ms from now; -1: not until a control.
+EMSCRIPTEN_KEEPALIVE double webViewerNextTickMs() {
+  return web ? web->msToNextTick() : -1.0;
+}
+// Whether the text screen waits for keys now (told as it changes through
+// Module.zebraniumKeysWanted).
+EMSCRIPTEN_KEEPALIVE int webKeysWanted() {
+  return web && web->keysWanted() ? 1 : 0;
+}
+// Every key of the show and the viewer, a line each: "show" or "viewer",
+// the keys and what they do, separated by tabs.
+EMSCRIPTEN_KEEPALIVE const char* webKeyHelp() {
+  static std::string lines;
+  lines.clear();
+  for (const KeyHelp& key : keyHelp()) {
+    lines += key.viewer ? "viewer\t" : "show\t";
+    lines += key.keys;
+    lines += '\t';
+    lines += key.what;
+    lines += '\n';
+  }
+  return lines.c_str();
 }
 // F12: zebranium-NNN.png (the raw picture in its palette) and
 // zebranium-NNN-shown.png (width x height, as shown) in the current folder;

@@ -1,5 +1,6 @@
 #include "platform/web/web_keys.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -103,4 +104,50 @@ uint16_t webKeyUsage(const char* code) {
 bool webKeyFor(const char* code, KeyLocks locks, PcKey& key) {
   const uint16_t hid = webKeyUsage(code);
   return hid != 0 && pcKeyForUsage(hid, locks, key);
+}
+
+namespace {
+
+// What a focused button, slider or panel does with a key of its own.
+bool worksControl(uint16_t hid) {
+  switch (hid) {
+  case usage::TAB:
+  case usage::ENTER:
+  case usage::KP_ENTER:
+  case usage::SPACE:
+  case usage::ESCAPE:
+  case usage::UP:
+  case usage::DOWN:
+  case usage::LEFT:
+  case usage::RIGHT:
+  case usage::PAGE_UP:
+  case usage::PAGE_DOWN:
+  case usage::HOME:
+  case usage::END:
+    return true;
+  default:
+    return false;
+  }
+}
+
+} // namespace
+
+PageKeyRoute routePageKey(PageKeyRouter& router, uint16_t hid, bool pressed, bool alt,
+                          bool onControl) {
+  auto& taken = router.browserKeys;
+  const auto at = std::find(taken.begin(), taken.end(), hid);
+  if (!pressed) {
+    if (at != taken.end()) {
+      taken.erase(at);
+      return PageKeyRoute::Browser;
+    }
+  } else if (onControl && !alt && worksControl(hid)) {
+    // Alt+Enter stays the viewer's; a key held down repeats to the same side.
+    if (at == taken.end())
+      taken.push_back(hid);
+    return PageKeyRoute::Browser;
+  } else if (at != taken.end()) {
+    return PageKeyRoute::Browser;
+  }
+  return hid == usage::TAB ? PageKeyRoute::Both : PageKeyRoute::Show;
 }

@@ -78,4 +78,50 @@ TEST(WebKeys, EveryFunctionKeyAndLetterIsItsOwnUsage) {
     EXPECT_EQ(webKeyUsage((std::string("Key") + c).c_str()), usage::A + (c - 'A')) << c;
 }
 
+struct PageStep {
+  const char* code;
+  bool pressed;
+  bool alt;
+  bool onControl; // a button, the slider or the help panel has the focus
+  PageKeyRoute route;
+};
+
+// While a control of the page has the focus, the keys that work it are the
+// browser's from press to release, wherever the focus goes in between;
+// every other key, and every key on the picture, is the show's; Tab moves
+// the focus everywhere and still reaches the machine from the picture.
+TEST(WebKeys, ThePagesControlsTakeTheirOwnKeysFromPressToRelease) {
+  const PageStep steps[] = {
+      {"Enter", true, false, false, PageKeyRoute::Show},
+      {"Enter", false, false, false, PageKeyRoute::Show},
+      {"Tab", true, false, false, PageKeyRoute::Both},
+      {"Tab", false, false, true, PageKeyRoute::Both}, // its press reached the machine
+      {"Space", true, false, true, PageKeyRoute::Browser},
+      {"Space", true, false, true, PageKeyRoute::Browser}, // repeats
+      {"Space", false, false, false, PageKeyRoute::Browser}, // the focus moved on
+      {"ArrowUp", true, false, true, PageKeyRoute::Browser},
+      {"ArrowUp", false, false, true, PageKeyRoute::Browser},
+      {"Escape", true, false, true, PageKeyRoute::Browser},
+      {"Escape", false, false, true, PageKeyRoute::Browser},
+      {"KeyA", true, false, true, PageKeyRoute::Show},
+      {"KeyA", false, false, true, PageKeyRoute::Show},
+      {"F9", true, false, true, PageKeyRoute::Show},
+      {"F9", false, false, true, PageKeyRoute::Show},
+      {"Enter", true, true, true, PageKeyRoute::Show}, // Alt+Enter stays the viewer's
+      {"Enter", false, false, true, PageKeyRoute::Show},
+      {"PageDown", true, false, false, PageKeyRoute::Show},
+      {"PageDown", false, false, true, PageKeyRoute::Show}, // pressed on the picture
+      {"Tab", true, false, true, PageKeyRoute::Browser},
+      {"Tab", false, false, false, PageKeyRoute::Browser},
+  };
+  PageKeyRouter router;
+  int n = 0;
+  for (const PageStep& s : steps) {
+    EXPECT_EQ(routePageKey(router, webKeyUsage(s.code), s.pressed, s.alt, s.onControl), s.route)
+        << "step " << n << ": " << s.code << (s.pressed ? " down" : " up");
+    ++n;
+  }
+  EXPECT_TRUE(router.browserKeys.empty());
+}
+
 } // namespace
