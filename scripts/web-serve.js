@@ -24,6 +24,7 @@ const TYPES = {
   '.psf': 'application/octet-stream',
   '.dat': 'application/octet-stream',
   '.copyright': 'text/plain; charset=utf-8',
+  '.zip': 'application/zip',
 };
 const HASHED = /\.[0-9a-f]{12}\.[a-z]+$/;
 const ENCODINGS = [['br', '.br'], ['gzip', '.gz']];

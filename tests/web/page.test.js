@@ -1,125 +1,35 @@
 // The page in a real browser: headless Chromium loads it from the local
 // server, the keys go through the setup dialog, and what the page shows and
 // plays is held to the native headless runner's run of the same choices.
-//   ZEBRANIUM_CHROMIUM   the browser (default: chromium on PATH)
 //   ZEBRANIUM_WEB_SHOTS  a folder for screenshots of the page at five moments
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn, execFileSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
-const puppeteer = require('puppeteer-core');
-const { ROOT, DATA, SITE, SB16_KEYS, tempFolder, runRunner } = require('./support');
+const { DATA, SITE, SB16_KEYS, tempFolder, runRunner } = require('./support');
 
-const VIEWPORT = { width: 800, height: 686 }; // the canvas area is 800x600
 const shots = process.env.ZEBRANIUM_WEB_SHOTS || '';
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const { launchBrowser, openPage: open, closePage, press, state, textRows, canvasMatchesScreen, sleep } =
+  require('./page-support');
 
-function findChromium() {
-  if (process.env.ZEBRANIUM_CHROMIUM) return process.env.ZEBRANIUM_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser']) {
-    try {
-      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
-    } catch (e) { /* next */ }
-  }
-  throw new Error('no chromium on PATH (set ZEBRANIUM_CHROMIUM)');
-}
-
-// The site server on 127.0.0.1, any free port; resolves to its address.
-function serve(folder) {
-  const child = spawn(process.execPath, [path.join(ROOT, 'scripts', 'web-serve.js'), folder, '0'],
-    { stdio: ['ignore', 'pipe', 'inherit'] });
-  return new Promise((resolve, reject) => {
-    child.stdout.once('data', (line) => resolve({ child, url: String(line).trim() }));
-    child.once('exit', (code) => reject(new Error(`the server ended (${code})`)));
-  });
-}
-
-let browser;
-let userData;
+let chromium;
 
 test.before(async () => {
-  userData = tempFolder('zebranium-chromium-');
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    `--user-data-dir=${userData}`];
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
-  browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args,
-    ignoreDefaultArgs: ['--enable-automation'] });
+  chromium = await launchBrowser();
   if (shots) fs.mkdirSync(shots, { recursive: true });
 });
 
 test.after(async () => {
-  if (browser) await browser.close();
-  fs.rmSync(userData, { recursive: true, force: true });
+  if (chromium) await chromium.close();
 });
 
-async function openPage(site, query = '?test') {
-  const server = await serve(site);
-  const page = await browser.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.setViewport(VIEWPORT);
-  const loadStart = Date.now();
-  await page.goto(server.url + query, { waitUntil: 'load' });
-  await page.waitForFunction(() => window.zebraniumTest.state === 'ready', { timeout: 60000 });
-  return { page, server, errors, readyMs: Date.now() - loadStart };
-}
-
-async function closePage({ page, server }) {
-  await page.close();
-  server.child.kill();
-}
+const openPage = (site, query) => open(chromium.browser, site, query);
 
 async function shot(page, name) {
   if (shots) await page.screenshot({ path: path.join(shots, name) });
 }
-
-// Presses keys one after another, each a quick tap, with a pause between.
-async function press(page, keys, pauseMs = 250) {
-  for (const key of keys) {
-    await page.keyboard.press(key);
-    await sleep(pauseMs);
-  }
-}
-
-const state = (page) => page.evaluate(() => ({
-  state: zebraniumTest.state, status: zebraniumTest.status, waits: Module._webWaits(),
-  mode: Module._webVideoMode(), stdout: zebraniumTest.stdout,
-}));
-
-// The text screen's 80x25 characters, row by row.
-const textRows = (page) => page.evaluate(() => {
-  const at = Module._webTextMemory();
-  const cells = Module.HEAPU8.subarray(at, at + 4000);
-  const rows = [];
-  for (let r = 0; r < 25; ++r) {
-    let row = '';
-    for (let c = 0; c < 80; ++c) row += String.fromCharCode(cells[(r * 80 + c) * 2]);
-    rows.push(row);
-  }
-  return rows;
-});
-
-// How much of the canvas's 4:3 picture is, pixel for pixel, what the window's
-// own scaler draws of the machine's screen as it stands.
-const canvasMatchesScreen = (page) => page.evaluate(() => {
-  const canvas = document.getElementById('screen');
-  const at = Module._webLayout(canvas.width, canvas.height) >> 2;
-  const [x, y, w, h] = Module.HEAP32.subarray(at, at + 4);
-  const shown = canvas.getContext('2d').getImageData(x, y, w, h).data;
-  const image = Module._webRender(w, h);
-  const want = Module.HEAPU8.subarray(image, image + w * h * 4);
-  let same = 0;
-  let lit = 0;
-  for (let i = 0; i < w * h * 4; i += 4) {
-    if (shown[i] === want[i] && shown[i + 1] === want[i + 1] && shown[i + 2] === want[i + 2]) ++same;
-    if (want[i] + want[i + 1] + want[i + 2] > 0) ++lit;
-  }
-  return { share: same / (w * h), lit, ratio: w / h };
-});
 
 // A PNG of 8-bit samples with no interlace and filter 0 on every row (what
 // the page writes): its header, palette and pixels.
@@ -240,7 +150,7 @@ test('the whole show in the page waits, draws and plays as the native runner', a
     assert.ok(credits.share === 1, `the last screen stays on the canvas: ${JSON.stringify(credits)}`);
 
     // Every wait, with the screen and the DAC at its start, as the native run.
-    const trace = (await page.evaluate(() => UTF8ToString(Module._webTrace()))).trim().split('\n');
+    const trace = (await page.evaluate(() => Module.UTF8ToString(Module._webTrace()))).trim().split('\n');
     assert.equal(trace.length, expected.length, 'as many waits as the native run');
     for (let i = 0; i < expected.length; ++i) assert.equal(trace[i], expected[i], `wait ${i + 1}`);
 

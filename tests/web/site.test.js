@@ -326,7 +326,7 @@ test('behind nginx: a first visit costs at most 700 KB on the wire, installs as 
     const golden = fs.readFileSync(GOLDEN, 'latin1').trim().split('\n').map((l) => l.slice(l.indexOf(' ') + 1));
     const sceneLine = golden.findIndex((l) => l.startsWith('delay 60 ')) + 1;
     await offline.waitForFunction((n) => Module._webWaits() >= n, { timeout: 120000, polling: 200 }, sceneLine + 20);
-    const trace = (await offline.evaluate(() => UTF8ToString(Module._webTrace()))).trim().split('\n');
+    const trace = (await offline.evaluate(() => Module.UTF8ToString(Module._webTrace()))).trim().split('\n');
     for (let i = 0; i < sceneLine + 20; ++i) assert.equal(trace[i], golden[i], `wait ${i + 1}`);
     assert.equal(await offline.evaluate(() => Module._webVideoMode()), 0x13);
     await offline.close();

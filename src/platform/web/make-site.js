@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Lays out build-web/site/ from the linked program, the page, the data and the
 // fonts, ready for any static web server:
-//   - the program (zebranium.js and .wasm) and the page's script under names
+//   - the program (zebranium.js and .wasm), the version reader
+//     (zebranium-version.js and .wasm, when the build has one: the page loads
+//     it only when a version is opened) and the page's script under names
 //     that carry a hash of their bytes, so that a cache can keep them for good
 //     and a page can never meet an older program; index.html, the service
 //     worker and the data keep their names (served for revalidation);
@@ -51,6 +53,16 @@ function parseArguments(argv) {
   return options;
 }
 
+// A program's wasm, optimised once more by binaryen's wasm-opt when asked.
+function optimised(file, flags, scratch) {
+  if (!flags) return fs.readFileSync(file);
+  const out = path.join(scratch, 'optimised.wasm');
+  execFileSync('wasm-opt', [...flags.split(' '), file, '-o', out], { stdio: 'inherit' });
+  const bytes = fs.readFileSync(out);
+  fs.rmSync(out);
+  return bytes;
+}
+
 const hashOf = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
 const hashed = (name, bytes) => name.replace(/(\.[a-z]+)$/, `.${hashOf(bytes).slice(0, 12)}$1`);
 
@@ -66,20 +78,23 @@ function main() {
   fs.mkdirSync(path.join(fresh, 'icons'));
   const write = (name, bytes) => fs.writeFileSync(path.join(fresh, name), bytes);
 
-  // The program, optimised once more by binaryen's wasm-opt when asked.
-  let wasm = fs.readFileSync(path.join(options.program, 'zebranium.wasm'));
-  if (options.wasmOpt) {
-    const optimised = path.join(fresh, 'optimised.wasm');
-    execFileSync('wasm-opt', [...options.wasmOpt.split(' '),
-      path.join(options.program, 'zebranium.wasm'), '-o', optimised], { stdio: 'inherit' });
-    wasm = fs.readFileSync(optimised);
-    fs.rmSync(optimised);
-  }
+  const wasm = optimised(path.join(options.program, 'zebranium.wasm'), options.wasmOpt, fresh);
   const glue = fs.readFileSync(path.join(options.program, 'zebranium.js'));
   const wasmName = hashed('zebranium.wasm', Buffer.concat([wasm, glue]));
   const glueName = hashed('zebranium.js', Buffer.concat([wasm, glue]));
   write(wasmName, wasm);
   write(glueName, glue);
+
+  // The version reader, the same way, when the build has one.
+  let version = null;
+  if (fs.existsSync(path.join(options.program, 'zebranium-version.wasm'))) {
+    const readerWasm = optimised(path.join(options.program, 'zebranium-version.wasm'), options.wasmOpt, fresh);
+    const readerGlue = fs.readFileSync(path.join(options.program, 'zebranium-version.js'));
+    const both = Buffer.concat([readerWasm, readerGlue]);
+    version = { program: hashed('zebranium-version.js', both), wasm: hashed('zebranium-version.wasm', both) };
+    write(version.wasm, readerWasm);
+    write(version.program, readerGlue);
+  }
 
   for (const name of DATA_FILES) {
     fs.copyFileSync(path.join(options.data, name), path.join(fresh, 'data', name));
@@ -110,7 +125,7 @@ function main() {
 
   // The page's script learns the program's names and the files' sizes (the
   // bar counts bytes as they arrive, decompressed).
-  const site = { program: glueName, wasm: wasmName, sizes };
+  const site = { program: glueName, wasm: wasmName, version, sizes };
   const pageSource = fs.readFileSync(path.join(options.page, 'zebranium-page.js'), 'utf8');
   const siteLine = /^ {2}const SITE = .*$/m;
   if (!siteLine.test(pageSource)) throw new Error('zebranium-page.js has no SITE line');
@@ -128,10 +143,13 @@ function main() {
     icons[0].src, ...DATA_FILES.map((n) => `data/${n}`),
     ...Object.keys(sizes).filter((n) => n.startsWith('fonts/'))];
   const everything = kept.filter((n) => n !== './').map((n) => fs.readFileSync(path.join(fresh, n)));
-  const version = hashOf(Buffer.concat(everything)).slice(0, 12);
+  const siteVersion = hashOf(Buffer.concat([...everything, Buffer.from(JSON.stringify(version))])).slice(0, 12);
+  // The version reader is kept once a page has fetched it.
+  const later = version ? [version.program, version.wasm] : [];
   const worker = fs.readFileSync(path.join(options.page, 'service-worker.js'), 'utf8')
-    .replace(/^const VERSION = .*$/m, `const VERSION = ${JSON.stringify(version)};`)
-    .replace(/^const FILES = .*$/m, `const FILES = ${JSON.stringify(kept)};`);
+    .replace(/^const VERSION = .*$/m, `const VERSION = ${JSON.stringify(siteVersion)};`)
+    .replace(/^const FILES = .*$/m, `const FILES = ${JSON.stringify(kept)};`)
+    .replace(/^const LATER = .*$/m, `const LATER = ${JSON.stringify(later)};`);
   write('service-worker.js', worker);
 
   // Precompressed beside every file.

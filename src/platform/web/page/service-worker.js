@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Keeps the whole site for offline use: one cache per build (make-site.js
-// writes VERSION and FILES), answered from it first, the network only for
-// what it lacks. A new build's worker installs beside the old one and takes
+// writes VERSION, FILES and LATER), answered from it first, the network only
+// for what it lacks; what LATER names (the version reader, which a first
+// visit does not fetch) is kept once a page has fetched it. A new build's worker installs beside the old one and takes
 // over once no page of the old one is open, so a page never mixes the two.
 'use strict';
 const VERSION = 'unbuilt';
 const FILES = [];
+const LATER = [];
 const CACHE = `zebranium-${VERSION}`;
 
 self.addEventListener('install', (event) => {
@@ -18,9 +20,13 @@ self.addEventListener('activate', (event) => {
     .map((name) => caches.delete(name)))));
 });
 
+const keptLater = (url) => LATER.some((name) => new URL(name, self.registration.scope).href === url);
+
 self.addEventListener('fetch', (event) => {
   if (event.request.method !== 'GET') return;
-  event.respondWith(caches.open(CACHE)
-    .then((cache) => cache.match(event.request, { ignoreSearch: true }))
-    .then((kept) => kept || fetch(event.request)));
+  event.respondWith(caches.open(CACHE).then((cache) => cache.match(event.request, { ignoreSearch: true })
+    .then((kept) => kept || fetch(event.request).then((response) => {
+      if (response.ok && keptLater(event.request.url)) cache.put(event.request, response.clone());
+      return response;
+    }))));
 });

@@ -956,7 +956,6 @@
         onRuntimeInitialized: () => resolve(program),
         zebraniumSleep: (ms) => sleep(program, ms),
         zebraniumWaitInput: (ms) => waitInput(program, ms),
-        zebraniumAudio: audioFor(program),
         zebraniumEnded: (code) => ended(program, code),
         zebraniumKeysWanted: (wanted) => keysWanted(program, wanted),
         zebraniumWritePng: (...args) => program === Module && writePng(program, ...args),
@@ -964,6 +963,7 @@
         // last screen stays on the canvas.
         onExit: (code) => { if (program === Module && test.state !== 'ended') ended(program, code); },
       };
+      program.zebraniumAudio = audioFor(program);
       createZebranium(program).catch(reject);
     });
   }

@@ -1,0 +1,314 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The page for every viewer: a phone gets through the setup dialog with taps
+// on the on-screen keys, the "?" panel lists every key, the buttons and the
+// slider under the picture drive the same states and texts as the viewer's
+// keys, and "Play again" starts the program afresh in the page.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { KnownDevices } = require('puppeteer-core');
+const { DATA, SITE, SB16_KEYS, runRunner } = require('./support');
+const { launchBrowser, openPage, closePage, press, state, textRows, canvasMatchesScreen, pageTrace,
+  untimed, sleep } = require('./page-support');
+
+let chromium;
+test.before(async () => { chromium = await launchBrowser(); });
+test.after(async () => { if (chromium) await chromium.close(); });
+
+// The native runner's whole run through the Sound Blaster 16.
+let nativeRun = null;
+function nativeTrace() {
+  if (!nativeRun) {
+    const run = runRunner('native', ['--data', DATA, '--keys', SB16_KEYS, '--trace', '@trace']);
+    assert.equal(run.status, 0, run.stderr);
+    nativeRun = untimed(run.trace);
+  }
+  return nativeRun;
+}
+
+const shown = (page, selector) => page.$eval(selector, (e) => !e.hidden && e.getClientRects().length > 0);
+const text = (page, selector) => page.$eval(selector, (e) => e.textContent);
+
+// Every visible control's box, and whether it lies inside the viewport and
+// off the picture.
+const layout = (page) => page.evaluate(() => {
+  const canvas = document.getElementById('screen');
+  const frame = canvas.getBoundingClientRect();
+  const ratio = window.devicePixelRatio || 1;
+  const at = Module._webLayout(canvas.width, canvas.height) >> 2;
+  const [x, y, w, h] = Module.HEAP32.subarray(at, at + 4);
+  const picture = { left: frame.left + x / ratio, top: frame.top + y / ratio,
+    right: frame.left + (x + w) / ratio, bottom: frame.top + (y + h) / ratio };
+  const boxes = [...document.querySelectorAll('#controls > *, #pad button, #help-open')]
+    .filter((e) => !e.hidden && e.getClientRects().length > 0 && getComputedStyle(e).display !== 'none')
+    .map((e) => {
+      const r = e.getBoundingClientRect();
+      const inside = r.left >= 0 && r.top >= 0 && r.right <= innerWidth + 0.5 && r.bottom <= innerHeight + 0.5;
+      const overPicture = r.left < picture.right && r.right > picture.left && r.top < picture.bottom &&
+        r.bottom > picture.top;
+      return { id: e.id || e.dataset.code || e.tagName, inside, overPicture, height: r.height };
+    });
+  return { picture, boxes, width: innerWidth, height: innerHeight };
+});
+
+async function tap(page, selector, pauseMs = 300) {
+  await page.tap(selector);
+  await sleep(pauseMs);
+}
+
+test('an emulated phone gets from the cover through the dialog into the ripple by taps only', async () => {
+  const expected = nativeTrace();
+  const rippleFirst = expected.findIndex((l) => l.startsWith('delay 1 ')) + 1;
+  const opened = await openPage(chromium.browser, SITE, '?test', KnownDevices['iPhone 13']);
+  const { page } = opened;
+  try {
+    assert.equal(await text(page, '#message'), 'Tap to start');
+    assert.equal(await shown(page, '#pad'), false, 'no keys before the dialog');
+    await tap(page, '#cover');
+    await page.waitForFunction(() => zebraniumTest.keysWanted && zebraniumTest.firstFrameAt > 0,
+      { timeout: 10000 });
+    // On a touch screen the dialog's keys come by themselves.
+    assert.equal(await shown(page, '#pad'), true);
+    const labels = await page.$$eval('#pad button', (b) => b.map((e) => [e.getAttribute('aria-label'), e.dataset.code]));
+    assert.deepEqual(labels, [['Up', 'ArrowUp'], ['Down', 'ArrowDown'], ['Page Up', 'PageUp'],
+      ['Page Down', 'PageDown'], ['Enter', 'Enter'], ['Escape', 'Escape']]);
+    assert.ok((await textRows(page)).some((r) => r.includes('Select sound device')));
+    const portrait = await layout(page);
+    for (const box of portrait.boxes) {
+      assert.ok(box.inside && !box.overPicture, `portrait: ${JSON.stringify(box)}`);
+      assert.ok(box.height >= 36, `portrait: ${box.id} is big enough for a finger (${box.height})`);
+    }
+    assert.ok(portrait.picture.right - portrait.picture.left >= 0.95 * portrait.width, JSON.stringify(portrait));
+    // The found Sound Blaster 16: Enter six times. Down and Up first, which
+    // come back to it: the highlight follows the taps as it follows the keys.
+    await tap(page, '#pad [data-code=ArrowDown]');
+    const moved = await textRows(page);
+    await tap(page, '#pad [data-code=ArrowUp]');
+    assert.notDeepEqual(await textRows(page), moved, 'Down moved the highlight, Up brought it back');
+    for (let i = 0; i < 6; ++i) await tap(page, '#pad [data-code=Enter]');
+    // The keys go once the text screen no longer waits for them.
+    await page.waitForFunction(() => !zebraniumTest.keysWanted && document.getElementById('pad').hidden,
+      { timeout: 20000, polling: 100 });
+    await page.waitForFunction((n) => Module._webWaits() >= n, { timeout: 120000, polling: 100 }, rippleFirst + 10);
+    const trace = await pageTrace(page);
+    for (let i = 0; i < rippleFirst + 10; ++i) assert.equal(trace[i], expected[i], `wait ${i + 1}`);
+    const picture = await canvasMatchesScreen(page);
+    assert.ok(picture.share === 1 && picture.lit > 0, JSON.stringify(picture));
+    assert.deepEqual(opened.errors, []);
+  } finally {
+    await closePage(opened);
+  }
+});
+
+test('an emulated phone on its side: keys and controls beside the picture, "No sound" by taps', async () => {
+  const opened = await openPage(chromium.browser, SITE, '?test', KnownDevices['iPhone 13 landscape']);
+  const { page } = opened;
+  try {
+    await tap(page, '#cover');
+    await page.waitForFunction(() => zebraniumTest.keysWanted, { timeout: 10000 });
+    const side = await layout(page);
+    assert.ok(side.boxes.length >= 14, JSON.stringify(side.boxes));
+    for (const box of side.boxes) assert.ok(box.inside && !box.overPicture, `landscape: ${JSON.stringify(box)}`);
+    // The picture fills the height it is given.
+    assert.ok(side.picture.bottom - side.picture.top >= 0.95 * side.height, JSON.stringify(side));
+    await tap(page, '#pad [data-code=PageDown]');
+    await tap(page, '#pad [data-code=Enter]'); // "No sound"
+    await page.waitForFunction(() => Module._webVideoMode() === 0x13 && Module._webWaits() > 60,
+      { timeout: 30000, polling: 100 });
+    assert.equal(await shown(page, '#pad'), false);
+    assert.deepEqual(opened.errors, []);
+  } finally {
+    await closePage(opened);
+  }
+});
+
+test('the "?" panel lists every key of the show and of the viewer, and closes without ending the show', async () => {
+  const opened = await openPage(chromium.browser, SITE, '?test&nosound');
+  const { page } = opened;
+  try {
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
+    // Tab leaves the picture for the page's controls, the keyboard's way to them.
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'help-open');
+    await page.keyboard.press('Enter'); // the button's, not the dialog's
+    await page.waitForFunction(() => document.getElementById('help').open, { timeout: 5000 });
+    const rows = await page.$$eval('#help-keys tr', (trs) => trs.map((tr) =>
+      [tr.dataset.group || 'heading', ...[...tr.cells].map((c) => c.textContent)]));
+    const listed = await page.evaluate(() => Module.UTF8ToString(Module._webKeyHelp()).trim().split('\n')
+      .map((l) => l.split('\t')));
+    assert.deepEqual(rows.filter(([g]) => g !== 'heading'), listed, 'the program\'s own list, in its order');
+    const keys = (group) => rows.filter(([g]) => g === group).map(([, k]) => k);
+    assert.deepEqual(keys('show'), ['Up/Down', 'Page Up/Page Down', 'Enter', 'Escape']);
+    // The keys the window's title names, each in the viewer's rows.
+    for (const key of ['F7/F8', 'F9', 'F10', 'F12', 'Alt+Enter']) {
+      assert.ok(keys('viewer').some((k) => k.includes(key)), `${key} in ${keys('viewer')}`);
+    }
+    for (const [, k, what] of rows.filter(([g]) => g !== 'heading')) assert.ok(what.length > 8, k);
+    // Escape closes the panel; the dialog behind it never sees that Escape.
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.getElementById('help').open, { timeout: 5000 });
+    await sleep(300);
+    assert.equal((await state(page)).state, 'running');
+    assert.ok((await textRows(page)).some((r) => r.includes('Select sound device')));
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen', 'the picture has the keys again');
+    await press(page, ['PageDown', 'Enter']);
+    await page.waitForFunction(() => Module._webVideoMode() === 0x13, { timeout: 20000 });
+    assert.deepEqual(opened.errors, []);
+  } finally {
+    await closePage(opened);
+  }
+});
+
+test('the buttons and the slider drive the same states and texts as the viewer\'s keys', async () => {
+  const opened = await openPage(chromium.browser, SITE, '?test&nosound');
+  const { page } = opened;
+  const status = () => text(page, '#status');
+  const waits = () => page.evaluate(() => Module._webWaits());
+  try {
+    // Before the start the show's controls wait for it.
+    assert.equal(await page.$eval('#pause', (b) => b.disabled), true);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
+    // The Keys button shows the dialog's keys where they are not shown by
+    // themselves, and hides them again.
+    assert.equal(await shown(page, '#pad'), false);
+    await page.click('#pad-toggle');
+    assert.equal(await shown(page, '#pad'), true);
+    await page.click('#pad [data-code=PageDown]');
+    await page.click('#pad [data-code=Enter]'); // "No sound", by mouse
+    await page.waitForFunction(() => Module._webVideoMode() === 0x13 && Module._webWaits() > 100,
+      { timeout: 30000, polling: 50 });
+    assert.equal(await shown(page, '#pad'), false);
+    const latch = await page.evaluate(() => Module._webKeyboardLatch());
+
+    // Pause: the button and F9 are one state, with the window's text.
+    await page.click('#pause');
+    assert.equal(await status(), 'paused (F9 or Pause goes on)');
+    assert.equal(await text(page, '#pause'), 'Play');
+    const pausedAt = await waits();
+    await sleep(700);
+    assert.ok((await waits()) - pausedAt <= 1, 'the button pauses the show');
+    await page.keyboard.press('F9');
+    assert.equal(await status(), '');
+    assert.equal(await text(page, '#pause'), 'Pause');
+
+    // The slider and F7/F8 are one volume.
+    await page.$eval('#volume', (e) => { e.value = '40'; e.dispatchEvent(new Event('input')); });
+    assert.equal(await status(), 'volume 40%');
+    await page.keyboard.press('F8');
+    assert.equal(await status(), 'volume 50%');
+    assert.equal(await page.$eval('#volume', (e) => e.value), '50');
+    await page.click('#mute');
+    assert.equal(await status(), 'muted');
+    assert.equal(await page.$eval('#mute', (b) => b.getAttribute('aria-pressed')), 'true');
+    assert.deepEqual(await page.evaluate(() => [zebraniumTest.viewer.gain, zebraniumTest.viewer.volume]), [0, 50]);
+    await page.click('#mute');
+    assert.equal(await status(), 'volume 50%');
+    assert.equal(await page.$eval('#mute', (b) => b.getAttribute('aria-pressed')), 'false');
+    // The notice passes by itself, as the window's title does.
+    await page.waitForFunction(() => document.getElementById('status').textContent === '', { timeout: 4000 });
+
+    // Fast forward while the button is held.
+    const box = await (await page.$('#fast')).boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    const normalFrom = await waits();
+    await sleep(1000);
+    const normal = (await waits()) - normalFrom;
+    await page.mouse.down();
+    assert.equal(await page.$eval('#fast', (b) => b.getAttribute('aria-pressed')), 'true');
+    const fastFrom = await waits();
+    await sleep(1000);
+    const fast = (await waits()) - fastFrom;
+    await page.mouse.up();
+    assert.equal(await page.$eval('#fast', (b) => b.getAttribute('aria-pressed')), 'false');
+    assert.ok(fast > 3 * normal, `held: ${fast} waits in a second against ${normal}`);
+    const afterFrom = await waits();
+    await sleep(1000);
+    const after = (await waits()) - afterFrom;
+    assert.ok(after < 2 * normal + 5, `let go: ${after} waits in a second`);
+
+    // Screenshot and fullscreen, as F12 and Alt+Enter.
+    await page.click('#pause');
+    await page.click('#screenshot');
+    await page.waitForFunction(() => zebraniumTest.pngsPending === 0 && zebraniumTest.viewer.shots.length === 2,
+      { timeout: 5000 });
+    assert.equal(await status(), 'screenshot zebranium-001.png');
+    await page.click('#fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement?.id === 'frame', { timeout: 5000 });
+    await page.click('#fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
+
+    // From the keyboard: Tab to a button, Enter works it; the machine never
+    // sees that Enter.
+    await page.focus('#pause');
+    await page.keyboard.press('Enter');
+    assert.equal(await text(page, '#pause'), 'Pause', 'Enter on the button goes on');
+    assert.equal(await page.evaluate(() => Module._webKeyboardLatch()), latch, 'no key reached port 0x60');
+    assert.deepEqual(opened.errors, []);
+  } finally {
+    await closePage(opened);
+  }
+});
+
+test('"Play again" starts the program afresh in the page and plays into the dialog', async () => {
+  const expected = nativeTrace();
+  const opened = await openPage(chromium.browser, SITE, '?test');
+  const { page } = opened;
+  try {
+    assert.equal(await shown(page, '#again'), false);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
+    await page.keyboard.press('Escape'); // cancels the dialog: "Failed"
+    await page.waitForFunction(() => zebraniumTest.state === 'ended', { timeout: 10000 });
+    assert.equal((await state(page)).status, 255);
+    assert.equal((await textRows(page))[0].trimEnd(), 'Failed');
+    assert.equal(await shown(page, '#again'), true);
+    assert.equal(await shown(page, '#pad'), false);
+    const first = await page.evaluateHandle(() => window.Module);
+
+    // Again in the page: a fresh program, from its first wait.
+    const cost = [];
+    for (let run = 2; run <= 4; ++run) {
+      await page.click('#again');
+      await page.waitForFunction((n) => zebraniumTest.runs === n && zebraniumTest.firstFrameAt > 0,
+        { timeout: 10000 }, run);
+      cost.push(await page.evaluate(() => zebraniumTest.firstFrameAt - zebraniumTest.againAt));
+      await page.waitForFunction(() => Module._webChanged() === 0, { timeout: 5000 });
+      assert.ok((await textRows(page)).some((r) => r.includes('Select sound device')), `run ${run}`);
+      assert.equal(await shown(page, '#again'), false);
+      assert.equal((await state(page)).waits, 0);
+      if (run < 4) {
+        await page.keyboard.press('Escape');
+        await page.waitForFunction(() => zebraniumTest.state === 'ended', { timeout: 10000 });
+      }
+    }
+    assert.equal(await page.evaluate((old) => old === window.Module, first), false, 'a new program');
+    await press(page, ['Enter', 'Enter', 'Enter', 'Enter', 'Enter', 'Enter'], 300);
+    const title = expected.findIndex((l) => l.startsWith('delay 20 ')) + 1;
+    await page.waitForFunction((n) => Module._webWaits() >= n, { timeout: 60000, polling: 100 }, title + 5);
+    const trace = await pageTrace(page);
+    for (let i = 0; i < title + 5; ++i) assert.equal(trace[i], expected[i], `wait ${i + 1}`);
+    const picture = await canvasMatchesScreen(page);
+    assert.equal(picture.share, 1);
+
+    // What a reload to the same dialog costs, from the browser's caches.
+    const reloads = [];
+    for (let i = 0; i < 3; ++i) {
+      await page.reload({ waitUntil: 'load' });
+      await page.waitForFunction(() => zebraniumTest.state === 'ready', { timeout: 60000 });
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
+      // From the navigation's start, less the wait for the starting key.
+      reloads.push(await page.evaluate(() => Math.round(zebraniumTest.readyAt +
+        zebraniumTest.firstFrameAt - zebraniumTest.startedAt)));
+    }
+    const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
+    console.log(`measure: "Play again" to the dialog on the canvas ${median(cost).toFixed(0)} ms ` +
+      `(${cost.map((c) => c.toFixed(0)).join(', ')}); a reload to the dialog ${median(reloads)} ms ` +
+      `(${reloads.join(', ')})`);
+    assert.deepEqual(opened.errors, []);
+  } finally {
+    await closePage(opened);
+  }
+});
