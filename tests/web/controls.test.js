@@ -51,6 +51,12 @@ const layout = (page) => page.evaluate(() => {
   return { picture, boxes, width: innerWidth, height: innerHeight };
 });
 
+// The text screen, characters and colours.
+const screenCells = (page) => page.evaluate(() => {
+  const at = Module._webTextMemory();
+  return Array.from(Module.HEAPU8.subarray(at, at + 4000)).join(',');
+});
+
 async function tap(page, selector, pauseMs = 300) {
   await page.tap(selector);
   await sleep(pauseMs);
@@ -81,10 +87,11 @@ test('an emulated phone gets from the cover through the dialog into the ripple b
     assert.ok(portrait.picture.right - portrait.picture.left >= 0.95 * portrait.width, JSON.stringify(portrait));
     // The found Sound Blaster 16: Enter six times. Down and Up first, which
     // come back to it: the highlight follows the taps as it follows the keys.
+    const before = await screenCells(page);
     await tap(page, '#pad [data-code=ArrowDown]');
-    const moved = await textRows(page);
+    assert.notEqual(await screenCells(page), before, 'Down moves the highlight');
     await tap(page, '#pad [data-code=ArrowUp]');
-    assert.notDeepEqual(await textRows(page), moved, 'Down moved the highlight, Up brought it back');
+    assert.equal(await screenCells(page), before, 'Up brings it back');
     for (let i = 0; i < 6; ++i) await tap(page, '#pad [data-code=Enter]');
     // The keys go once the text screen no longer waits for them.
     await page.waitForFunction(() => !zebraniumTest.keysWanted && document.getElementById('pad').hidden,
@@ -128,9 +135,18 @@ test('the "?" panel lists every key of the show and of the viewer, and closes wi
   try {
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
-    // Tab leaves the picture for the page's controls, the keyboard's way to them.
+    // Tab leaves the picture for the page's controls, the keyboard's way to
+    // them, both ways.
+    const focused = () => page.evaluate(() => document.activeElement.id);
     await page.keyboard.press('Tab');
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'help-open');
+    assert.equal(await focused(), 'pause');
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    assert.equal(await focused(), 'screen');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+    assert.equal(await focused(), 'help-open');
+    assert.ok((await textRows(page)).some((r) => r.includes('Select sound device')));
     await page.keyboard.press('Enter'); // the button's, not the dialog's
     await page.waitForFunction(() => document.getElementById('help').open, { timeout: 5000 });
     const rows = await page.$$eval('#help-keys tr', (trs) => trs.map((tr) =>
@@ -180,7 +196,6 @@ test('the buttons and the slider drive the same states and texts as the viewer\'
     await page.waitForFunction(() => Module._webVideoMode() === 0x13 && Module._webWaits() > 100,
       { timeout: 30000, polling: 50 });
     assert.equal(await shown(page, '#pad'), false);
-    const latch = await page.evaluate(() => Module._webKeyboardLatch());
 
     // Pause: the button and F9 are one state, with the window's text.
     await page.click('#pause');
@@ -236,11 +251,15 @@ test('the buttons and the slider drive the same states and texts as the viewer\'
     assert.equal(await status(), 'screenshot zebranium-001.png');
     await page.click('#fullscreen');
     await page.waitForFunction(() => document.fullscreenElement?.id === 'frame', { timeout: 5000 });
-    await page.click('#fullscreen');
+    // Fullscreen shows the picture alone, as the window does: Alt+Enter leaves it.
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
     await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
 
     // From the keyboard: Tab to a button, Enter works it; the machine never
     // sees that Enter.
+    const latch = await page.evaluate(() => Module._webKeyboardLatch());
     await page.focus('#pause');
     await page.keyboard.press('Enter');
     assert.equal(await text(page, '#pause'), 'Pause', 'Enter on the button goes on');
@@ -289,8 +308,11 @@ test('"Play again" starts the program afresh in the page and plays into the dial
     await page.waitForFunction((n) => Module._webWaits() >= n, { timeout: 60000, polling: 100 }, title + 5);
     const trace = await pageTrace(page);
     for (let i = 0; i < title + 5; ++i) assert.equal(trace[i], expected[i], `wait ${i + 1}`);
+    // Paused, the canvas holds the picture as the window draws it.
+    await page.keyboard.press('F9');
+    await sleep(300);
     const picture = await canvasMatchesScreen(page);
-    assert.equal(picture.share, 1);
+    assert.ok(picture.share === 1 && picture.lit > 0, JSON.stringify(picture));
 
     // What a reload to the same dialog costs, from the browser's caches.
     const reloads = [];
