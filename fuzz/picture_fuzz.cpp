@@ -19,7 +19,7 @@
 #include "pcx_file.h"
 #include "picture_convert.h"
 #include "picture_framing.h"
-#include "png_input.h"
+#include "picture_input.h"
 
 namespace {
 
@@ -63,13 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1)
     return 0;
   const Choice choice = choose(data[size - 1]);
-  PngLimits limits;
+  PictureLimits limits;
   limits.maxSide = 1024;
   limits.maxPixels = uint64_t{1024} * 1024;
   PictureFramer framer(choice.framing);
-  PngPicture png;
+  SourcePicture png;
   std::string error;
-  if (!readPng(inputAsFile(data, size), limits, framer, png, error))
+  if (!readPicture(inputAsFile(data, size), limits, framer, png, error))
     return 0;
   if (png.width < 1 || png.height < 1 || png.width > 1024 || png.height > 1024)
     __builtin_trap(); // past the limits, yet read

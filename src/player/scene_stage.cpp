@@ -11,6 +11,7 @@
 #include "geometry/scene_loader.h"
 #include "geometry/triangle_fill.h"
 #include "intro/fades.h"
+#include "intro/sprite_cells.h"
 #include "intro/sprites.h"
 #include "platform/pc/pc.h"
 #include "player/command_stream.h"
@@ -21,7 +22,7 @@ namespace {
 
 constexpr const char* SCENE_FILE = "level01.bi2";
 constexpr const char* COMMAND_FILE = "keys.dat";
-constexpr int32_t SPRITE_SIZE = 110;
+constexpr int32_t SPRITE_SIZE = SCENE_SPRITE_CUT.side * SCENE_SPRITE_CUT.scale;
 constexpr int32_t SPRITE_Y = 50;
 constexpr int32_t FIRST_MARK_X = 70;
 constexpr int32_t SECOND_MARK_X = 100;
@@ -59,7 +60,9 @@ uint8_t runScene() {
   if (titlePictures[SHEET_PICTURE] == nullptr || titlePalettes[SHEET_PICTURE] == nullptr) {
     abandonScene("title6.dat: not loaded");
   }
-  uint8_t* sprite = makeScaledSprite(22, 22, 320, 5, titlePictures[SHEET_PICTURE]->pixels + 105);
+  uint8_t* sprite = makeScaledSprite(
+      SCENE_SPRITE_CUT.side, SCENE_SPRITE_CUT.side, SCREEN_WIDTH, SCENE_SPRITE_CUT.scale,
+      titlePictures[SHEET_PICTURE]->pixels + SCENE_SPRITE_CUT.column);
   SceneMotion motion{0.0f, 0.0f, 0.0f, 0, 0, 0};
   SceneModel model;
   if (loadScene(model, SCENE_FILE, -20) != 0) {

@@ -139,5 +139,5 @@ int fly(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-  return runTool("zebranium-fly", argc, argv, fly);
+  return runTool("zebranium-fly", USAGE, argc, argv, fly);
 }

@@ -81,5 +81,5 @@ int convert(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-  return runTool("zebranium-scene", argc, argv, convert);
+  return runTool("zebranium-scene", USAGE, argc, argv, convert);
 }
