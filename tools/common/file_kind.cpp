@@ -10,11 +10,25 @@ bool startsWith(const uint8_t* head, size_t size, const char* magic, size_t at =
   return size >= at + n && std::memcmp(head + at, magic, n) == 0;
 }
 
-// Printable ASCII, white space and the bytes of UTF-8 sequences: what a text
-// file (an OBJ model, a note, a command stream of letters) is made of.
+// Printable ASCII, white space and whole UTF-8 sequences (the last may be
+// cut off by the end of the bytes looked at): what a text file (an OBJ
+// model, a note, a command stream of letters) is made of.
 bool looksLikeText(const uint8_t* head, size_t size) {
   for (size_t i = 0; i < size; ++i) {
     const uint8_t b = head[i];
+    if (b >= 0x80) {
+      const size_t follow = (b & 0xE0) == 0xC0   ? 1
+                            : (b & 0xF0) == 0xE0 ? 2
+                            : (b & 0xF8) == 0xF0 ? 3
+                                                 : 0;
+      if (follow == 0 || b == 0xC0 || b == 0xC1 || b > 0xF4)
+        return false;
+      for (size_t k = 1; k <= follow && i + k < size; ++k)
+        if ((head[i + k] & 0xC0) != 0x80)
+          return false;
+      i += follow;
+      continue;
+    }
     const bool space = b == '\n' || b == '\r' || b == '\t' || b == '\f';
     if (!space && (b < 0x20 || b == 0x7F))
       return false;

@@ -108,6 +108,8 @@ std::string titleFileFault(const std::vector<uint8_t>& bytes) {
   constexpr size_t HEADER = 128;
   constexpr size_t PALETTE = 768;
   const bool pcxHeader = bytes.size() >= HEADER && bytes[0] == 10 && bytes[2] == 1 && bytes[3] == 8;
+  if (bytes.size() >= HEADER && bytes[0] == 10 && bytes[2] == 1 && bytes[3] != 8)
+    return "a PCX of " + std::to_string(bytes[3]) + " bits a pixel, not a 256-colour title picture";
   if (!pcxHeader) {
     const std::string kind = fileKindOf(bytes.data(), std::min(bytes.size(), FILE_KIND_HEAD_BYTES));
     if (bytes.size() < HEADER + PALETTE && (kind.empty() || kind == "a title picture (PCX)"))

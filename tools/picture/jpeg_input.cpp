@@ -141,7 +141,11 @@ bool readJpegStream(std::FILE* file, const PictureLimits& limits, PictureRowSink
     picture = {};
     return false;
   };
+  // A file cut short reads as one that ends early, whatever libjpeg then
+  // finds missing.
   auto libraryReason = [&]() {
+    if (reader.error.cutShort)
+      return std::string("the file ends before its picture does (cut short?)");
     return std::string(reader.error.message[0] ? reader.error.message : "unreadable JPEG");
   };
   if (!readHeader(reader, file, limits, picture)) {
@@ -161,10 +165,7 @@ bool readJpegStream(std::FILE* file, const PictureLimits& limits, PictureRowSink
     return failed(libraryReason());
   }
   sink.begin(picture);
-  if (!readRows(reader, sink)) {
-    if (reader.error.cutShort)
-      return failed("the file ends before its picture does (cut short?)");
+  if (!readRows(reader, sink))
     return failed(libraryReason());
-  }
   return true;
 }
