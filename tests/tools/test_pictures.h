@@ -27,8 +27,8 @@ struct RgbaPicture {
 // more than 256 colours. Opaque.
 RgbaPicture photographLikePicture(int width, int height, uint32_t seed = 12345);
 
-// RGBA, true colour with alpha (8 bits a component).
-void writeRgbaPng(const std::string& path, const RgbaPicture& picture);
+// RGBA, true colour with alpha (8 bits a component), plain or interlaced.
+void writeRgbaPng(const std::string& path, const RgbaPicture& picture, bool interlaced = false);
 
 enum class JpegKind { Baseline, Progressive, Grey, AdobeCmyk };
 

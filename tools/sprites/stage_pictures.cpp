@@ -106,13 +106,19 @@ bool placeSprite(const SpriteSpot& spot, const SpriteSource& source, const Stage
   if (!readPicture(source.path, PictureLimits{}, cells, picture, error))
     return false;
   if (cells.outside) {
-    error = source.path + ": cell " + std::to_string(source.cell) + " of " +
-            std::to_string(source.cellWidth) + "x" + std::to_string(source.cellHeight) +
-            " lies outside the " + std::to_string(cells.sheetWidth) + "x" +
-            std::to_string(cells.sheetHeight) + " sheet, which holds " +
-            std::to_string(cells.columns * cells.rows) + " whole cells (0 to " +
-            std::to_string(cells.columns * cells.rows - 1) +
-            "); give --cells with numbers below that, or another --cell size";
+    const int whole = cells.columns * cells.rows;
+    const std::string sheetSize =
+        std::to_string(cells.sheetWidth) + "x" + std::to_string(cells.sheetHeight) + " sheet";
+    const std::string cellSize =
+        std::to_string(source.cellWidth) + "x" + std::to_string(source.cellHeight);
+    if (whole == 0)
+      error = source.path + ": the " + sheetSize + " holds no whole cell of " + cellSize +
+              "; give a --cell size that fits it";
+    else
+      error = source.path + ": cell " + std::to_string(source.cell) + " of " + cellSize +
+              " lies outside the " + sheetSize + ", which holds " + std::to_string(whole) +
+              " whole cells (0 to " + std::to_string(whole - 1) +
+              "); give --cells with numbers below that, or another --cell size";
     return false;
   }
   const FramedPicture framed = framer.finish();
