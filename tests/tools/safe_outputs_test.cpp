@@ -29,6 +29,9 @@ struct OutputRow {
   std::string refusedOutput = {};
   std::vector<std::string> environment = {};
   bool holdsWindow = false; // the window host keeps its last screen up
+  // The file a write that fails part way stops at, when the program writes
+  // another before this one; empty: the output itself.
+  std::string failsAt = {};
 };
 
 const std::string OLD_BYTES = "the bytes that were there before\n";
@@ -72,6 +75,25 @@ public:
          out("picture/title1.dat"),
          {"--see-through", in.file("in.png"), out("picture/new.dat")},
          out("picture/new.dat")},
+        // Pictures 5 and 6 are both written before either replaces its
+        // target; a write that fails part way fails on picture 5, the first.
+        {"backdrop and sprites",
+         "zebranium-sprites",
+         {"--big", in.file("in.png"), in.file("in.png"), out("sprites/title5.dat"),
+          out("sprites/title6.dat")},
+         out("sprites/title5.dat"),
+         {"--cell", "8x8", in.file("in.png"), out("sprites/new5.dat"), out("sprites/new6.dat")},
+         out("sprites/new5.dat")},
+        {"sprite sheet",
+         "zebranium-sprites",
+         {"--big", in.file("in.png"), in.file("in.png"), out("sheet6/title5.dat"),
+          out("sheet6/title6.dat")},
+         out("sheet6/title6.dat"),
+         {},
+         {},
+         {},
+         false,
+         out("sheet6/title5.dat")},
         {"scene",
          "zebranium-scene",
          {in.file("in.obj"), out("scene/level01.bi2")},
@@ -187,7 +209,9 @@ TEST(SafeOutputs, AWriteThatFailsPartWayLeavesTheOldFileAndNoTemporary) {
       EXPECT_EQ(run.signal, 0) << run.err;
     }
     // The file, and the system's reason.
-    EXPECT_NE(run.err.find(row.output + ": "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find((row.failsAt.empty() ? row.output : row.failsAt) + ": "),
+              std::string::npos)
+        << run.err;
     EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
     expectUntouched(row, before);
   }

@@ -53,6 +53,32 @@ std::vector<InputRow> inputRows() {
          return std::vector<std::string>{"--keep-palette", in, f.file("in.png"), f.file("o.dat")};
        },
        "from.dat"},
+      {"backdrop", "zebranium-sprites",
+       [](const TempFolder& f, const std::string& in) {
+         return std::vector<std::string>{in, f.file("5.dat"), f.file("6.dat")};
+       },
+       "backdrop.png"},
+      {"sprite sheet", "zebranium-sprites",
+       [](const TempFolder& f, const std::string& in) {
+         writePicture(f);
+         return std::vector<std::string>{
+             "--sheet", in, "--cell", "8x8", f.file("in.png"), f.file("5.dat"), f.file("6.dat")};
+       },
+       "sheet.png"},
+      {"sprite", "zebranium-sprites",
+       [](const TempFolder& f, const std::string& in) {
+         writePicture(f);
+         return std::vector<std::string>{"--stamp", in, f.file("in.png"), f.file("5.dat"),
+                                         f.file("6.dat")};
+       },
+       "stamp.png"},
+      {"shades", "zebranium-sprites",
+       [](const TempFolder& f, const std::string& in) {
+         writePicture(f);
+         return std::vector<std::string>{"--shades", in, f.file("in.png"), f.file("5.dat"),
+                                         f.file("6.dat")};
+       },
+       "title5.dat"},
       {"model", "zebranium-scene",
        [](const TempFolder& f, const std::string& in) {
          return std::vector<std::string>{in, f.file("out.bi2")};
