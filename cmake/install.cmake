@@ -22,7 +22,8 @@ target_compile_definitions(zebranium_viewer PRIVATE
 
 # Each program with the section of its manual page.
 set(ZEBRANIUM_GAMES zebranium zebranium-render)
-set(ZEBRANIUM_TOOLS zebranium-picture zebranium-scene zebranium-fly zebranium-contactsheet
+set(ZEBRANIUM_TOOLS zebranium-picture zebranium-sprites zebranium-scene zebranium-fly
+  zebranium-contactsheet
   zebranium-depthcheck zebranium-assetgen)
 
 install(TARGETS ${ZEBRANIUM_GAMES} RUNTIME DESTINATION ${ZEBRANIUM_INSTALL_GAMESDIR})

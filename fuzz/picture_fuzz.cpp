@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// A PNG through the picture tool (its reader, framing and quantiser), then
+// A PNG or a JPEG through the picture tool (its readers, framing and quantiser), then
 // the title file it makes through the show's own decoder: what the show
 // reads must be the picture the tool made, its pixels in the entries asked
 // for. The last byte picks the options (a PNG's own last byte, which libpng
-// never reads past its end, or one more after it). Sides are
+// never reads past its end, a JPEG's after its end marker, or one more after
+// it). Sides are
 // bounded to 1024 so that each run stays fast; larger pictures only repeat
 // the same rows more often.
 #include <cstdint>
