@@ -386,6 +386,14 @@ void hostWriteError(const char* text) {
   std::fflush(stderr);
 }
 
+void hostPartBegins(const char* name) {
+  currentHost().partBegins(name);
+}
+
+void hostAwaitsKey(uint8_t scanCode, const char* note) {
+  currentHost().awaitsKey(scanCode, note);
+}
+
 // ---- keyboard ----------------------------------------------------------------
 
 int keyboardPoll() {
