@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/headless/gif_timing.h"
 
 bool GifTiming::show(uint64_t frame, bool changed, int64_t& centiseconds) {

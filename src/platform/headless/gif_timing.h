@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // When a GIF shows the 70 Hz scanout frames. GIF delays are whole
 // hundredths of a second and browsers stretch delays under two hundredths,
 // so a frame is shown at its own time rounded to a hundredth, and only once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The screen's picture as an encoder's frame: enlarged into the 4:3
 // rectangle with the shared PictureScaler (the window's and the page's
 // picture), then only its colours converted; or, for a GIF, the palette

@@ -114,6 +114,7 @@ public:
     for (AVPacket*& p : pending_)
       av_packet_free(&p);
     av_packet_free(&lastPacket_);
+    av_packet_free(&heldPacket_);
     avcodec_free_context(&video_);
     avcodec_free_context(&audio_);
     swr_free(&resampler_);
@@ -309,6 +310,9 @@ private:
       av_dict_set(&options, "preset", "superfast", 0);
       av_dict_set(&options, "crf", "18", 0);
       av_dict_set(&options, "profile", "high", 0);
+      // No reordering: pictures last many frames, and a B-frame's decoding
+      // time would then lag its showing time by as much.
+      video_->max_b_frames = 0;
     } else if (container_ == VideoContainer::WebM) {
       video_->bit_rate = 0; // constant quality
       video_->thread_count = static_cast<int>(std::min(cores, 16u));
@@ -414,6 +418,28 @@ private:
     return writePacket(packet, video_, videoStream_);
   }
 
+  // Each packet waits for the next, so that the last one can be given the
+  // duration that takes the track to the end (its decoding time lags its
+  // showing time when frames are reordered, and pictures last many frames).
+  bool holdBack(AVPacket* packet) {
+    AVPacket* earlier = heldPacket_;
+    heldPacket_ = av_packet_clone(packet);
+    if (!earlier)
+      return true;
+    const bool ok = muxVideo(earlier);
+    av_packet_free(&earlier);
+    return ok;
+  }
+
+  bool writeLastPacket(uint64_t endFrame) {
+    if (!heldPacket_)
+      return true;
+    heldPacket_->duration = static_cast<int64_t>(endFrame) - heldPacket_->dts;
+    const bool ok = muxVideo(heldPacket_);
+    av_packet_free(&heldPacket_);
+    return ok;
+  }
+
   bool writePacket(AVPacket* packet, AVCodecContext* codec, AVStream* stream) {
     av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
     packet->stream_index = stream->index;
@@ -438,7 +464,8 @@ private:
           av_packet_free(&lastPacket_);
           lastPacket_ = av_packet_clone(packet);
         }
-        const bool ok = muxVideo(packet);
+        const bool ok = everyFrame() || container_ == VideoContainer::Gif ? muxVideo(packet)
+                                                                          : holdBack(packet);
         av_packet_unref(packet);
         if (!ok) {
           av_packet_free(&packet);
@@ -577,9 +604,19 @@ private:
     return ok;
   }
 
+  // .mp4 and .webm hold each picture once, for as long as it is shown; the
+  // lossless file holds every scanout frame.
+  bool everyFrame() const { return container_ == VideoContainer::Matroska; }
+
   bool encodeFrame(const std::shared_ptr<Picture>& picture) {
     if (container_ == VideoContainer::Gif)
       return encodeGifFrame(picture);
+    if (picture == lastPicture_ && !everyFrame()) {
+      ++framesEncoded_;
+      lastShownAgain_ = true;
+      return true;
+    }
+    lastShownAgain_ = false;
     if (picture == lastPicture_)
       return repeatFrame();
     AVFrame* frame = av_frame_clone(picture->frame);
@@ -647,12 +684,18 @@ private:
       av_opt_set_int(format_->priv_data, "final_delay",
                      gifTiming_.lastDelay(framesEncoded_, holdFrames), 0);
       framesEncoded_ += holdFrames;
-    } else {
+    } else if (everyFrame()) {
       for (uint64_t i = 0; i < holdFrames; ++i)
         if (!repeatFrame())
           return false;
+    } else if (lastShownAgain_ || holdFrames > 0) {
+      // The last picture once more at the last frame's time, so that the
+      // file lasts to its end.
+      framesEncoded_ = framesEncoded_ + holdFrames - 1;
+      if (!repeatFrame())
+        return false;
     }
-    if (!encodeVideo(nullptr))
+    if (!encodeVideo(nullptr) || !writeLastPacket(framesEncoded_))
       return false;
     if (audioCodec_) {
       // Sound for the whole length of the video, no more.
@@ -811,7 +854,9 @@ private:
   // The encoder thread's own.
   std::shared_ptr<Picture> lastPicture_; // the picture of the last frame (and of lastPacket_)
   AVPacket* lastPacket_ = nullptr;
+  AVPacket* heldPacket_ = nullptr; // the video packet before the next (.mp4, .webm)
   GifTiming gifTiming_;
+  bool lastShownAgain_ = false; // the last frame repeated the one before
   uint64_t framesEncoded_ = 0;
   int trackRate_ = 0;
   int trackChannels_ = 0;
