@@ -45,9 +45,10 @@ const Stream* Probe::first(const std::string& type) const {
   return nullptr;
 }
 
-Probe probe(const std::string& file) {
+Probe probe(const std::string& file, bool countFrames) {
   const std::string text = commandOutput(
-      "ffprobe -v error -count_frames -show_entries "
+      std::string("ffprobe -v error ") + (countFrames ? "-count_frames " : "") +
+      "-show_entries "
       "stream=codec_type,codec_name,nb_read_frames,pix_fmt,width,height,sample_rate,channels,"
       "sample_aspect_ratio:format=duration:format_tags=title -of default=nw=0 '" +
       file + "'");
@@ -80,8 +81,8 @@ Probe probe(const std::string& file) {
 }
 
 std::vector<ChapterMark> chaptersOf(const std::string& file) {
-  std::istringstream lines(commandOutput("ffprobe -v error -show_chapters -of csv=p=0 '" + file +
-                                         "'"));
+  std::istringstream lines(
+      commandOutput("ffprobe -v error -show_chapters -of csv=p=0 '" + file + "'"));
   // id,time_base,start,start_time,end,end_time,title
   std::vector<ChapterMark> marks;
   std::string line;

@@ -28,7 +28,8 @@ struct Probe {
   const Stream* first(const std::string& type) const;
 };
 
-Probe probe(const std::string& file);
+// countFrames: decode the video to count its frames (nb_read_frames).
+Probe probe(const std::string& file, bool countFrames = true);
 
 struct ChapterMark {
   double start = 0;

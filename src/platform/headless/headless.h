@@ -49,18 +49,18 @@ public:
 struct HeadlessOptions {
   std::optional<Pace> pace; // ZEBRANIUM_PACE's (period by default) unless set
   std::vector<ScriptedKey> keys;
-  double untilSeconds = 0.0;             // 0: no bound
-  std::string untilOption = "--until";   // the option that set the bound, for its message
-  std::string tracePath;                 // one line per delayMs / sleepSeconds
-  std::string framesDir;                 // one PNG per 1/70 s of virtual time
-  std::string wavPath;                   // what the sound device played, from the run's start
-  VideoSink* video = nullptr;            // frames and sound of a part of the run, not owned
-  double videoFromSeconds = 0.0;         // where that part starts
-  double videoHoldSeconds = 0.0;         // the last screen held after the program's end
-  bool audioOutput = true;               // whether the host offers a sound output at all
-  bool recordPorts = false;              // keep a log of port accesses (tests)
-  bool recordWaits = false;              // keep every wait (tests)
-  bool keepSound = false;                // keep every sound sample (tests)
+  double untilSeconds = 0.0;           // 0: no bound
+  std::string untilOption = "--until"; // the option that set the bound, for its message
+  std::string tracePath;               // one line per delayMs / sleepSeconds
+  std::string framesDir;               // one PNG per 1/70 s of virtual time
+  std::string wavPath;                 // what the sound device played, from the run's start
+  VideoSink* video = nullptr;          // frames and sound of a part of the run, not owned
+  double videoFromSeconds = 0.0;       // where that part starts
+  double videoHoldSeconds = 0.0;       // the last screen held after the program's end
+  bool audioOutput = true;             // whether the host offers a sound output at all
+  bool recordPorts = false;            // keep a log of port accesses (tests)
+  bool recordWaits = false;            // keep every wait (tests)
+  bool keepSound = false;              // keep every sound sample (tests)
   std::vector<std::string>
       environment; // "NAME=value"; the process's own when empty and inheritEnvironment
   bool inheritEnvironment = true;

@@ -47,23 +47,30 @@ void VideoConverter::fillBars(AVFrame* frame) const {
 
 // The indices as the screen image lays them out: mode 13h doubled both
 // ways, text as it comes; the palette as FFmpeg's PAL8 has it (0xAARRGGBB).
+// Each colour is given by the first entry that holds it: FFmpeg's GIF
+// encoder merges equal entries and loses the pixels of the later ones.
 void VideoConverter::drawIndices(const ScreenPicture& picture, AVFrame* frame) const {
+  auto* palette = reinterpret_cast<uint32_t*>(frame->data[1]);
+  uint8_t first[256];
+  for (int i = 0; i < 256; ++i) {
+    palette[i] = 0xFF000000u | (i < picture.colourCount ? picture.colours[i] : 0);
+    first[i] = static_cast<uint8_t>(i);
+    for (int j = 0; j < i; ++j) {
+      if (palette[j] == palette[i]) {
+        first[i] = static_cast<uint8_t>(j);
+        break;
+      }
+    }
+  }
   const int repeatX = SCREEN_IMAGE_WIDTH / picture.width;
   const int repeatY = SCREEN_IMAGE_HEIGHT / picture.height;
   for (int y = 0; y < SCREEN_IMAGE_HEIGHT; ++y) {
     const uint8_t* from = picture.rows + static_cast<size_t>(y / repeatY) * picture.width;
     uint8_t* to = frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0];
-    if (repeatX == 1) {
-      std::memcpy(to, from, static_cast<size_t>(SCREEN_IMAGE_WIDTH));
-      continue;
-    }
     for (int x = 0; x < picture.width; ++x)
       for (int k = 0; k < repeatX; ++k)
-        *to++ = from[x];
+        *to++ = first[from[x]];
   }
-  auto* palette = reinterpret_cast<uint32_t*>(frame->data[1]);
-  for (int i = 0; i < 256; ++i)
-    palette[i] = 0xFF000000u | (i < picture.colourCount ? picture.colours[i] : 0);
 }
 
 AVFrame* VideoConverter::convert(const ScreenPicture& picture) {

@@ -464,8 +464,8 @@ private:
           av_packet_free(&lastPacket_);
           lastPacket_ = av_packet_clone(packet);
         }
-        const bool ok = everyFrame() || container_ == VideoContainer::Gif ? muxVideo(packet)
-                                                                          : holdBack(packet);
+        const bool ok =
+            everyFrame() || container_ == VideoContainer::Gif ? muxVideo(packet) : holdBack(packet);
         av_packet_unref(packet);
         if (!ok) {
           av_packet_free(&packet);
@@ -613,10 +613,8 @@ private:
       return encodeGifFrame(picture);
     if (picture == lastPicture_ && !everyFrame()) {
       ++framesEncoded_;
-      lastShownAgain_ = true;
       return true;
     }
-    lastShownAgain_ = false;
     if (picture == lastPicture_)
       return repeatFrame();
     AVFrame* frame = av_frame_clone(picture->frame);
@@ -639,7 +637,20 @@ private:
     return !shown || encodeGifPicture(centiseconds);
   }
 
+  // FFmpeg's GIF encoder leaves out (and crops away) the pixels whose index
+  // the frame before had, whenever the colours are the first frame's; after
+  // a frame in other colours that would keep those colours. A frame whose
+  // colours differ from the frame before is written whole.
   bool encodeGifPicture(int64_t centiseconds) {
+    const AVFrame* previous = lastShownGif_ ? lastShownGif_->frame : nullptr;
+    const bool sameColours =
+        previous &&
+        std::memcmp(previous->data[1], lastPicture_->frame->data[1], AVPALETTE_SIZE) == 0;
+    if (sameColours)
+      av_opt_set(video_->priv_data, "gifflags", "offsetting+transdiff", 0);
+    else
+      av_opt_set_int(video_->priv_data, "gifflags", 0, 0);
+    lastShownGif_ = lastPicture_;
     AVFrame* frame = av_frame_clone(lastPicture_->frame);
     frame->pts = centiseconds;
     const bool ok = encodeVideo(frame);
@@ -664,9 +675,8 @@ private:
       chapter->id = static_cast<int64_t>(i + 1);
       chapter->time_base = AVRational{1, FRAME_RATE};
       chapter->start = static_cast<int64_t>(chapters[i].frame);
-      chapter->end = static_cast<int64_t>(i + 1 < chapters.size()
-                                              ? std::min(chapters[i + 1].frame, frames)
-                                              : frames);
+      chapter->end = static_cast<int64_t>(
+          i + 1 < chapters.size() ? std::min(chapters[i + 1].frame, frames) : frames);
       av_dict_set(&chapter->metadata, "title", chapters[i].name.c_str(), 0);
       int count = static_cast<int>(format_->nb_chapters);
       av_dynarray_add(&format_->chapters, &count, chapter);
@@ -688,12 +698,8 @@ private:
       for (uint64_t i = 0; i < holdFrames; ++i)
         if (!repeatFrame())
           return false;
-    } else if (lastShownAgain_ || holdFrames > 0) {
-      // The last picture once more at the last frame's time, so that the
-      // file lasts to its end.
-      framesEncoded_ = framesEncoded_ + holdFrames - 1;
-      if (!repeatFrame())
-        return false;
+    } else {
+      framesEncoded_ += holdFrames; // the last packet lasts to the end
     }
     if (!encodeVideo(nullptr) || !writeLastPacket(framesEncoded_))
       return false;
@@ -856,7 +862,7 @@ private:
   AVPacket* lastPacket_ = nullptr;
   AVPacket* heldPacket_ = nullptr; // the video packet before the next (.mp4, .webm)
   GifTiming gifTiming_;
-  bool lastShownAgain_ = false; // the last frame repeated the one before
+  std::shared_ptr<Picture> lastShownGif_;
   uint64_t framesEncoded_ = 0;
   int trackRate_ = 0;
   int trackChannels_ = 0;

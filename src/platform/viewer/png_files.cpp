@@ -30,6 +30,10 @@ bool writePngRows(const std::string& path, int width, int height, int colourType
   errno = 0;
   png_init_io(png, file.stream());
   png_set_compression_level(png, 3);
+  // The screen's pictures are few colours in repeated runs and rows, which
+  // deflate finds as they are: filtering made them larger and three times
+  // slower to write.
+  png_set_filter(png, 0, PNG_FILTER_NONE);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);

@@ -100,8 +100,8 @@ TEST(RunnerOptions, RefusesUnknownOptionsMissingValuesAndBadValues) {
 TEST(RunnerOptions, AGifLongerThanThirtySecondsIsRefusedByItsLimit) {
   RunnerOptions options;
   std::string error;
-  EXPECT_FALSE(
-      parseRunnerOptions({"--video", "/tmp/clip.gif", "--from", "10", "--to", "41"}, options, error));
+  EXPECT_FALSE(parseRunnerOptions({"--video", "/tmp/clip.gif", "--from", "10", "--to", "41"},
+                                  options, error));
   EXPECT_NE(error.find("at most 30 s"), std::string::npos) << error;
   RunnerOptions fits;
   EXPECT_TRUE(
@@ -119,9 +119,9 @@ TEST(RunnerOptions, ThePartOfTheRunAndItsHold) {
 
   // The part's end bounds the run unless --until comes first.
   RunnerOptions part;
-  ASSERT_TRUE(parseRunnerOptions({"--until", "60", "--video", "/tmp/part.webm", "--from", "22.5",
-                                  "--to", "31", "--hold", "0"},
-                                 part, error))
+  ASSERT_TRUE(parseRunnerOptions(
+      {"--until", "60", "--video", "/tmp/part.webm", "--from", "22.5", "--to", "31", "--hold", "0"},
+      part, error))
       << error;
   EXPECT_DOUBLE_EQ(part.host.videoFromSeconds, 22.5);
   EXPECT_DOUBLE_EQ(part.host.untilSeconds, 31.0);
