@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The web build's tests: the WebAssembly runner against the native one and
-# the kept trace, then the page in headless Chromium. Needs the native build
+# the kept trace, then the page in headless Chromium, and the native
+# runner's shareable videos played there. Needs the native build
 # in build/ (scripts/test.sh makes it first); builds build-web/ itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,3 +35,4 @@ fi
 export NODE_OPTIONS="${NODE_OPTIONS:+$NODE_OPTIONS }--no-experimental-fetch"
 node --test tests/web/runner.test.js
 node --test tests/web/page.test.js
+node --test tests/web/capture.test.js
