@@ -34,7 +34,7 @@ constexpr int FRAME_RATE = 70; // VGA scanout frames per second
 // Converted pictures waiting for the encoder: at most this many bytes of
 // them (and between these counts), so that memory follows the frame size
 // only as far as it must.
-constexpr size_t PICTURE_BYTES_IN_FLIGHT = 256u << 20;
+constexpr size_t PICTURE_BYTES_IN_FLIGHT = 128u << 20;
 constexpr size_t FEWEST_PICTURES_IN_FLIGHT = 4;
 constexpr size_t MOST_PICTURES_IN_FLIGHT = 48;
 constexpr size_t MOST_MESSAGES = 4096;
@@ -44,6 +44,9 @@ constexpr uint64_t SOUND_WAIT_FRAMES = 10 * FRAME_RATE;
 constexpr int SILENT_RATE = 44100;
 constexpr int SILENT_CHANNELS = 2;
 constexpr int OPUS_RATE = 48000;
+constexpr double DEFAULT_AREA = 1440.0 * 1080.0;
+constexpr double THREADS_AT_DEFAULT_SIZE = 24;
+constexpr unsigned FEWEST_THREADS = 4;
 
 std::string ffmpegError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -298,6 +301,13 @@ private:
     // the monitor did.
     video_->sample_aspect_ratio = native_ && !gif ? AVRational{5, 6} : AVRational{1, 1};
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // Each of the encoder's threads holds frames of its own: beyond the
+    // default size fewer of them, so that memory stays near a ceiling.
+    const double area = static_cast<double>(width_) * height_;
+    const auto threadsFor = [&](unsigned most) {
+      const double fit = THREADS_AT_DEFAULT_SIZE * DEFAULT_AREA / area;
+      return static_cast<int>(std::clamp(static_cast<unsigned>(fit), FEWEST_THREADS, most));
+    };
     AVDictionary* options = nullptr;
     if (kind_.pixels == AV_PIX_FMT_YUV420P) {
       video_->gop_size = 2 * FRAME_RATE;
@@ -307,6 +317,7 @@ private:
       video_->color_range = AVCOL_RANGE_MPEG;
     }
     if (container_ == VideoContainer::Mp4) {
+      video_->thread_count = threadsFor(cores * 3 / 2); // x264's own choice at the default size
       av_dict_set(&options, "preset", "superfast", 0);
       av_dict_set(&options, "crf", "18", 0);
       av_dict_set(&options, "profile", "high", 0);
@@ -315,7 +326,7 @@ private:
       video_->max_b_frames = 0;
     } else if (container_ == VideoContainer::WebM) {
       video_->bit_rate = 0; // constant quality
-      video_->thread_count = static_cast<int>(std::min(cores, 16u));
+      video_->thread_count = threadsFor(std::min(cores, 16u));
       av_dict_set(&options, "crf", "24", 0);
       av_dict_set(&options, "deadline", "realtime", 0);
       av_dict_set(&options, "cpu-used", "8", 0);
@@ -440,6 +451,21 @@ private:
     return ok;
   }
 
+  // The packet's bytes moved into a buffer of their own size.
+  static bool compact(AVPacket* packet) {
+    AVPacket* small = av_packet_alloc();
+    if (!small || av_new_packet(small, packet->size) < 0) {
+      av_packet_free(&small);
+      return false;
+    }
+    std::memcpy(small->data, packet->data, static_cast<size_t>(packet->size));
+    av_packet_copy_props(small, packet);
+    av_packet_unref(packet);
+    av_packet_move_ref(packet, small);
+    av_packet_free(&small);
+    return true;
+  }
+
   bool writePacket(AVPacket* packet, AVCodecContext* codec, AVStream* stream) {
     av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
     packet->stream_index = stream->index;
@@ -461,6 +487,11 @@ private:
       }
       if (codec == video_) {
         if (container_ == VideoContainer::Matroska) {
+          // FFV1 hands out its packets in buffers of the largest size a
+          // frame could take; the one kept for repeats, and the muxer's,
+          // get one of their own size.
+          if (!compact(packet))
+            return failWith(ffmpegError(AVERROR(ENOMEM)));
           av_packet_free(&lastPacket_);
           lastPacket_ = av_packet_clone(packet);
         }
