@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "music/music.h"
-#include "music/music_state.h"
+#include "music/music_output.h"
 #include "platform/headless/headless.h"
 #include "platform/pc/pc.h"
 

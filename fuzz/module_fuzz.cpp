@@ -8,6 +8,7 @@
 #include "fuzz_input.h"
 #include "music/card_probe.h"
 #include "music/music.h"
+#include "music/music_output.h"
 #include "music/music_state.h"
 #include "platform/headless/headless.h"
 #include "platform/pc/pc.h"

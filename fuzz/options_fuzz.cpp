@@ -70,8 +70,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> args = inputPieces(data, size, '\0');
-  // The parser's own walk: every option but --help takes the next argument.
-  for (size_t i = 0; i < args.size() && args[i] != "--help" && args[i] != "-h"; i += 2) {
+  // The parser's own walk: every option but --help and --version takes the
+  // next argument.
+  for (size_t i = 0;
+       i < args.size() && args[i] != "--help" && args[i] != "-h" && args[i] != "--version";
+       i += 2) {
     if (!storesOnly(args[i]) && i + 1 < args.size())
       args[i + 1] = sandboxPath(args[i + 1]);
   }

@@ -15,3 +15,5 @@ ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:pr
 scripts/fuzz.sh "${FUZZ_SECONDS:-6}"
 # The same program in WebAssembly: the node runner and the page in Chromium.
 scripts/test-web.sh
+# The Debian package, unpacked and checked.
+scripts/test-package.sh

@@ -8,8 +8,8 @@
 #include "intro/intro_stages.h"
 #include "intro/palette_tint.h"
 #include "intro/sprites.h"
+#include "music/loaded_music.h"
 #include "music/music.h"
-#include "shell/sound_engine.h"
 
 namespace {
 

@@ -4,6 +4,10 @@
 
 namespace {
 
+// The BLASTER line that DOS emulators hand their programs; the service sees
+// it when none of the three variables is set and the host can play sound.
+constexpr const char* DEFAULT_BLASTER = "A220 I5 D1 H5 T6";
+
 // Factory jumpers of the cards.
 constexpr int BLASTER_PORT = 0x220;
 constexpr int BLASTER_IRQ = 5;
@@ -58,25 +62,6 @@ int blasterModel(int type) {
   default:
     return DEVICE_SB_10; // T1, or a clone that names no model
   }
-}
-
-// DOS drops a variable set to nothing ("SET BLASTER="): empty is unset.
-const char* setVariable(char** environment, const char* name) {
-  const char* value = environmentValue(environment, name);
-  return value && *value ? value : nullptr;
-}
-
-} // namespace
-
-const char* environmentValue(char** environment, const char* name) {
-  if (!environment || !name)
-    return nullptr;
-  const std::size_t length = std::strlen(name);
-  for (char** entry = environment; *entry; ++entry) {
-    if (std::strncmp(*entry, name, length) == 0 && (*entry)[length] == '=')
-      return *entry + length + 1;
-  }
-  return nullptr;
 }
 
 // "A220 I5 D1 H5 T6": fields in any order, separated by blanks; A in hex,
@@ -159,6 +144,25 @@ void probeUltrasound(const char* value, CardProbe& probe) {
       offered(DEVICE_ULTRASOUND, SETTING_DMA, fields[1]) ? fields[1] : ULTRASOUND_DMA;
   probe.ultrasoundIrq =
       offered(DEVICE_ULTRASOUND, SETTING_IRQ, fields[3]) ? fields[3] : ULTRASOUND_IRQ;
+}
+
+// DOS drops a variable set to nothing ("SET BLASTER="): empty is unset.
+const char* setVariable(char** environment, const char* name) {
+  const char* value = environmentValue(environment, name);
+  return value && *value ? value : nullptr;
+}
+
+} // namespace
+
+const char* environmentValue(char** environment, const char* name) {
+  if (!environment || !name)
+    return nullptr;
+  const std::size_t length = std::strlen(name);
+  for (char** entry = environment; *entry; ++entry) {
+    if (std::strncmp(*entry, name, length) == 0 && (*entry)[length] == '=')
+      return *entry + length + 1;
+  }
+  return nullptr;
 }
 
 void probeSoundCards(char** environment, bool hostAudio, CardProbe& probe) {

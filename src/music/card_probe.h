@@ -4,10 +4,6 @@
 
 #include "music/sound_devices.h"
 
-// The BLASTER line that DOS emulators hand their programs; the service sees
-// it when none of the three variables is set and the host can play sound.
-constexpr const char* DEFAULT_BLASTER = "A220 I5 D1 H5 T6";
-
 struct CardProbe {
   bool blasterFound;
   int blasterDevice; // which Sound Blaster the T field names
@@ -26,8 +22,6 @@ struct CardProbe {
 // null when absent.
 const char* environmentValue(char** environment, const char* name);
 
-void probeBlaster(const char* value, CardProbe& probe);
-void probeUltrasound(const char* value, CardProbe& probe);
 void probeSoundCards(char** environment, bool hostAudio, CardProbe& probe);
 
 // The first device of the list that probing found: the highlight starts on

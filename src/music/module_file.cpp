@@ -1,6 +1,9 @@
 // The module side of the music service: a module file read into a player,
-// and released again. It knows nothing of the output; the output side
-// (music_output.cpp) calls into it, never the other way.
+// and released again. It knows nothing of the output: it calls only the
+// shared state and the platform. The output side (music_output.cpp) calls
+// into it, never the other way.
+#include "music/module_file.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -86,7 +89,6 @@ bool isScreamTracker3(openmpt_module* player) {
 
 } // namespace
 
-// A player for the module's bytes, or null with the reason in `error`.
 openmpt_module* createModulePlayer(const uint8_t* bytes, std::size_t size, int32_t& error) {
   int openmptError = OPENMPT_ERROR_OK;
   openmpt_module* player = openmpt_module_create_from_memory2(

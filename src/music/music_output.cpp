@@ -1,8 +1,12 @@
 // The output side of the music service: the card's stream, play and stop,
 // and the free that stops the output before it lets go of the module it plays.
+// It calls down into the loader and the shared state, never the other way.
+#include "music/music_output.h"
+
 #include <cmath>
 #include <cstring>
 
+#include "music/module_file.h"
 #include "music/music.h"
 #include "music/music_errors.h"
 #include "music/music_state.h"

@@ -1,3 +1,6 @@
+// The service's start: musicInit reserves the DMA buffer and probes the
+// cards, musicSetupDialog lets the user choose the device and opens it. It
+// calls down into the output and the shared state, never the other way.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -6,22 +9,11 @@
 #include "music/card_probe.h"
 #include "music/music.h"
 #include "music/music_errors.h"
+#include "music/music_output.h"
 #include "music/music_state.h"
 #include "music/setup_dialog.h"
 #include "music/setup_dialog_screen.h"
 #include "platform/pc/pc.h"
-
-int32_t musicError = MUSIC_OK;
-char musicErrorMessage[160] = {};
-MusicService musicService;
-
-void noteMusicFailure(int32_t error, const char* subject, const char* reason) {
-  musicError = error;
-  if (subject)
-    std::snprintf(musicErrorMessage, sizeof musicErrorMessage, "%s: %s", subject, reason);
-  else
-    std::snprintf(musicErrorMessage, sizeof musicErrorMessage, "%s", reason);
-}
 
 namespace {
 

@@ -1,5 +1,8 @@
 // What the parts of the music service share: the chosen device, the mix
-// buffer, and the module that the output plays.
+// buffer, the modules loaded and the one the output plays; music_state.cpp
+// also holds the error word and its message (declared in music.h). The
+// loader, the output and the service's start all build on it; it calls none
+// of them.
 #pragma once
 
 #include <libopenmpt/libopenmpt.h>
@@ -44,16 +47,3 @@ extern MusicService musicService;
 // Sets musicError and the line naming the cause: "subject: reason", or the
 // reason alone when there is no subject.
 void noteMusicFailure(int32_t error, const char* subject, const char* reason);
-
-// A player for a module's bytes that checks it is an S3M module; null with
-// the reason in `error` otherwise.
-openmpt_module* createModulePlayer(const uint8_t* bytes, std::size_t size, int32_t& error);
-
-// Releases a module that no output plays any more: its player, its bytes and
-// its place among the loaded modules.
-void releaseModule(MusicModule* module);
-
-// The platform's pull: fills `frames` frames for the chosen card.
-void pullCardOutput(void* user, int16_t* out, int frames);
-// Opens the host output for the chosen card; false when it cannot start.
-bool startCardOutput();

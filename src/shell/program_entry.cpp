@@ -6,6 +6,7 @@
 #include "display/screen.h"
 #include "display/title_pictures.h"
 #include "geometry/trig_tables.h"
+#include "music/music.h"
 #include "platform/pc/pc.h"
 #include "shell/sound_engine.h"
 

@@ -5,13 +5,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "platform/headless/headless.h"
 #include "platform/headless/runner_options.h"
 #include "platform/headless/video_file.h"
 #include "platform/pc/pc.h"
+#include "platform/viewer/show_folder.h"
 #include "shell/program_entry.h"
+#include "shell/show_files.h"
 
 namespace {
 // The show's name, the title in a video's metadata.
@@ -22,14 +25,17 @@ int main(int argc, char** argv) {
   RunnerOptions options;
   std::string error;
   if (!parseRunnerOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
-    if (error.empty()) {
-      std::fputs(RUNNER_USAGE, stdout);
-      return 0;
-    }
     std::fprintf(stderr, "zebranium-render: %s\n%s", error.c_str(), RUNNER_USAGE);
     return 2;
   }
-  if (chdir(options.dataDir.c_str()) != 0) {
+  if (options.ask != ProgramAsk::Run)
+    return answerProgramAsk(options.ask, "zebranium-render", RUNNER_USAGE);
+  if (options.dataDir.empty()) {
+    // Found as the window finds them; when that fails the show says what it lacks.
+    if (!enterShowFolder(std::vector<std::string>(std::begin(SHOW_FILES), std::end(SHOW_FILES)),
+                         error))
+      std::fprintf(stderr, "zebranium-render: %s\n", error.c_str());
+  } else if (chdir(options.dataDir.c_str()) != 0) {
     std::fprintf(stderr, "zebranium-render: --data %s: %s\n", options.dataDir.c_str(),
                  std::strerror(errno));
     return 2;

@@ -1,8 +1,8 @@
 #include "shell/sound_engine.h"
 
+#include "music/loaded_music.h"
+#include "music/music.h"
 #include "platform/pc/pc.h"
-
-MusicModule* loadedMusic = nullptr;
 
 uint8_t startSoundEngine() {
   musicInit(processEnvironment());

@@ -8,8 +8,8 @@
 
 #include "music/music.h"
 #include "music/music_errors.h"
+#include "music/music_output.h"
 #include "music/music_run.h"
-#include "music/music_state.h"
 #include "music/s3m_fixture.h"
 #include "platform/pc/pc.h"
 #include "support/test_machine.h"

@@ -87,10 +87,14 @@ std::string readFileText(const std::string& path) {
 ProgramRun runProgramOfBuild(const std::string& program, const std::vector<std::string>& args,
                              const std::string& folder,
                              const std::vector<std::string>& environment) {
+  return runProgramFile(std::string(ZEBRANIUM_BIN_DIR) + "/" + program, args, folder, environment);
+}
+
+ProgramRun runProgramFile(const std::string& binary, const std::vector<std::string>& args,
+                          const std::string& folder, const std::vector<std::string>& environment) {
   TempFolder capture;
   const std::string outPath = capture.file("out");
   const std::string errPath = capture.file("err");
-  const std::string binary = std::string(ZEBRANIUM_BIN_DIR) + "/" + program;
   ProgramRun run;
   const pid_t pid = fork();
   if (pid == 0) {
@@ -100,8 +104,12 @@ ProgramRun runProgramOfBuild(const std::string& program, const std::vector<std::
         !freopen(errPath.c_str(), "w", stderr)) {
       _exit(126);
     }
-    for (const std::string& e : environment)
-      putenv(const_cast<char*>(e.c_str()));
+    for (const std::string& e : environment) {
+      if (e.find('=') == std::string::npos)
+        unsetenv(e.c_str());
+      else
+        putenv(const_cast<char*>(e.c_str()));
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(binary.c_str()));
     for (const std::string& a : args)

@@ -52,11 +52,17 @@ struct ProgramRun {
   std::string err; // standard error
 };
 
-// Runs a program of build/bin with arguments, in a folder, with extra
-// environment entries ("NAME=value"); standard input is empty.
+// Runs a program of build/bin with arguments, in a folder, with changes to
+// the environment ("NAME=value" sets, a bare "NAME" unsets); standard input
+// is empty.
 ProgramRun runProgramOfBuild(const std::string& program, const std::vector<std::string>& args,
                              const std::string& folder = ".",
                              const std::vector<std::string>& environment = {});
+
+// The same for the program file at binary.
+ProgramRun runProgramFile(const std::string& binary, const std::vector<std::string>& args,
+                          const std::string& folder = ".",
+                          const std::vector<std::string>& environment = {});
 
 std::vector<uint8_t> readFileBytes(const std::string& path);
 std::string readFileText(const std::string& path);

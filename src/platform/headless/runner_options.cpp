@@ -16,6 +16,9 @@ const char* const RUNNER_USAGE =
     "                        [--pace native|period] [--frames DIR] [--trace FILE] [--wav FILE]\n"
     "                        [--video FILE.mkv|.mp4|.webm|.gif] [--video-size WxH|native]\n"
     "                        [--from SECONDS] [--to SECONDS] [--hold SECONDS]\n"
+    "       zebranium-render --help | --version\n"
+    "  --data DIR       where the show's files are; by default the current folder when\n"
+    "                   it holds them, else ZEBRANIUM_DATA, else where they are installed\n"
     "  --keys LIST      comma-separated KEY@SECONDS[:HOLD] presses, e.g. enter@0.5,esc@40\n"
     "                   keys: esc enter up down pgup pgdn space, a letter or a digit\n"
     "  --until SECONDS  stop (exit status 3) when virtual time reaches SECONDS\n"
@@ -191,6 +194,10 @@ bool parseRunnerOptions(const std::vector<std::string>& args, RunnerOptions& opt
     if (arg == "--data") {
       if (!value(options.dataDir))
         return false;
+      if (options.dataDir.empty()) {
+        error = "--data needs a folder";
+        return false;
+      }
     } else if (arg == "--keys") {
       if (!value(v) || !parseKeyList(v, options.host.keys, error))
         return false;
@@ -258,9 +265,9 @@ bool parseRunnerOptions(const std::vector<std::string>& args, RunnerOptions& opt
                 " to " + std::to_string(VIDEO_EDGE_MAX) + " each) nor native";
         return false;
       }
-    } else if (arg == "--help" || arg == "-h") {
-      error = "";
-      return false;
+    } else if (programAskOf(arg) != ProgramAsk::Run) {
+      options.ask = programAskOf(arg);
+      return true;
     } else {
       error = "unknown option '" + arg + "'";
       return false;

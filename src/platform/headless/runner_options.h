@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "platform/viewer/program_info.h"
 
 // The largest edge --video-size takes (its peak memory is in the README).
 constexpr int VIDEO_EDGE_MAX = 4096;
@@ -12,7 +13,8 @@ constexpr int VIDEO_EDGE_MIN = 16;
 constexpr double VIDEO_HOLD_DEFAULT = 5.0;
 
 struct RunnerOptions {
-  std::string dataDir = ".";
+  ProgramAsk ask = ProgramAsk::Run; // --help or --version: nothing is run
+  std::string dataDir;              // --data; "" finds the show's files as the window does
   HeadlessOptions host;
   std::string videoPath; // --video: the run, or a part of it, as one video file
   bool videoNative = false;
@@ -24,7 +26,7 @@ struct RunnerOptions {
 };
 
 // Parses argv; on a bad option returns false with a message that says what
-// was wrong.
+// was wrong. --help and --version end the parsing with options.ask set.
 bool parseRunnerOptions(const std::vector<std::string>& args, RunnerOptions& options,
                         std::string& error);
 

@@ -4,10 +4,12 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,12 +20,14 @@
 #include "platform/live/window_host.h"
 #include "platform/live/x11_window.h"
 #include "platform/pc/machine.h"
+#include "platform/viewer/held_screen.h"
 #include "platform/viewer/host_startup.h"
 #include "platform/viewer/period_timeline.h"
 #include "platform/viewer/picture_geometry.h"
 #include "platform/viewer/picture_scaler.h"
 #include "platform/viewer/screen_picture.h"
 #include "platform/viewer/screenshot.h"
+#include "platform/viewer/trace_line.h"
 #include "platform/viewer/viewer_keys.h"
 
 namespace {
@@ -46,7 +50,12 @@ const char* const TITLE_KEYS =
 
 class WindowHost final : public HostBackend, WindowEventOwner {
 public:
-  WindowHost() : start_(std::chrono::steady_clock::now()), input_(*this) {}
+  WindowHost() : start_(std::chrono::steady_clock::now()), input_(*this) {
+    // Screenshots go where the viewer was started, even once the show reads
+    // its files from another folder.
+    std::error_code ec;
+    startFolder_ = std::filesystem::current_path(ec).string();
+  }
   ~WindowHost() override { shutdown(); }
 
   bool open(std::string& error) {
@@ -103,6 +112,7 @@ public:
     }
     watchX11Window(window_);
     timeline_ = PeriodTimeline(nowNs());
+    audio_.setClock(viewer_.clock, start_);
     return true;
   }
 
@@ -129,9 +139,30 @@ public:
   }
 
   void wait(bool sleep, int32_t amount, uint64_t ns) override {
-    (void)sleep;
-    (void)amount;
+    if (trace_)
+      traceWait(sleep, amount);
     sleepUntil(timeline_.wait(nowNs(), ns));
+  }
+
+  // ZEBRANIUM_TRACE: the runner's line for each wait (the machine's own time
+  // first), then the real milliseconds since the start and where the music
+  // is, as it happens.
+  bool openTrace(const char* path, std::string& error) {
+    trace_ = std::fopen(path, "w");
+    if (!trace_) {
+      error = std::string(path) + ": " + std::strerror(errno);
+      return false;
+    }
+    std::setvbuf(trace_, nullptr, _IOLBF, 0);
+    return true;
+  }
+
+  void traceWait(bool sleep, int32_t amount) {
+    const int64_t music = audio_.positionMs();
+    const std::string line = traceLine(timeline_.at() / NS_PER_MS, sleep, amount) + " " +
+                             std::to_string(realNs() / NS_PER_MS) + " " +
+                             (music < 0 ? std::string("-") : std::to_string(music)) + "\n";
+    std::fputs(line.c_str(), trace_);
   }
 
   void poll() override {
@@ -167,8 +198,11 @@ public:
     finished_ = true;
     audio_.stop();
     if (!machineInputClosed() && window_) {
-      // The last screen stays up until a key is pressed or the window closes.
+      // The last screen stays up until a key is pressed or the window closes,
+      // with any reason the program gave below its own lines.
       viewer_.clock.resume(realNs());
+      audio_.setClock(viewer_.clock, start_);
+      showReasonsOnHeldScreen();
       showTitle();
       present(true, IDLE);
       const uint64_t presses = input_.presses();
@@ -283,6 +317,7 @@ private:
       return;
     closeInput();
     viewer_.clock.resume(realNs());
+    audio_.setClock(viewer_.clock, start_);
     audio_.setPaused(false);
     if (window_ && !x11WindowLost())
       SDL_HideWindow(window_);
@@ -312,8 +347,10 @@ private:
       asked |= screenshot();
     if (asked & VIEWER_SOUND)
       audio_.setVolume(viewerGain(viewer_));
-    if (asked & VIEWER_CLOCK)
+    if (asked & VIEWER_CLOCK) {
+      audio_.setClock(viewer_.clock, start_);
       audio_.setPaused(viewer_.clock.paused);
+    }
     if (asked & VIEWER_STATUS)
       showTitle();
   }
@@ -338,8 +375,12 @@ private:
     }
     const PictureRect r = letterboxRect(width, height);
     std::string error;
-    const char* folder = std::getenv("ZEBRANIUM_SCREENSHOTS");
-    lastScreenshot_ = writeScreenshot(folder ? folder : "", r.w, r.h, error);
+    // A folder named relative to where the program was started, not to the
+    // show's own folder it moved to.
+    std::string folder = screenshotFolder();
+    if (!folder.empty() && folder.front() != '/')
+      folder = startFolder_ + "/" + folder;
+    lastScreenshot_ = writeScreenshot(folder, r.w, r.h, error);
     return viewerScreenshotTaken(viewer_, lastScreenshot_, error, realNs());
   }
 
@@ -418,6 +459,17 @@ private:
   }
 
   void shutdown() {
+    if (trace_)
+      std::fclose(trace_);
+    trace_ = nullptr;
+    if (machineInputClosed()) {
+      // Closed by the viewer: the process ends now. Its devices go with it;
+      // closing them first can take a sound server half a second.
+      audio_.abandon();
+      if (window_ && !x11WindowLost())
+        SDL_HideWindow(window_);
+      return;
+    }
     audio_.close();
     if (window_)
       SDL_DestroyWindow(window_);
@@ -430,6 +482,7 @@ private:
   }
 
   std::chrono::steady_clock::time_point start_;
+  std::string startFolder_;
   bool sdlStarted_ = false;
   SDL_Window* window_ = nullptr;
   ScreenPicture picture_;
@@ -452,6 +505,7 @@ private:
   void (*holdObserver_)() = nullptr;
   WindowEvents input_;
   bool finished_ = false;
+  std::FILE* trace_ = nullptr;
   SdlAudio audio_;
 };
 
@@ -477,7 +531,7 @@ void explainNoDisplay(const char* program, const std::string& reason) {
                "zebranium: cannot open a window: %s\n"
                "Without a display the same show renders to files, on a virtual clock\n"
                "(the keys answer the sound setup: autodetect, then Enter):\n"
-               "  %szebranium-render --data DATA_FOLDER --keys pgup@0.5,enter@1 \\\n"
+               "  %szebranium-render --keys pgup@0.5,enter@1 \\\n"
                "      --frames FRAMES_FOLDER   one PNG per frame\n"
                "      --video FILE             the pictures as a video\n"
                "      --wav FILE               the sound\n",
@@ -498,6 +552,11 @@ bool startWindowHost(int argc, char** argv) {
   if (!host->open(error)) {
     host.reset();
     explainNoDisplay(program, error);
+    return false;
+  }
+  const char* trace = std::getenv("ZEBRANIUM_TRACE");
+  if (trace && *trace && !host->openTrace(trace, error)) {
+    std::fprintf(stderr, "zebranium: ZEBRANIUM_TRACE: %s\n", error.c_str());
     return false;
   }
   live = std::move(host);

@@ -1,9 +1,40 @@
 #include "platform/live/sdl_audio.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 constexpr int AUDIO_BUFFER_FRAMES = 1024;
+// A request never takes more than this from the program at once (a long
+// fast forward is caught up over several).
+constexpr uint64_t MOST_FRAMES_TAKEN = 1 << 17;
+} // namespace
+
+uint64_t SdlAudio::realNs() const {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now() - origin_)
+                                   .count());
+}
+
+void SdlAudio::setClock(const ViewerClock& clock, std::chrono::steady_clock::time_point origin) {
+  std::lock_guard<std::mutex> lock(clockLock_);
+  clock_ = clock;
+  origin_ = origin;
+}
+
+int64_t SdlAudio::positionMs() {
+  std::lock_guard<std::mutex> lock(clockLock_);
+  if (!playing_ || !sounding_)
+    return -1;
+  // The buffer asked for last follows the one playing; the music moves on
+  // at the show's pace in between.
+  const uint64_t now = realNs();
+  const uint64_t span =
+      static_cast<uint64_t>(AUDIO_BUFFER_FRAMES) * 1000000000ULL / static_cast<uint64_t>(rate_);
+  const uint64_t since = std::min(now - std::min(now, playedAtNs_), span) * clock_.rate;
+  const int64_t frames = static_cast<int64_t>(playedStart_) - AUDIO_BUFFER_FRAMES +
+                         static_cast<int64_t>(since * static_cast<uint64_t>(rate_) / 1000000000ULL);
+  return std::max<int64_t>(0, frames) * 1000 / rate_;
 }
 
 bool SdlAudio::available() {
@@ -33,6 +64,8 @@ bool SdlAudio::open(int rate, int channels, AudioPull pull, void* user) {
   pull_ = pull;
   user_ = user;
   channels_ = channels;
+  rate_ = rate;
+  scratch_.reserve(static_cast<size_t>(AUDIO_BUFFER_FRAMES) * 16 * static_cast<size_t>(channels));
   SDL_AudioSpec want{};
   want.freq = rate;
   want.format = AUDIO_S16SYS;
@@ -46,6 +79,11 @@ bool SdlAudio::open(int rate, int channels, AudioPull pull, void* user) {
 }
 
 void SdlAudio::start() {
+  {
+    std::lock_guard<std::mutex> lock(clockLock_);
+    pacer_.start(clock_.now(realNs()), rate_);
+    sounding_ = false;
+  }
   playing_ = true;
   if (device_ && !paused_)
     SDL_PauseAudioDevice(device_, 0);
@@ -89,6 +127,14 @@ void SdlAudio::close() {
   playing_ = false;
 }
 
+void SdlAudio::abandon() {
+  playing_ = false;
+  halt();
+  probe_ = 0;
+  device_ = 0;
+  pull_ = nullptr;
+}
+
 void SdlAudio::shutdown() {
   close();
   started_ = false;
@@ -99,21 +145,54 @@ void SdlAudio::silence(void* user, Uint8* stream, int len) {
   std::memset(stream, 0, static_cast<size_t>(len));
 }
 
+// Takes from the program what keeps the music on the show's time; plays the
+// last of it at the normal pace, nothing while the show runs fast.
 void SdlAudio::feed(void* user, Uint8* stream, int len) {
   auto* self = static_cast<SdlAudio*>(user);
+  std::memset(stream, 0, static_cast<size_t>(len));
   const int frames = len / (2 * self->channels_);
-  if (self->pull_ && frames > 0) {
-    self->pull_(self->user_, reinterpret_cast<int16_t*>(stream), frames);
-    const int used = frames * 2 * self->channels_;
-    std::memset(stream + used, 0, static_cast<size_t>(len - used));
-    const int volume = self->volume_.load();
-    if (volume < 100) {
-      auto* samples = reinterpret_cast<int16_t*>(stream);
-      for (int i = 0; i < frames * self->channels_; ++i)
-        samples[i] = static_cast<int16_t>(samples[i] * volume / 100);
+  if (!self->pull_ || frames <= 0)
+    return;
+  uint64_t rate;
+  uint64_t wanted;
+  {
+    std::lock_guard<std::mutex> lock(self->clockLock_);
+    const uint64_t now = self->realNs();
+    rate = self->clock_.rate;
+    wanted = std::min(self->pacer_.take(frames, self->clock_.now(now), rate), MOST_FRAMES_TAKEN);
+    self->playedStart_ =
+        self->pacer_.taken() - (rate == 1 ? std::min<uint64_t>(wanted, frames) : 0);
+    self->playedAtNs_ = now;
+    self->sounding_ = true;
+  }
+  const auto channels = static_cast<size_t>(self->channels_);
+  auto* out = reinterpret_cast<int16_t*>(stream);
+  if (rate == 1 && wanted <= static_cast<uint64_t>(frames)) {
+    // The usual case: straight into the device's buffer, after any silence.
+    const size_t skip = (static_cast<size_t>(frames) - wanted) * channels;
+    if (wanted)
+      self->pull_(self->user_, out + skip, static_cast<int>(wanted));
+  } else if (wanted) {
+    // Frames to drop first (a fast forward caught up), in pieces.
+    std::vector<int16_t>& scratch = self->scratch_;
+    uint64_t left = wanted;
+    while (left > 0) {
+      const auto piece = static_cast<int>(std::min<uint64_t>(left, 16 * AUDIO_BUFFER_FRAMES));
+      scratch.resize(static_cast<size_t>(piece) * channels);
+      self->pull_(self->user_, scratch.data(), piece);
+      left -= static_cast<uint64_t>(piece);
+      if (left == 0 && rate == 1) {
+        const size_t keep = static_cast<size_t>(std::min(piece, frames));
+        std::memcpy(out + (static_cast<size_t>(frames) - keep) * channels,
+                    scratch.data() + (static_cast<size_t>(piece) - keep) * channels,
+                    keep * channels * sizeof(int16_t));
+      }
     }
-  } else {
-    std::memset(stream, 0, static_cast<size_t>(len));
+  }
+  const int volume = self->volume_.load();
+  if (volume < 100) {
+    for (int i = 0; i < frames * self->channels_; ++i)
+      out[i] = static_cast<int16_t>(out[i] * volume / 100);
   }
 }
 

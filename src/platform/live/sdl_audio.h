@@ -5,8 +5,13 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <vector>
 
 #include "platform/pc/pc.h"
+#include "platform/viewer/sound_pacer.h"
+#include "platform/viewer/viewer_clock.h"
 
 class SdlAudio {
 public:
@@ -23,6 +28,8 @@ public:
   // Returns only once no pull runs and none will.
   void stop();
   void close();
+  // Stops every pull and leaves the devices to the end of the process.
+  void abandon();
   // Forgets the subsystem; SDL_Quit follows.
   void shutdown();
 
@@ -32,11 +39,20 @@ public:
   void setVolume(int percent) { volume_ = percent; }
   void setPaused(bool paused);
 
+  // The show's clock, whose time the music keeps (the real clock counted
+  // from origin, paused or fast as the viewer steers it).
+  void setClock(const ViewerClock& clock, std::chrono::steady_clock::time_point origin);
+
+  // Where in the music the sample the device is playing now lies, in
+  // milliseconds since the program started the output; -1 while none plays.
+  int64_t positionMs();
+
 private:
   static void silence(void* user, Uint8* stream, int len);
   static void feed(void* user, Uint8* stream, int len);
   bool startSubsystem();
   void halt();
+  uint64_t realNs() const;
 
   bool started_ = false;
   bool checked_ = false;
@@ -49,4 +65,15 @@ private:
   bool playing_ = false; // started by the program
   bool paused_ = false;
   std::atomic<int> volume_{100};
+  int rate_ = 44100;
+
+  // Shared with the callback thread.
+  std::mutex clockLock_;
+  ViewerClock clock_;
+  std::chrono::steady_clock::time_point origin_ = std::chrono::steady_clock::now();
+  SoundPacer pacer_;
+  uint64_t playedStart_ = 0; // the music's frame the last buffer began with
+  uint64_t playedAtNs_ = 0;  // when it was asked for, on the real clock
+  bool sounding_ = false;    // a buffer of music is in the device
+  std::vector<int16_t> scratch_;
 };

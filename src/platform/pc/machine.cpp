@@ -32,6 +32,7 @@ struct Machine {
   uint64_t changeCount = 0; // bumped by every visible change, for presentation
   std::vector<std::string> environmentStrings;
   std::vector<char*> environmentPointers;
+  std::string hostNotes; // what hostWriteError told the host's standard error
 };
 
 Machine machine;
@@ -44,6 +45,8 @@ constexpr uint8_t TELETYPE_GRAPHICS_COLOUR = 7;
 // Owed time is paid at least every millisecond, so that long stretches of
 // drawing without a wait or a poll still move the clock (and the frames) on.
 constexpr uint64_t PACE_SETTLE_NS = 1000000;
+
+void settlePaceDebt();
 
 void charge(uint64_t ns) {
   if (machine.pace == Pace::Period) {
@@ -171,6 +174,7 @@ void installHost(HostBackend* newHost, Pace pace, const std::vector<std::string>
   machine.keyBuffer.clear();
   machine.inputClosed = false;
   machine.outputColour = 7;
+  machine.hostNotes.clear();
   resetScreen(VIDEO_MODE_TEXT);
   machine.environmentStrings = environment;
   machine.environmentPointers.clear();
@@ -187,6 +191,9 @@ HostBackend& currentHost() {
   return *host;
 }
 
+namespace {
+
+// Pays any pacing debt now.
 void settlePaceDebt() {
   if (machine.paceDebtNs == 0)
     return;
@@ -194,6 +201,8 @@ void settlePaceDebt() {
   machine.paceDebtNs = 0;
   currentHost().payDebt(debt);
 }
+
+} // namespace
 
 void keyEvent(uint8_t scanCode, uint8_t ascii, bool pressed) {
   if (machine.inputClosed)
@@ -384,6 +393,19 @@ void hostWriteError(const char* text) {
   std::fflush(stdout);
   std::fputs(text, stderr);
   std::fflush(stderr);
+  machine.hostNotes += text;
+}
+
+const std::string& machineHostNotes() {
+  return machine.hostNotes;
+}
+
+void machineClearHostNotes() {
+  machine.hostNotes.clear();
+}
+
+void machineTeletype(const char* text) {
+  teletype(text);
 }
 
 void hostPartBegins(const char* name) {

@@ -51,9 +51,6 @@ public:
 void installHost(HostBackend* host, Pace pace, const std::vector<std::string>& environment);
 HostBackend& currentHost();
 
-// Pays any pacing debt now.
-void settlePaceDebt();
-
 // Key events as the keyboard controller delivers them.
 void keyEvent(uint8_t scanCode, uint8_t ascii, bool pressed);
 
@@ -70,6 +67,14 @@ void machineSetKeyboardLatch(uint8_t scanCode);
 // Bumped by every visible change (screen memory, DAC, mode): a host presents
 // when it differs from the count it last presented.
 uint64_t machineChangeCount();
+
+// What the program told the host's standard error beside the DOS console
+// (hostWriteError), since the host was installed.
+const std::string& machineHostNotes();
+void machineClearHostNotes();
+// Writes onto the emulated screen at the cursor as the BIOS teletype does,
+// and nowhere else.
+void machineTeletype(const char* text);
 
 // The screen as it stands.
 constexpr uint32_t MACHINE_TEXT_BYTES = TEXT_ROWS * TEXT_COLUMNS * 2;

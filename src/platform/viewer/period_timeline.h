@@ -1,8 +1,10 @@
-// The period machine's own clock for the window and the page. Waits and paid pacing
-// debt move it on; computing time counts toward what is owed. A little lost
-// time (a late wake-up, a frame presented) is made good by not sleeping on
-// the next debts; beyond CATCH_UP_NS it is given up, so a stall is followed
-// by no more than a short catch-up.
+// The period machine's own clock for the window and the page: the show's
+// time, which the headless runner keeps exactly. Waits and paid pacing debt
+// move it on; what the real clock loses against it (a late wake-up, the
+// program's own computing, a frame presented) is made good by shorter sleeps
+// on the next debts and waits, so the show keeps its time over its whole
+// length; beyond CATCH_UP_NS (and the host's own work beyond HOST_LIMIT_NS)
+// it is given up, so a stall is followed by no more than a short catch-up.
 #pragma once
 
 #include <cstdint>
@@ -36,14 +38,15 @@ public:
       hostNs_ = HOST_LIMIT_NS;
   }
 
-  // A wait of ns starts where the machine stands, or, if the real clock is
-  // behind, now less what the host spent since the last wait; the program's
-  // own computing never shortens it. Returns the real time it ends.
+  // A wait of ns ends ns after where the machine stands: earlier than ns
+  // from now when the real clock has fallen behind, by up to CATCH_UP_NS
+  // beside what the host spent since the last wait. Returns the real time it
+  // ends.
   uint64_t wait(uint64_t nowNs, uint64_t ns) {
     const uint64_t start = nowNs > hostNs_ ? nowNs - hostNs_ : 0;
     hostNs_ = 0;
-    if (at_ < start)
-      at_ = start;
+    if (at_ + CATCH_UP_NS < start)
+      at_ = start - CATCH_UP_NS;
     at_ += ns;
     return at_;
   }

@@ -95,10 +95,12 @@ std::string resolvedTarget(const std::string& path) {
   return path;
 }
 
+// As a plain fopen would create it, but always readable and writable by its
+// owner (the web build's file system starts with a umask of 0777).
 mode_t newFileMode() {
   const mode_t mask = umask(0);
   umask(mask);
-  return 0666 & ~mask;
+  return (0666 & ~mask) | 0600;
 }
 
 } // namespace

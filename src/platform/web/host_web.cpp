@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "platform/pc/machine.h"
+#include "platform/viewer/held_screen.h"
 #include "platform/viewer/host_startup.h"
 #include "platform/viewer/period_timeline.h"
 #include "platform/viewer/picture_geometry.h"
 #include "platform/viewer/picture_scaler.h"
 #include "platform/viewer/screen_picture.h"
 #include "platform/viewer/screenshot.h"
+#include "platform/viewer/sound_pacer.h"
 #include "platform/viewer/tap_hold.h"
 #include "platform/viewer/trace_line.h"
 #include "platform/viewer/viewer_keys.h"
@@ -113,6 +115,7 @@ public:
     pull_ = pull;
     user_ = user;
     channels_ = channels;
+    rate_ = rate;
     return true;
   }
 
@@ -120,6 +123,7 @@ public:
     if (!pull_)
       return;
     running_ = true;
+    pacer_.start(nowNs(), rate_);
     webJsAudioStart();
   }
 
@@ -143,8 +147,11 @@ public:
     if (finished_)
       return;
     finished_ = true;
-    // The canvas goes on showing the last screen, as the monitor did; the
-    // program stops here rather than in exit(), which would unwind it.
+    // The canvas goes on showing the last screen, as the monitor did, with
+    // any reason the program gave below its own lines; the program stops
+    // here rather than in exit(), which would unwind it.
+    if (!machineInputClosed())
+      showReasonsOnHeldScreen();
     std::fflush(stdout);
     std::fflush(stderr);
     webJsEnded(status);
@@ -190,10 +197,25 @@ public:
 
   const ViewerState& viewer() const { return viewer_; }
 
-  const int16_t* pullAudio(int frames) {
-    audioBuffer_.assign(static_cast<size_t>(frames * channels_), 0);
-    if (running_ && pull_ && frames > 0)
-      pull_(user_, audioBuffer_.data(), frames);
+  // frames to be played aheadMs of the browser's clock from now: what keeps
+  // the music on the show's time, the last of it at the normal pace,
+  // silence while the show runs fast.
+  const int16_t* pullAudio(int frames, double aheadMs) {
+    const auto channels = static_cast<size_t>(channels_);
+    audioBuffer_.assign(static_cast<size_t>(frames) * channels, 0);
+    if (!running_ || !pull_ || frames <= 0)
+      return audioBuffer_.data();
+    const uint64_t rate = viewer_.clock.rate;
+    const auto ahead = static_cast<uint64_t>(std::max(0.0, aheadMs) * 1e6);
+    const uint64_t wanted = pacer_.take(frames, nowNs() + ahead * rate, rate);
+    scratch_.assign(static_cast<size_t>(wanted) * channels, 0);
+    if (wanted)
+      pull_(user_, scratch_.data(), static_cast<int>(wanted));
+    if (rate == 1) {
+      const size_t keep = std::min<size_t>(wanted, static_cast<size_t>(frames));
+      std::copy(scratch_.end() - static_cast<long>(keep * channels), scratch_.end(),
+                audioBuffer_.end() - static_cast<long>(keep * channels));
+    }
     return audioBuffer_.data();
   }
 
@@ -302,6 +324,9 @@ private:
   int channels_ = 2;
   bool running_ = false;
   std::vector<int16_t> audioBuffer_;
+  std::vector<int16_t> scratch_;
+  SoundPacer pacer_;
+  int rate_ = 44100;
   uint32_t waits_ = 0;
   std::string trace_;
   std::vector<uint32_t> captureAt_;
@@ -421,8 +446,8 @@ EMSCRIPTEN_KEEPALIVE const int* webLayout(int width, int height) {
 }
 
 // frames of interleaved int16 from the music service (silence while stopped).
-EMSCRIPTEN_KEEPALIVE const int16_t* webPullAudio(int frames) {
-  return web ? web->pullAudio(frames) : nullptr;
+EMSCRIPTEN_KEEPALIVE const int16_t* webPullAudio(int frames, double aheadMs) {
+  return web ? web->pullAudio(frames, aheadMs) : nullptr;
 }
 
 // For the page's tests: the wait trace (KIND N MODE SCREEN DAC per line, as the

@@ -44,6 +44,7 @@ TEST(RunnerOptions, RefusesUnknownOptionsMissingValuesAndBadValues) {
   const std::vector<std::vector<std::string>> bad = {
       {"--frobnicate"},
       {"--data"},
+      {"--data", ""},
       {"--pace", "fast"},
       {"--until", "0"},
       {"--until", "soon"},
@@ -155,6 +156,28 @@ TEST(RunnerOptions, TakesEveryOption) {
   EXPECT_EQ(options.videoHeight, 1080);
   // The outputs are made as the run starts, not here.
   EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+TEST(RunnerOptions, HelpAndVersionStopTheParsingAndNoDataFolderMeansFindIt) {
+  RunnerOptions plain;
+  std::string error;
+  ASSERT_TRUE(parseRunnerOptions({"--keys", "esc@1"}, plain, error)) << error;
+  EXPECT_EQ(plain.ask, ProgramAsk::Run);
+  EXPECT_EQ(plain.dataDir, "");
+  const struct {
+    std::vector<std::string> args;
+    ProgramAsk ask;
+  } table[] = {
+      {{"--help"}, ProgramAsk::Help},
+      {{"-h", "--frobnicate"}, ProgramAsk::Help},
+      {{"--keys", "esc@1", "--version"}, ProgramAsk::Version},
+      {{"--version", "--help"}, ProgramAsk::Version},
+  };
+  for (const auto& c : table) {
+    RunnerOptions options;
+    EXPECT_TRUE(parseRunnerOptions(c.args, options, error)) << c.args.back() << error;
+    EXPECT_EQ(options.ask, c.ask) << c.args.back();
+  }
 }
 
 TEST(RunnerOptions, TakesTheVideoAndItsSize) {

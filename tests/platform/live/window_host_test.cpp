@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,8 @@
 #include "platform/pc/console_font.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/pc.h"
+#include "platform/viewer/trace_line.h"
+#include "support/test_machine.h"
 
 namespace {
 
@@ -186,6 +189,100 @@ TEST_F(LiveHostTest, ClosingTheWindowHoldsEscapeAndEndsEveryWait) {
   clockDelayMs(100000);
   EXPECT_EQ(portIn(PORT_KEYBOARD_DATA), SCAN_ESCAPE);
   EXPECT_EQ(keyboardWait(), KEY_CLOSED);
+}
+
+// Closed at any point, the sound playing too, the program ends with its own
+// status.
+TEST_F(LiveHostTest, AClosedWindowEndsWithTheProgramsStatusWhileTheSoundPlays) {
+  EXPECT_EXIT(
+      {
+        ASSERT_TRUE(audioOpen(
+            22050, 2,
+            [](void*, int16_t* out, int frames) { std::fill(out, out + frames * 2, int16_t{500}); },
+            nullptr));
+        audioStart();
+        SDL_Event event{};
+        event.type = SDL_QUIT;
+        SDL_PushEvent(&event);
+        clockSleepSeconds(3600);
+        consoleWrite("Failed\n");
+        processExit(255);
+      },
+      testing::ExitedWithCode(255), "");
+}
+
+// ZEBRANIUM_TRACE: the runner's line for every wait, then the real time and
+// the music's position, line by line as they happen.
+class LiveTraceTest : public LiveHostTest {
+protected:
+  void SetUp() override {
+    trace_ = std::filesystem::temp_directory_path() /
+             ("zebranium-live-trace-" + std::to_string(getpid()) + ".txt");
+    setenv("ZEBRANIUM_TRACE", trace_.c_str(), 1);
+    LiveHostTest::SetUp();
+    unsetenv("ZEBRANIUM_TRACE");
+  }
+  void TearDown() override {
+    LiveHostTest::TearDown();
+    std::filesystem::remove(trace_);
+  }
+  std::vector<std::vector<std::string>> lines() const {
+    std::vector<std::vector<std::string>> all;
+    const std::vector<uint8_t> bytes = readFileBytes(trace_.string());
+    std::string line;
+    for (uint8_t b : bytes) {
+      if (b != '\n') {
+        line += static_cast<char>(b);
+        continue;
+      }
+      std::vector<std::string> fields;
+      size_t from = 0;
+      while (from <= line.size()) {
+        const size_t space = line.find(' ', from);
+        fields.push_back(line.substr(from, space - from));
+        from = space == std::string::npos ? line.size() + 1 : space + 1;
+      }
+      all.push_back(fields);
+      line.clear();
+    }
+    return all;
+  }
+  std::filesystem::path trace_;
+};
+
+TEST_F(LiveTraceTest, TheLiveTraceGivesTheRunnersLinesWithTheRealTimeAndTheMusic) {
+  const std::string firstFields = traceFields(false, 40);
+  clockDelayMs(40);
+  // Written as it happens: the line is there before the program ends.
+  std::vector<std::vector<std::string>> got = lines();
+  ASSERT_EQ(got.size(), 1u);
+  ASSERT_EQ(got[0].size(), 8u);
+  EXPECT_EQ(got[0][1] + " " + got[0][2] + " " + got[0][3] + " " + got[0][4] + " " + got[0][5],
+            firstFields);
+  EXPECT_EQ(got[0][7], "-") << "a position while no music plays";
+
+  ASSERT_TRUE(audioOpen(
+      22050, 2,
+      [](void*, int16_t* out, int frames) { std::fill(out, out + frames * 2, int16_t{500}); },
+      nullptr));
+  audioStart();
+  clockDelayMs(300);
+  biosSetVideoMode(VIDEO_MODE_GRAPHICS);
+  clockSleepSeconds(1);
+  audioStop();
+  got = lines();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[2][1], "sleep");
+  EXPECT_EQ(got[2][3], "13");
+  // The machine's own time and the real time since the start, in ms.
+  const long shown = std::stol(got[2][0]);
+  EXPECT_GE(shown - std::stol(got[1][0]), 300);
+  EXPECT_LE(
+      std::labs((std::stol(got[2][6]) - std::stol(got[1][6])) - (shown - std::stol(got[1][0]))),
+      60);
+  // 300 ms into the music, less what the device holds ahead.
+  ASSERT_NE(got[2][7], "-");
+  EXPECT_LE(std::labs(std::stol(got[2][7]) - 300), 120);
 }
 
 TEST_F(LiveHostTest, AfterAClosedWindowTheLastPageIsNotHeld) {

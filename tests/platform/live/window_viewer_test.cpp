@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +20,8 @@
 #include "platform/pc/console_font.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/pc.h"
+#include "platform/viewer/period_timeline.h"
+#include "support/test_machine.h"
 
 namespace {
 
@@ -51,6 +55,21 @@ TEST_F(LiveHostTest, TheViewersKeysNeverReachTheProgram) {
   }
   EXPECT_EQ(keyboardPoll(), (0x1E << 8) | 'a');
   EXPECT_EQ(keyboardPoll(), KEY_NONE);
+}
+
+// A key pressed while paused is dropped: after the pause the dialog's
+// highlight is where it was.
+TEST_F(LiveHostTest, KeysPressedWhilePausedAreDropped) {
+  tap(SDL_SCANCODE_F9);
+  tap(SDL_SCANCODE_DOWN);
+  tap(SDL_SCANCODE_ESCAPE);
+  tap(SDL_SCANCODE_PAUSE);
+  pump();
+  EXPECT_EQ(keyboardPoll(), KEY_NONE) << "a press made while paused reached the key buffer";
+  EXPECT_NE(machineKeyboardLatch(), SCAN_ESCAPE) << "Escape pressed while paused was seen";
+  tap(SDL_SCANCODE_DOWN);
+  pump();
+  EXPECT_EQ(keyScanCode(keyboardPoll()), SCAN_DOWN) << "after the pause keys reach it again";
 }
 
 TEST_F(LiveHostTest, TheTitleNamesTheKeysAndShowsTheVolumeInSteps) {
@@ -120,8 +139,11 @@ TEST_F(LiveHostTest, PauseStopsTheClockAndTheSoundAndAWaitLastsThePauseLonger) {
   const double took = msSince(start);
   const uint64_t clockMoved = clockNowUs() - clockAtStart;
   viewer.join();
-  EXPECT_GE(took, 100 + 400 - 20); // the wait itself, after the pause
-  EXPECT_GE(clockMoved, 100000u);
+  // The wait itself (less what the clock had fallen behind before it, which
+  // it makes good), after the pause.
+  const uint64_t madeGoodUs = PeriodTimeline::CATCH_UP_NS / 1000;
+  EXPECT_GE(took, 100 + 400 - 20 - static_cast<double>(madeGoodUs) / 1000);
+  EXPECT_GE(clockMoved, 100000u - madeGoodUs);
   EXPECT_LT(clockMoved, 380000u); // the show's clock stood still meanwhile
   EXPECT_EQ(pullsEarly.load(), pullsLate.load()) << "the sound went on while paused";
   EXPECT_TRUE(waitForPulls(pulls, pullsLate)) << "the sound did not go on after the pause";
@@ -202,8 +224,11 @@ TEST_F(LiveHostTest, F10HeldRunsTheClockEightTimesFasterUntilLetGo) {
   uint64_t clockAtStart = clockNowUs();
   clockDelayMs(1600);
   double took = msSince(start);
-  EXPECT_GE(clockNowUs() - clockAtStart, 1500000u); // less what presenting took
-  EXPECT_GE(took, 1600 / 8 - 20);
+  // Less what presenting took, and what the clock had fallen behind before
+  // the wait, which it makes good.
+  const double madeGoodMs = static_cast<double>(PeriodTimeline::CATCH_UP_NS) / 1e6;
+  EXPECT_GE(clockNowUs() - clockAtStart, 1500000u);
+  EXPECT_GE(took, (1600 - madeGoodMs) / 8 - 20);
   EXPECT_LT(took, 800);
   push(SDL_KEYUP, SDL_SCANCODE_F10);
   pump();
@@ -211,7 +236,7 @@ TEST_F(LiveHostTest, F10HeldRunsTheClockEightTimesFasterUntilLetGo) {
   clockAtStart = clockNowUs();
   clockDelayMs(300);
   took = msSince(start);
-  EXPECT_GE(took, 290);
+  EXPECT_GE(took, 290 - madeGoodMs);
   EXPECT_LT(clockNowUs() - clockAtStart, 600000u);
 }
 
@@ -296,6 +321,37 @@ INSTANTIATE_TEST_SUITE_P(Endings, LiveEndingTest,
                          [](const testing::TestParamInfo<Ending>& p) {
                            return std::string(p.param.name);
                          });
+
+// The text row as it stands on the screen, trailing blanks dropped.
+std::string textRow(int row) {
+  std::string text;
+  for (int column = 0; column < TEXT_COLUMNS; ++column)
+    text += static_cast<char>(textCellCharacter(row, column));
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// As on the original machine, whose console was standard error too: the
+// reason below the program's own lines, on the screen held at the end.
+TEST_F(LiveHostTest, AFailuresReasonIsOnTheHeldScreenBelowTheProgramsLines) {
+  windowHostResizeWindow(800, 600);
+  consoleWrite("Successfull\n");
+  consoleWrite("Failed\n");
+  hostWriteError("Sound setup cancelled\n");
+  EXPECT_EQ(textRow(2), "") << "the reason is on the screen before the program has ended";
+  static std::string heldRows[3];
+  static bool reasonLit = false;
+  windowHostSetHoldObserver([] {
+    for (int row = 0; row < 3; ++row)
+      heldRows[row] = textRow(row);
+    reasonLit = rowLit(2, 16);
+    LiveHostTest::pushKey(SDL_KEYDOWN, SDL_SCANCODE_SPACE);
+  });
+  finishHost(255);
+  EXPECT_EQ(heldRows[0], "Successfull");
+  EXPECT_EQ(heldRows[1], "Failed");
+  EXPECT_EQ(heldRows[2], "Sound setup cancelled");
+  EXPECT_TRUE(reasonLit) << "the reason's row is dark in the window";
+}
 
 TEST_F(LiveHostTest, TheExitStatusStaysTheProgramsOwnAfterTheHold) {
   EXPECT_EXIT(
@@ -435,6 +491,37 @@ TEST_F(LiveHostTest, F12WritesTheRawPictureInItsPaletteAndThePictureAsShown) {
   EXPECT_NE(windowHostLastScreenshot(), raw);
   EXPECT_TRUE(std::filesystem::exists(raw));
   EXPECT_TRUE(std::filesystem::exists(windowHostLastScreenshot()));
+}
+
+// The window started in a folder of the test's own.
+class LiveStartFolderTest : public LiveHostTest {
+protected:
+  void SetUp() override {
+    into_ = std::make_unique<ChangeFolder>(started_.path());
+    LiveHostTest::SetUp();
+  }
+  void TearDown() override {
+    LiveHostTest::TearDown();
+    into_.reset();
+  }
+  TempFolder started_;
+  std::unique_ptr<ChangeFolder> into_;
+};
+
+TEST_F(LiveStartFolderTest, ARelativeScreenshotFolderIsTakenFromWhereTheWindowWasStarted) {
+  setenv("ZEBRANIUM_SCREENSHOTS", "shots", 1);
+  TempFolder showFiles;
+  const ChangeFolder there(showFiles.path()); // as the show enters its files' folder
+  fillGraphics(63, 0, 0);
+  tap(SDL_SCANCODE_F12);
+  pump();
+  const std::string raw = windowHostLastScreenshot();
+  ASSERT_NE(raw, "");
+  EXPECT_TRUE(
+      std::filesystem::equivalent(std::filesystem::path(raw).parent_path(), started_.file("shots")))
+      << raw;
+  EXPECT_TRUE(std::filesystem::is_regular_file(shownName(raw)));
+  EXPECT_TRUE(std::filesystem::is_empty(showFiles.path()));
 }
 
 TEST_F(LiveHostTest, F12InTextModeWritesNineDotCellsAsTheVgaDrawsThem) {

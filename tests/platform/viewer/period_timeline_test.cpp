@@ -2,6 +2,8 @@
 // host sleep until.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/viewer/period_timeline.h"
 
 namespace {
@@ -34,14 +36,33 @@ TEST(PeriodTimeline, AStallIsCaughtUpOnlyByTheAllowance) {
   EXPECT_EQ(t.pay(now, 3 * MS), now + 2 * MS);
 }
 
-TEST(PeriodTimeline, AWaitStartsFromTheLeadButIsNeverCutShort) {
+TEST(PeriodTimeline, AWaitEndsOnThePeriodClockMakingGoodWhatWasLost) {
   PeriodTimeline ahead(0);
   EXPECT_EQ(ahead.pay(0, MS / 2), 0u);
   EXPECT_EQ(ahead.wait(0, 5 * MS), 5 * MS + MS / 2);
 
+  // 9 ms of the program's own computing beyond what it paid: the wait is
+  // shorter by as much, and the machine is on its time again.
   PeriodTimeline behind(0);
-  EXPECT_EQ(behind.pay(10 * MS, 1 * MS), 0u); // 9 ms behind
-  EXPECT_EQ(behind.wait(10 * MS, 5 * MS), 15 * MS);
+  EXPECT_EQ(behind.pay(10 * MS, 1 * MS), 0u);
+  EXPECT_EQ(behind.wait(10 * MS, 5 * MS), 6 * MS);
+  EXPECT_EQ(behind.wait(6 * MS, 5 * MS), 11 * MS);
+
+  // Beyond the allowance the loss is given up.
+  PeriodTimeline stalled(0);
+  EXPECT_EQ(stalled.wait(500 * MS, 5 * MS), 500 * MS - PeriodTimeline::CATCH_UP_NS + 5 * MS);
+}
+
+// A thousand waits each woken 0.3 ms late and each followed by 0.2 ms of
+// computing: the machine's clock stays where the waits put it.
+TEST(PeriodTimeline, SmallLossesDoNotAddUpOverALongShow) {
+  PeriodTimeline t(0);
+  uint64_t now = 0;
+  for (int i = 0; i < 1000; ++i) {
+    const uint64_t end = t.wait(now, 1 * MS);
+    now = std::max(now, end) + 3 * MS / 10 + 2 * MS / 10;
+  }
+  EXPECT_EQ(t.at(), 1000 * MS);
 }
 
 TEST(PeriodTimeline, TimeLostPastAWaitIsMadeGoodByTheNextDebts) {
@@ -52,12 +73,12 @@ TEST(PeriodTimeline, TimeLostPastAWaitIsMadeGoodByTheNextDebts) {
   EXPECT_EQ(t.pay(8 * MS, 2 * MS), 9 * MS);
 }
 
-TEST(PeriodTimeline, HostTimeIsTakenOffTheNextWaitButNeverBeforeThePeriodClock) {
+TEST(PeriodTimeline, HostTimeIsMadeGoodBesideTheAllowanceButNeverBeforeThePeriodClock) {
   PeriodTimeline behind(0);
   behind.hostSpent(3 * MS);
-  EXPECT_EQ(behind.wait(10 * MS, 5 * MS), 12 * MS);
+  EXPECT_EQ(behind.wait(30 * MS, 5 * MS), 12 * MS);
   // Made good once only.
-  EXPECT_EQ(behind.wait(20 * MS, 5 * MS), 25 * MS);
+  EXPECT_EQ(behind.wait(40 * MS, 5 * MS), 25 * MS);
 
   PeriodTimeline ahead(0);
   EXPECT_EQ(ahead.pay(0, 9 * MS), 9 * MS);
@@ -66,7 +87,8 @@ TEST(PeriodTimeline, HostTimeIsTakenOffTheNextWaitButNeverBeforeThePeriodClock) 
 
   PeriodTimeline stalled(0);
   stalled.hostSpent(1000 * MS);
-  EXPECT_EQ(stalled.wait(1000 * MS, 5 * MS), 1000 * MS - PeriodTimeline::HOST_LIMIT_NS + 5 * MS);
+  EXPECT_EQ(stalled.wait(1000 * MS, 5 * MS), 1000 * MS - PeriodTimeline::HOST_LIMIT_NS -
+                                                PeriodTimeline::CATCH_UP_NS + 5 * MS);
 }
 
 } // namespace

@@ -246,6 +246,17 @@
       }
       this.queued.clear();
     },
+    // The show's clock changed pace: what was queued at the old pace goes,
+    // and the music is taken again from where the show is.
+    resync() {
+      if (!this.running || !context) return;
+      for (const node of this.queued) {
+        try { node.stop(); } catch (e) { /* already ended */ }
+      }
+      this.queued.clear();
+      this.next = context.currentTime + 0.02;
+      this.pump();
+    },
     close() {
       this.stop();
       clearInterval(this.timer);
@@ -255,7 +266,8 @@
       if (!this.running || !context) return;
       if (this.next < context.currentTime) this.next = context.currentTime + 0.02;
       while (this.running && this.next < context.currentTime + AUDIO_LEAD_SECONDS) {
-        const at = Module._webPullAudio(AUDIO_CHUNK_FRAMES) >> 1;
+        const ahead = (this.next - context.currentTime) * 1000;
+        const at = Module._webPullAudio(AUDIO_CHUNK_FRAMES, ahead) >> 1;
         const samples = Module.HEAP16.subarray(at, at + AUDIO_CHUNK_FRAMES * this.channels);
         const buffer = context.createBuffer(this.channels, AUDIO_CHUNK_FRAMES, this.rate);
         for (let c = 0; c < this.channels; ++c) {
@@ -327,7 +339,10 @@
     download(shown);
   }
 
+  const VIEWER_CLOCK = 16;
+
   function follow(asked) {
+    if (asked & VIEWER_CLOCK) audio.resync();
     if (asked & VIEWER_FULLSCREEN) toggleFullscreen();
     if (asked & VIEWER_SCREENSHOT) screenshot();
     if (asked & VIEWER_SOUND) applySound();

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "platform/viewer/show_folder.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+// The build names the installed layout (cmake/install.cmake); the web build
+// has none.
+#ifndef ZEBRANIUM_INSTALLED_DATA
+#define ZEBRANIUM_INSTALLED_DATA "../share/games/zebranium"
+#endif
+
+namespace {
+
+// Where the build tree keeps the files its programs read: build/data beside
+// build/bin.
+constexpr const char* BUILD_TREE_DATA = "../data";
+
+// A candidate folder beside the program's own, or "" when it holds none.
+std::string besideProgram(const std::string& executable, const char* relative,
+                          const std::vector<std::string>& names) {
+  if (executable.empty())
+    return {};
+  const fs::path folder = fs::path(executable).parent_path() / relative;
+  if (!holdsShowFiles(folder.string(), names))
+    return {};
+  std::error_code ec;
+  const fs::path plain = fs::weakly_canonical(folder, ec);
+  return ec ? folder.lexically_normal().string() : plain.string();
+}
+
+} // namespace
+
+const char* installedShowFolder() {
+  return ZEBRANIUM_INSTALLED_DATA;
+}
+
+bool holdsShowFiles(const std::string& folder, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(fs::path(folder) / name, ec)))
+      return true;
+  }
+  return false;
+}
+
+std::string findShowFolder(const std::vector<std::string>& names, const ShowPlaces& places) {
+  if (holdsShowFiles(places.current, names))
+    return places.current;
+  // Set on purpose, it is taken as it stands; the show names what it lacks.
+  if (!places.setting.empty())
+    return places.setting;
+  for (const char* relative : {installedShowFolder(), BUILD_TREE_DATA}) {
+    std::string found = besideProgram(places.executable, relative, names);
+    if (!found.empty())
+      return found;
+  }
+  return {};
+}
+
+ShowPlaces processShowPlaces() {
+  ShowPlaces places;
+  std::error_code ec;
+  places.current = fs::current_path(ec).string();
+  if (ec)
+    places.current = ".";
+  if (const char* setting = std::getenv("ZEBRANIUM_DATA"))
+    places.setting = setting;
+#ifndef __EMSCRIPTEN__
+  // The page and the WebAssembly runner have no file of their own to start
+  // from; the native programs find their folder from theirs.
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec)
+    places.executable = self.string();
+#endif
+  return places;
+}
+
+bool enterShowFolder(const std::vector<std::string>& names, std::string& error) {
+  const ShowPlaces places = processShowPlaces();
+  const std::string folder = findShowFolder(names, places);
+  if (folder.empty() || folder == places.current)
+    return true;
+  if (chdir(folder.c_str()) != 0) {
+    const std::string named = folder == places.setting ? "ZEBRANIUM_DATA=" + folder : folder;
+    error = named + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// --version and --help, answered by every program before it does anything
+// else: the window opens no window for them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/test_machine.h"
+#include "zebranium_version.h"
+
+namespace {
+
+// No display of any kind: the window cannot open.
+const std::vector<std::string> NO_DISPLAY = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+
+TEST(ProgramAnswers, VersionIsTheProgramsNameAndTheBuildsVersion) {
+  for (const char* program : {"zebranium", "zebranium-render"}) {
+    SCOPED_TRACE(program);
+    const ProgramRun run = runProgramOfBuild(program, {"--version"}, ".", NO_DISPLAY);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, std::string(program) + " " + ZEBRANIUM_VERSION + "\n");
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+TEST(ProgramAnswers, HelpIsTheUsageOnStandardOutput) {
+  const struct {
+    const char* program;
+    std::vector<std::string> args;
+    const char* mentions; // something only the real usage says
+  } table[] = {
+      {"zebranium", {"--help"}, "ZEBRANIUM_DATA"},
+      {"zebranium", {"-h"}, "ZEBRANIUM_DATA"},
+      {"zebranium", {"--fullscreen", "--help", "--version"}, "ZEBRANIUM_DATA"},
+      {"zebranium-render", {"--help"}, "--video-size"},
+      {"zebranium-render", {"--keys", "esc@1", "--help"}, "--video-size"},
+  };
+  for (const auto& c : table) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.args.back());
+    const ProgramRun run = runProgramOfBuild(c.program, c.args, ".", NO_DISPLAY);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind(std::string("usage: ") + c.program + " ", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find(c.mentions), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+// Without --help or --version the same environment fails to open a window,
+// whatever else the command line holds: the answers come before any window,
+// and other arguments are still ignored.
+TEST(ProgramAnswers, TheWindowAnswersWithoutOpeningAWindowAndIgnoresOtherArguments) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"--frobnicate", "file.txt"}}) {
+    // Where SDL finds a display of another kind the window would open and
+    // wait for its keys: the time limit ends that (status 124).
+    std::vector<std::string> limited = {"60", std::string(ZEBRANIUM_BIN_DIR) + "/zebranium"};
+    limited.insert(limited.end(), args.begin(), args.end());
+    const ProgramRun run = runProgramFile("/usr/bin/timeout", limited, ".", NO_DISPLAY);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("zebranium: cannot open a window: there is no display"),
+              std::string::npos)
+        << run.err;
+  }
+  const ProgramRun help = runProgramOfBuild("zebranium", {"--help"}, ".", NO_DISPLAY);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: zebranium ", 0), 0u) << help.out;
+  EXPECT_EQ(help.err, "");
+}
+
+} // namespace
