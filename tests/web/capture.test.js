@@ -89,16 +89,18 @@ async function play(file) {
 
 // Scanout frames 1715 (24.5 s) to 2002 (28.6 s), and the screen left behind.
 const LENGTH = 289 / 70;
-for (const name of ['ripple.webm', 'ripple.mp4']) {
-  test(`Chromium plays the ${path.extname(name)} of a part of the show`, async () => {
-    const seen = await play(renderRipple(name));
-    assert.equal(seen.what, 'played', JSON.stringify(seen));
-    assert.equal(seen.error, null);
-    assert.equal(seen.width, 640);
-    assert.equal(seen.height, 480);
-    assert.ok(Math.abs(seen.duration - LENGTH) < 0.01, `duration ${seen.duration}`);
-    assert.ok(seen.time > 0.5, `played to ${seen.time} s`);
-    assert.ok(seen.frames > 10, `${seen.frames} frames decoded`);
-    assert.ok(seen.videoBytes > 0 && seen.audioBytes > 0, JSON.stringify(seen));
-  });
+
+async function playsThePart(name) {
+  const seen = await play(renderRipple(name));
+  assert.equal(seen.what, 'played', JSON.stringify(seen));
+  assert.equal(seen.error, null);
+  assert.equal(seen.width, 640);
+  assert.equal(seen.height, 480);
+  assert.ok(Math.abs(seen.duration - LENGTH) < 0.01, `duration ${seen.duration}`);
+  assert.ok(seen.time > 0.5, `played to ${seen.time} s`);
+  assert.ok(seen.frames > 10, `${seen.frames} frames decoded`);
+  assert.ok(seen.videoBytes > 0 && seen.audioBytes > 0, JSON.stringify(seen));
 }
+
+test('Chromium plays the .webm of a part of the show', () => playsThePart('ripple.webm'));
+test('Chromium plays the .mp4 of a part of the show', () => playsThePart('ripple.mp4'));
