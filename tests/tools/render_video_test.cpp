@@ -3,6 +3,8 @@
 // at its true virtual time, and the shareable file's two streams.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -240,9 +242,30 @@ TEST_F(RenderVideo, AFileThatCannotBeHadStopsBeforeTheRun) {
   }
 }
 
+TEST_F(RenderVideo, AVideoToAFifoIsStreamedToItsReader) {
+  TempFolder out;
+  const std::string fifo = out.file("pipe.mkv");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // The reader copies what comes through into a file; the runner opens the
+  // FIFO once and writes it as it goes.
+  FILE* reader = popen(("cat '" + fifo + "' > '" + out.file("copy.mkv") + "'").c_str(), "r");
+  ASSERT_NE(reader, nullptr);
+  const ProgramRun run = runProgramOfBuild(
+      "zebranium-render", {"--data", ZEBRANIUM_DATA_DIR, "--keys", SB16_KEYS, "--until", "3",
+                           "--video", fifo, "--video-size", "64x48"});
+  pclose(reader);
+  ASSERT_EQ(run.status, 3) << run.err;
+  const Probe p = probe(out.file("copy.mkv"));
+  ASSERT_NE(p.first("video"), nullptr);
+  EXPECT_EQ((*p.first("video"))["nb_read_frames"], std::to_string(3 * 70 + 2));
+  ASSERT_NE(p.first("audio"), nullptr);
+}
+
 TEST(VideoKind, TheExtensionPicksTheContainerInAnyCase) {
   EXPECT_EQ(videoContainerOf("/tmp/show.MKV"), VideoContainer::Matroska);
   EXPECT_EQ(videoContainerOf("show.mp4"), VideoContainer::Mp4);
+  EXPECT_EQ(videoContainerOf("clip.WebM"), VideoContainer::WebM);
+  EXPECT_EQ(videoContainerOf("clip.gif"), VideoContainer::Gif);
   EXPECT_EQ(videoContainerOf(".mp4"), VideoContainer::Unknown);
   EXPECT_EQ(videoContainerOf("show.mp4.txt"), VideoContainer::Unknown);
 }

@@ -71,7 +71,7 @@ Probe probe(const std::string& file, bool countFrames) {
       const std::string value = line.substr(eq + 1);
       if (current)
         current->fields[key] = value;
-      else if (inFormat && key == "duration")
+      else if (inFormat && key == "duration" && value != "N/A") // a stream has none
         p.duration = std::stod(value);
       else if (inFormat && key == "TAG:title")
         p.title = value;

@@ -10,6 +10,8 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -161,14 +163,23 @@ public:
     if (!openVideoEncoder(error))
       return false;
     // FFmpeg writes the temporary file by its name; it is renamed over the
-    // target once the trailer is out.
-    if (!file_.open(settings_.path, error) || !file_.closeStream(error)) {
+    // target once the trailer is out. A FIFO, opened once, is written
+    // through its descriptor: a second open would end the reader's stream.
+    if (!file_.open(settings_.path, error)) {
+      error = "--video: " + error;
+      return false;
+    }
+    struct stat target {};
+    std::string url = file_.writePath();
+    if (file_.direct() && fstat(fileno(file_.stream()), &target) == 0 && S_ISFIFO(target.st_mode))
+      url = "pipe:" + std::to_string(fileno(file_.stream()));
+    else if (!file_.closeStream(error)) {
       error = "--video: " + error;
       return false;
     }
     av_freep(&format_->url);
-    format_->url = av_strdup(file_.writePath().c_str()); // the MP4's faststart opens it again
-    const int opened = avio_open(&format_->pb, file_.writePath().c_str(), AVIO_FLAG_WRITE);
+    format_->url = av_strdup(url.c_str()); // the MP4's faststart opens it again
+    const int opened = avio_open(&format_->pb, url.c_str(), AVIO_FLAG_WRITE);
     if (opened < 0) {
       error = "--video: " + settings_.path + ": " + ffmpegError(opened);
       file_.cancel();
