@@ -24,6 +24,15 @@
 #include "support/test_machine.h"
 #include "video_probe.h"
 
+// The runner of a sanitizer build is built as this test is.
+#if defined(__SANITIZE_ADDRESS__)
+#define SANITIZED_RUNNER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SANITIZED_RUNNER 1
+#endif
+#endif
+
 namespace {
 
 const std::string OLD_BYTES = "the bytes that were there before\n";
@@ -306,7 +315,12 @@ TEST_F(RenderSafeOutputs, AnIdleRunKeepsItsMemoryFlatAndSaysOnceThatItWaitsForEs
   const ChildRun minute = peakOf("60");
   const ChildRun hour = peakOf("3600");
   EXPECT_GT(minute.peakKb, 0);
+#ifndef SANITIZED_RUNNER
   EXPECT_LT(hour.peakKb - minute.peakKb, 4 * 1024) << minute.peakKb << " KB, then " << hour.peakKb;
+#else
+  // AddressSanitizer keeps freed memory aside up to its own bound: the
+  // counter then measures that.
+#endif
 
   const std::string note = "keys.dat ended before its third mark: the scene now waits for Escape";
   const size_t at = hour.err.find(note);
