@@ -226,7 +226,6 @@ public:
     m.kind = Message::Frame;
     m.picture = last_;
     messages_.push_back(std::move(m));
-    ++framesQueued_;
     work_.notify_all();
     lock.unlock();
     showProgress(false);
@@ -926,7 +925,6 @@ private:
   std::deque<std::shared_ptr<Picture>> toConvert_;
   std::vector<Chapter> chapters_;
   size_t picturesInFlight_ = 0;
-  uint64_t framesQueued_ = 0;
   uint64_t framesWritten_ = 0;
   bool stopping_ = false;
   bool failed_ = false;
