@@ -2,7 +2,10 @@
 // option parser. Options that write (--frames, --trace, --wav, --video, and
 // any other but the few below that only store a value) get a path inside a
 // folder of the run's own instead of the fuzzed one, so the parser never
-// touches anything outside it.
+// touches anything outside it; the paths there meet the errors real paths
+// meet: a folder still to be made, a path under a regular file, a name too
+// long for the file system, a loop of symbolic links, a link to nowhere, a
+// folder where a file is named.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -36,21 +39,30 @@ std::string extensionOf(const std::string& path) {
   return path.substr(dot);
 }
 
-// A path in the sandbox, picked by the fuzzed one: a plain name, a folder
-// still to be made, and a path under a regular file (which cannot be made);
-// the fuzzed extension is kept.
+// A path in the sandbox, picked by the fuzzed one; the fuzzed extension is
+// kept.
 std::string sandboxPath(const std::string& fuzzed) {
   unsigned pick = 0;
   for (char c : fuzzed)
     pick = pick * 31 + static_cast<unsigned char>(c);
   const std::string extension = extensionOf(fuzzed);
-  switch (pick % 3) {
+  switch (pick % 8) {
   case 0:
     return sandbox + "/out" + extension;
   case 1:
     return sandbox + "/made/out" + extension;
+  case 2:
+    return sandbox + "/a-file/out" + extension; // cannot be made
+  case 3:
+    return sandbox + "/" + std::string(300, 'n') + extension; // past NAME_MAX
+  case 4:
+    return sandbox + "/loop/out" + extension; // ELOOP
+  case 5:
+    return sandbox + "/loop" + extension;
+  case 6:
+    return sandbox + "/nowhere" + extension; // a link into a folder that is not there
   default:
-    return sandbox + "/a-file/out" + extension;
+    return sandbox + "/a-folder"; // a folder where a file is named
   }
 }
 
@@ -65,6 +77,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::FILE* file = std::fopen((sandbox + "/a-file").c_str(), "w");
   if (file)
     std::fclose(file);
+  std::error_code ec;
+  std::filesystem::create_directory(sandbox + "/a-folder", ec);
+  for (const char* extension : {"", ".mkv", ".mp4", ".wav", ".txt", ".png"}) {
+    const std::string loop = sandbox + "/loop" + extension;
+    std::filesystem::create_symlink(loop, loop, ec);
+    std::filesystem::create_symlink(sandbox + "/none/out" + extension,
+                                    sandbox + "/nowhere" + extension, ec);
+  }
   return 0;
 }
 

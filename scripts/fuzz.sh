@@ -2,16 +2,18 @@
 # Builds the libFuzzer targets (fuzz/, clang only) into build-fuzz/ and runs
 # them all at once for SECONDS (default 1200), one process per target, each
 # over its own growing corpus (build-fuzz/corpus/<target>) seeded from
-# fuzz/corpus/<target> and tests/fixtures/<target>. Prints executions and
-# coverage per target at the end; exit status 1 when a target crashed, with
-# the input under build-fuzz/artifacts/<target>/.
+# fuzz/corpus/<target> and tests/fixtures/<target>. Every run has 512 MB and
+# one second: an input that takes more memory or time is a finding like a
+# crash. Prints executions and coverage per target at the end; exit status 1
+# when a target crashed, ran out of memory or timed out, with the input under
+# build-fuzz/artifacts/<target>/.
 #   FUZZ_TARGETS="title scene"  runs only these
 #   FUZZ_SEEDS_ONLY=1           starts every corpus afresh from the seeds
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
 seconds="${1:-1200}"
-targets=(${FUZZ_TARGETS:-title scene commands module cards options})
+targets=(${FUZZ_TARGETS:-title title_uncapped scene commands module cards options picture model replay})
 out="$root/build-fuzz"
 
 if ! command -v clang++ > /dev/null; then
@@ -30,12 +32,18 @@ cmake --build "$out" -j"$(nproc)" > "$out/build.log" 2>&1 || {
 # each byte of a command stream costs a frame.
 max_len() {
   case "$1" in
-  title) echo 90000 ;;
+  title | title_uncapped) echo 90000 ;;
   scene) echo 8192 ;;
-  commands) echo 512 ;;
-  module) echo 16384 ;;
+  commands | replay) echo 512 ;;
+  module | model) echo 16384 ;;
+  picture) echo 65536 ;;
   *) echo 1024 ;;
   esac
+}
+
+# The seeds a target starts from: the uncapped title target shares the title's.
+seed_name() {
+  echo "${1%_uncapped}"
 }
 
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
@@ -47,10 +55,10 @@ for t in "${targets[@]}"; do
   corpus="$out/corpus/$t"
   [ -z "${FUZZ_SEEDS_ONLY:-}" ] || rm -rf "$corpus"
   mkdir -p "$corpus" "$out/artifacts/$t" "$out/logs"
-  seeds=("fuzz/corpus/$t")
-  [ -d "tests/fixtures/$t" ] && seeds+=("tests/fixtures/$t")
+  seeds=("fuzz/corpus/$(seed_name "$t")")
+  [ -d "tests/fixtures/$(seed_name "$t")" ] && seeds+=("tests/fixtures/$(seed_name "$t")")
   "$out/bin/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 -max_len="$(max_len "$t")" \
-    -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$out/artifacts/$t/" \
+    -timeout=1 -rss_limit_mb=512 -malloc_limit_mb=512 -artifact_prefix="$out/artifacts/$t/" \
     "$corpus" "${seeds[@]}" > "$out/logs/$t.log" 2>&1 &
   pids+=($!)
 done
@@ -62,8 +70,8 @@ done
 
 # cov: edges reached of the edges in the code the target links (the share
 # in brackets); features: libFuzzer's finer count of what the runs told apart.
-printf '%-9s %12s %8s %15s %8s %7s  %s\n' target executions exec/s "cov (of edges)" features corpus \
-  result
+printf '%-14s %12s %8s %15s %8s %7s  %s\n' target executions exec/s "cov (of edges)" features \
+  corpus result
 for t in "${targets[@]}"; do
   log="$out/logs/$t.log"
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
@@ -82,7 +90,7 @@ for t in "${targets[@]}"; do
     result="CRASH: $(grep -m1 -E '^SUMMARY: ' "$log" || true) (see $log)"
     failed=1
   fi
-  printf '%-9s %12s %8s %15s %8s %7s  %s\n' "$t" "${runs:-?}" "${speed:-?}" "${share:-?}" \
+  printf '%-14s %12s %8s %15s %8s %7s  %s\n' "$t" "${runs:-?}" "${speed:-?}" "${share:-?}" \
     "${ft:-?}" "${corp:-?}" "$result"
 done
 exit "$failed"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The runner's outputs over files that are already there: written whole when
-// the run goes well; when a write fails part way (a file size limit) or the
-// run is interrupted, the old bytes stay and no temporary file is left; an
-// option refused leaves no file. And its memory stays flat however long a
-// run idles, which it says once.
+// The runner's outputs beyond the table of every program's outputs
+// (safe_outputs_test.cpp): whichever option is refused, none of them is
+// made; a frames folder that cannot be made is named with its reason; and
+// the runner's memory stays flat however long a run idles, which it says
+// once.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -44,10 +44,9 @@ struct ChildRun {
   long peakKb = 0; // the child's largest resident set
 };
 
-// zebranium-render with a file size limit (SIGXFSZ ignored, so a write
-// returns EFBIG), SIGINT sent once `interruptWhen` holds, at most two
+// zebranium-render, SIGINT sent once `interruptWhen` holds, for at most two
 // minutes; its peak memory from wait4.
-ChildRun runRunner(const std::vector<std::string>& args, rlim_t fileSizeLimit = RLIM_INFINITY,
+ChildRun runRunner(const std::vector<std::string>& args,
                    const std::function<bool()>& interruptWhen = nullptr) {
   TempFolder scratch;
   const std::string errFile = scratch.file("stderr");
@@ -62,10 +61,7 @@ ChildRun runRunner(const std::vector<std::string>& args, rlim_t fileSizeLimit = 
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    signal(SIGXFSZ, SIG_IGN);
     signal(SIGINT, SIG_DFL);
-    const rlimit limit{fileSizeLimit, fileSizeLimit};
-    setrlimit(RLIMIT_FSIZE, &limit);
     std::vector<char*> raw;
     for (std::string& a : argv)
       raw.push_back(a.data());
@@ -130,29 +126,10 @@ std::vector<std::string> namesIn(const std::string& folder) {
   return names;
 }
 
-// A temporary file beside an output: ".NAME.XXXXXX".
-bool temporaryIn(const std::string& folder) {
-  for (const std::string& name : namesIn(folder))
-    if (name[0] == '.')
-      return true;
-  return false;
-}
-
-size_t temporaryBytes(const std::string& folder) {
-  for (const auto& e : std::filesystem::directory_iterator(folder)) {
-    std::error_code ec;
-    const auto size = e.file_size(ec);
-    if (e.path().filename().string()[0] == '.' && !ec)
-      return size;
-  }
-  return 0;
-}
-
 struct OutputRow {
   const char* what;
   std::vector<std::string> args; // the output's option, naming `output`
   std::string output;            // a file there before the run
-  rlim_t fileSizeLimit;          // small enough that writing it fails part way
 };
 
 class RenderSafeOutputs : public testing::Test {
@@ -166,16 +143,10 @@ protected:
     return {
         {"video",
          {"--video", out.file("video/run.mkv"), "--video-size", "64x48"},
-         out.file("video/run.mkv"),
-         64 << 10},
-        {"wav", {"--wav", out.file("wav/run.wav")}, out.file("wav/run.wav"), 64 << 10},
-        {"trace", {"--trace", out.file("trace/run.trace")}, out.file("trace/run.trace"), 4 << 10},
-        // A frame the run writes late, over its old bytes; PNGs are larger
-        // than the limit.
-        {"a frames PNG",
-         {"--frames", out.file("frames")},
-         out.file("frames/frame-000300.png"),
-         2 << 10},
+         out.file("video/run.mkv")},
+        {"wav", {"--wav", out.file("wav/run.wav")}, out.file("wav/run.wav")},
+        {"trace", {"--trace", out.file("trace/run.trace")}, out.file("trace/run.trace")},
+        {"a frames PNG", {"--frames", out.file("frames")}, out.file("frames/frame-000300.png")},
     };
   }
 
@@ -198,62 +169,7 @@ protected:
   TempFolder out;
 };
 
-TEST_F(RenderSafeOutputs, EachOutputReplacesTheOldFileWhole) {
-  for (const OutputRow& row : rows()) {
-    SCOPED_TRACE(row.what);
-    const std::string folder = prepare(row);
-    std::vector<std::string> args = row.args;
-    args.insert(args.end(), {"--until", "5"});
-    const ChildRun run = runRunner(withShow(args));
-    EXPECT_EQ(run.status, 3) << run.err;
-    const std::string now = readFileText(row.output);
-    EXPECT_NE(now, OLD_BYTES);
-    EXPECT_GT(now.size(), 100u);
-    EXPECT_FALSE(temporaryIn(folder));
-  }
-}
-
-TEST_F(RenderSafeOutputs, AWriteThatFailsPartWayLeavesTheOldFileAndNoTemporary) {
-  for (const OutputRow& row : rows()) {
-    SCOPED_TRACE(row.what);
-    const std::string folder = prepare(row);
-    const std::vector<std::string> before = namesIn(folder);
-    std::vector<std::string> args = row.args;
-    args.insert(args.end(), {"--until", "30"});
-    const ChildRun run = runRunner(withShow(args), row.fileSizeLimit);
-    EXPECT_EQ(run.status, 2) << run.err;
-    EXPECT_EQ(run.signal, 0) << run.err;
-    // The file and the system's reason.
-    const std::string named =
-        std::string(row.what) == "a frames PNG" ? out.file("frames/frame-000000.png") : row.output;
-    EXPECT_NE(run.err.find(named + ": "), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
-    EXPECT_EQ(readFileText(row.output), OLD_BYTES);
-    EXPECT_EQ(namesIn(folder), before);
-  }
-}
-
-TEST_F(RenderSafeOutputs, AnInterruptedRunLeavesTheOldFileAndNoTemporary) {
-  // The scene idles without end: the run goes on until it is interrupted.
-  const MarklessData data;
-  for (const OutputRow& row : rows()) {
-    SCOPED_TRACE(row.what);
-    const std::string folder = prepare(row);
-    const bool frames = std::string(row.what) == "a frames PNG";
-    // Once the run is writing: its temporary file has bytes in it, or the
-    // first frames are there.
-    const auto writing = [&] {
-      return frames ? std::filesystem::exists(out.file("frames/frame-000010.png"))
-                    : temporaryBytes(folder) > 0;
-    };
-    const ChildRun run = runRunner(withShow(row.args, data.path()), RLIM_INFINITY, writing);
-    EXPECT_EQ(run.signal, SIGINT) << run.status << " " << run.err;
-    EXPECT_EQ(readFileText(row.output), OLD_BYTES);
-    EXPECT_FALSE(temporaryIn(folder));
-  }
-}
-
-TEST_F(RenderSafeOutputs, ARefusedOptionLeavesNoFile) {
+TEST_F(RenderSafeOutputs, AnyRefusedOptionLeavesNoneOfTheOutputs) {
   // Each refused after the outputs were named.
   const std::vector<std::vector<std::string>> refusals = {
       {"--until", "0"},
@@ -329,11 +245,10 @@ TEST_F(RenderSafeOutputs, AnIdleRunKeepsItsMemoryFlatAndSaysOnceThatItWaitsForEs
   EXPECT_NE(hour.err.find("the run stops at the --until bound of 3600 s"), std::string::npos);
 
   // Unbounded, it tells how to end the run; an Escape to come is no news.
-  const ChildRun told =
-      runRunner({"--data", data.path(), "--keys", SB16_KEYS}, RLIM_INFINITY,
-                [start = std::chrono::steady_clock::now()] {
-                  return std::chrono::steady_clock::now() - start > std::chrono::seconds(2);
-                });
+  const ChildRun told = runRunner(
+      {"--data", data.path(), "--keys", SB16_KEYS}, [start = std::chrono::steady_clock::now()] {
+        return std::chrono::steady_clock::now() - start > std::chrono::seconds(2);
+      });
   EXPECT_NE(told.err.find(note + " (--until or an esc@ key ends the run)"), std::string::npos)
       << told.err;
   const ChildRun escaped =

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "geometry/scene_model.h"
-#include "scene_writer.h"
+#include "scene_file.h"
 
 struct Vec {
   double x, y, z;

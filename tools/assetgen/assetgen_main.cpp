@@ -5,8 +5,11 @@
 
 #include "assets.h"
 #include "icons.h"
+#include "tool_main.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int generate(int argc, char** argv) {
   const bool icons = argc == 3 && std::string(argv[1]) == "--icons";
   if (argc != 2 && !icons) {
     std::fprintf(stderr, "usage: zebranium-assetgen FOLDER\n"
@@ -19,4 +22,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  return runTool("zebranium-assetgen", argc, argv, generate);
 }

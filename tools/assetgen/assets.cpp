@@ -1,12 +1,11 @@
 #include "assets.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <memory>
 
 #include "level.h"
-#include "pcx_writer.h"
+#include "pcx_file.h"
 #include "pictures.h"
+#include "platform/viewer/safe_file.h"
 #include "s3m_writer.h"
 #include "song.h"
 
@@ -24,19 +23,17 @@ std::vector<AssetFile> generateAssets() {
 
 bool writeAssets(const std::vector<AssetFile>& files, const std::string& folder,
                  std::string& error) {
+  // Every file is written aside first and only then are they all renamed
+  // into place: a write that fails leaves every old file as it was.
+  std::vector<std::unique_ptr<SafeFile>> outputs;
   for (const AssetFile& file : files) {
-    const std::string path = folder + "/" + file.name;
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) {
-      error = path + ": " + std::strerror(errno);
+    outputs.push_back(std::make_unique<SafeFile>());
+    if (!outputs.back()->open(folder + "/" + file.name, error) ||
+        !outputs.back()->write(file.bytes.data(), file.bytes.size(), error))
       return false;
-    }
-    const size_t written = std::fwrite(file.bytes.data(), 1, file.bytes.size(), out);
-    const bool closed = std::fclose(out) == 0;
-    if (written != file.bytes.size() || !closed) {
-      error = path + ": write failed";
-      return false;
-    }
   }
+  for (const auto& output : outputs)
+    if (!output->commit(error))
+      return false;
   return true;
 }

@@ -13,6 +13,7 @@ struct AssetFile {
 // title1.dat ... title7.dat, level01.bi2, keys.dat, demo.s3m, in this order.
 std::vector<AssetFile> generateAssets();
 
-// Writes each file into folder; false (with the reason) when one cannot be written.
+// Writes each file into folder, all of them whole or, when one cannot be
+// written, none; false with "PATH: reason".
 bool writeAssets(const std::vector<AssetFile>& files, const std::string& folder,
                  std::string& error);

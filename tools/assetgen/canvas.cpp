@@ -56,8 +56,7 @@ double lattice(int x, int y, uint32_t seed) {
   return (h & 0xFFFFFF) / 16777215.0;
 }
 
-} // namespace
-
+// Smooth noise in 0..1 of cell size 1, the same for the same seed.
 double valueNoise(double x, double y, uint32_t seed) {
   const double fx = std::floor(x);
   const double fy = std::floor(y);
@@ -73,6 +72,8 @@ double valueNoise(double x, double y, uint32_t seed) {
   const double d = lattice(ix + 1, iy + 1, seed);
   return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * ty;
 }
+
+} // namespace
 
 double fractalNoise(double x, double y, int octaves, uint32_t seed) {
   double sum = 0;

@@ -24,8 +24,8 @@ Ramp paintRamp(IndexedImage& image, int first, int count, const std::vector<Ramp
 // pixel (x, y) so smooth shading falls between neighbouring entries.
 uint8_t ditherRamp(const Ramp& ramp, double t, int x, int y);
 
-// Smooth noise in 0..1 of a given cell size, the same for the same seed.
-double valueNoise(double x, double y, uint32_t seed);
+// Smooth noise in 0..1 summed over octaves of halving cell size, the same
+// for the same seed.
 double fractalNoise(double x, double y, int octaves, uint32_t seed);
 
 class Random {

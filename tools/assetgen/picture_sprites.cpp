@@ -8,6 +8,7 @@
 
 #include "pictures.h"
 #include "sprite_colours.h"
+#include "tinted_palette.h"
 
 namespace {
 

@@ -3,18 +3,15 @@
 
 #include <array>
 
+#include "display/title_pictures.h"
 #include "indexed_image.h"
 #include "intro/palette_tint.h"
 
-constexpr int TITLE_PICTURES = 7;
 constexpr int FACE_SHADE_FIRST = 2;          // palette 5 entries 2..7 shade the scene's faces
 constexpr int TINT_FIRST = TINT_FIRST_ENTRY; // stage 2 tints palette 5 from this entry on
 
 // Pictures 1 to 7 at positions 0 to 6.
-std::array<IndexedImage, TITLE_PICTURES> paintTitlePictures();
-
-// Palette 5 as stage 2 leaves it: the show's own tintPalette.
-std::array<Rgb, 256> tintedPalette(const std::array<Rgb, 256>& palette);
+std::array<IndexedImage, TITLE_PICTURE_COUNT> paintTitlePictures();
 
 // Where the three sprite drawings sit on picture 6 (row 0).
 struct SpriteCell {

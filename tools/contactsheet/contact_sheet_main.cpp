@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "pcx_writer.h"
-#include "pictures.h"
+#include "display/title_pictures.h"
+#include "pcx_file.h"
 #include "platform/viewer/png_files.h"
+#include "tinted_palette.h"
+#include "tool_main.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -16,18 +19,6 @@ constexpr int PANEL_H = 200;
 constexpr int GAP = 4;
 constexpr int COLUMNS = 4;
 constexpr int ROWS = 2;
-
-std::vector<uint8_t> readAll(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f)
-    return bytes;
-  int c = 0;
-  while ((c = std::fgetc(f)) != EOF)
-    bytes.push_back(static_cast<uint8_t>(c));
-  std::fclose(f);
-  return bytes;
-}
 
 struct Sheet {
   int width = COLUMNS * PANEL_W + (COLUMNS + 1) * GAP;
@@ -59,18 +50,22 @@ struct Sheet {
   }
 };
 
-} // namespace
-
-int main(int argc, char** argv) {
+int makeSheet(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: zebranium-contactsheet DATA_FOLDER OUT.png\n");
     return 2;
   }
   std::vector<IndexedImage> pictures;
-  for (int n = 1; n <= TITLE_PICTURES; ++n) {
+  for (int n = 1; n <= TITLE_PICTURE_COUNT; ++n) {
     const std::string path = std::string(argv[1]) + "/title" + std::to_string(n) + ".dat";
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!readWholeFile(path, TITLE_FILE_LIMIT, bytes, error)) {
+      std::fprintf(stderr, "zebranium-contactsheet: %s\n", error.c_str());
+      return 1;
+    }
     IndexedImage image;
-    if (!decodePcx(readAll(path), image) || image.width != 320 || image.height != 200) {
+    if (!decodePcx(bytes, image) || image.width != 320 || image.height != 200) {
       std::fprintf(stderr, "zebranium-contactsheet: %s is not a 320x200 title picture\n",
                    path.c_str());
       return 1;
@@ -90,4 +85,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  return runTool("zebranium-contactsheet", argc, argv, makeSheet);
 }

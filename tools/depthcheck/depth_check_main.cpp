@@ -14,47 +14,56 @@
 #include "depth_check.h"
 #include "geometry/trig_tables.h"
 #include "platform/viewer/png_files.h"
-#include "scene_writer.h"
+#include "scene_file.h"
+#include "tool_main.h"
+#include "whole_file.h"
 
 namespace {
 
 constexpr int LIMIT = 20;
 
-std::vector<uint8_t> readAll(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f)
-    return bytes;
-  int c = 0;
-  while ((c = std::fgetc(f)) != EOF)
-    bytes.push_back(static_cast<uint8_t>(c));
-  std::fclose(f);
-  return bytes;
+int missing(const std::string& why) {
+  std::fprintf(stderr, "zebranium-depthcheck: %s\n", why.c_str());
+  return 1;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int check(int argc, char** argv) {
   if (argc != 2 && argc != 3) {
     std::fprintf(stderr, "usage: zebranium-depthcheck DATA_FOLDER [PICTURE_FOLDER]\n");
     return 2;
   }
   const std::string data = argv[1];
-  const std::vector<uint8_t> keys = readAll(data + "/keys.dat");
+  std::string error;
+  std::vector<uint8_t> keys;
+  if (!readWholeFile(data + "/keys.dat", COMMAND_FILE_LIMIT, keys, error))
+    return missing(error);
+  if (keys.empty())
+    return missing(data + "/keys.dat: an empty command stream");
   // The scene is seen in palette 6 (palette 5 as stage 2 tints it); a title
   // file keeps 8-bit components.
-  const std::vector<uint8_t> title6 = readAll(data + "/title6.dat");
-  if (keys.empty() || title6.size() < 768) {
-    std::fprintf(stderr, "zebranium-depthcheck: %s lacks keys.dat or title6.dat\n", data.c_str());
-    return 1;
-  }
+  std::vector<uint8_t> title6;
+  if (!readWholeFile(data + "/title6.dat", TITLE_FILE_LIMIT, title6, error))
+    return missing(error);
+  if (title6.size() < 128 + 768)
+    return missing(data + "/title6.dat: too short to be a title picture");
   const uint8_t* palette = title6.data() + title6.size() - 768;
-  buildTrigTables(1);
+  const std::string scenePath = data + "/level01.bi2";
+  std::vector<uint8_t> sceneBytes;
+  if (!readWholeFile(scenePath, SCENE_FILE_LIMIT, sceneBytes, error))
+    return missing(error);
   SceneMesh mesh;
-  decodeScene(readAll(data + "/level01.bi2"), mesh);
+  if (!decodeScene(sceneBytes, mesh))
+    return missing(scenePath + ": not a scene file (shorter than its counts promise)");
+  buildTrigTables(1);
+  // Where a face lies, for the report; the show's loader has checked the
+  // corners, but this is the file as the tool decoded it.
   auto centre = [&](int32_t face) {
+    if (face < 0 || static_cast<size_t>(face) >= mesh.faces.size())
+      return std::to_string(face);
     double c[3] = {0, 0, 0};
     for (int16_t v : mesh.faces[static_cast<size_t>(face)]) {
+      if (v < 0 || static_cast<size_t>(v) >= mesh.vertices.size())
+        return std::to_string(face);
       const MeshVertex& m = mesh.vertices[static_cast<size_t>(v)];
       c[0] += m.x * 20.0 / 3;
       c[1] += m.y * 20.0 / 3;
@@ -65,6 +74,7 @@ int main(int argc, char** argv) {
            ")";
   };
   std::vector<std::string> culprits;
+  bool picturesFailed = false;
   auto picture = [&](const DepthCheckImages& f) {
     int counted = 0;
     int open = 0;
@@ -86,7 +96,7 @@ int main(int argc, char** argv) {
         most = entry;
     culprits.push_back("face " + centre(most.first.first) + " over face " +
                        centre(most.first.second) + ", " + std::to_string(most.second) + " pixels");
-    if (argc != 3)
+    if (argc != 3 || picturesFailed)
       return;
     const int width = 320 * 3 + 8;
     std::vector<uint8_t> rgb(static_cast<size_t>(width * 200 * 3), 40);
@@ -112,11 +122,14 @@ int main(int argc, char** argv) {
     }
     char name[32];
     std::snprintf(name, sizeof name, "/frame%04d.png", f.frame);
-    std::string error;
-    if (!writePng(argv[2] + std::string(name), width, 200, rgb.data(), error))
-      std::fprintf(stderr, "zebranium-depthcheck: %s\n", error.c_str());
+    std::string why;
+    if (!writePng(argv[2] + std::string(name), width, 200, rgb.data(), why)) {
+      // One failure is told; the count goes on without pictures.
+      std::fprintf(stderr, "zebranium-depthcheck: %s\n", why.c_str());
+      picturesFailed = true;
+    }
   };
-  const DepthCheckReport report = checkPaintersOrder(data + "/level01.bi2", keys, picture);
+  const DepthCheckReport report = checkPaintersOrder(scenePath, keys, picture);
   for (size_t i = 0; i < report.differing.size(); ++i)
     if (report.differing[i] > LIMIT)
       std::printf("frame %zu: %d pixels; most: %s\n", i, report.differing[i], culprits[i].c_str());
@@ -138,5 +151,11 @@ int main(int argc, char** argv) {
                 static_cast<long long>(report.unfaithful));
     return 1;
   }
-  return 0;
+  return picturesFailed ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  return runTool("zebranium-depthcheck", argc, argv, check);
 }

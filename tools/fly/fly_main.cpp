@@ -3,12 +3,15 @@
 // Flies a scene in the window with the show's own vertex pass, face pass and
 // command letters, one command byte per 60 ms tick, and writes every tick's
 // byte (idle ones too) to keys.dat at the end: on Escape, on closing the
-// window, or at the third mark, where the show's scene ends too.
+// window (or an interrupt, which closes it), or at the third mark, where the
+// show's scene ends too. keys.dat is written whole or not at all.
 #include <SDL.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,9 @@
 #include "geometry/scene_loader.h"
 #include "platform/live/window_host.h"
 #include "platform/pc/pc.h"
+#include "platform/viewer/safe_file.h"
+#include "tool_main.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -43,9 +49,27 @@ SDL_Window* hostWindow() {
   return nullptr;
 }
 
-} // namespace
+// Whether the stream can be written at the end, told before any flying, so
+// that a flight is not flown for nothing. Nothing is made yet: the file is
+// written only once there is a flight to write.
+bool outputWritable(const std::string& path, std::string& error) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    error = path + ": " + std::strerror(EISDIR);
+    return false;
+  }
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
+  if (access(folder.c_str(), W_OK | X_OK) != 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
 
-int main(int argc, char** argv) {
+int fly(int argc, char** argv) {
   std::string data = ".", scene, replayPath, outPath;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -72,12 +96,11 @@ int main(int argc, char** argv) {
   FlightSetup setup;
   setup.scenePath = scene;
   setup.palette = scenePalette(data + "/title5.dat");
-  if (!replayPath.empty()) {
-    std::ifstream in(replayPath, std::ios::binary);
-    if (!in)
-      return fail(replayPath + ": cannot be read");
-    setup.replay.assign(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string error;
+  if (!replayPath.empty() && !readWholeFile(replayPath, COMMAND_FILE_LIMIT, setup.replay, error))
+    return fail(error);
+  if (!outputWritable(outPath, error))
+    return fail(error);
 
   {
     // Before any window opens: a scene that cannot be flown is a plain error.
@@ -97,21 +120,24 @@ int main(int argc, char** argv) {
   setup.onTick(FlightStatus{0, 0, !setup.replay.empty()});
 
   FlightResult result;
-  std::string error;
   if (!flyScene(setup, result, error)) {
     fail(error);
     processExit(2);
   }
-  std::ofstream out(outPath, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(result.bytes.data()),
-            static_cast<std::streamsize>(result.bytes.size()));
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "zebranium-fly: %s: cannot be written\n", outPath.c_str());
+  // Opened only now: an interrupt during the flight still reaches the
+  // window, which closes it and so keeps the flight.
+  if (!writeWholeFile(outPath, result.bytes.data(), result.bytes.size(), error)) {
+    std::fprintf(stderr, "zebranium-fly: %s\n", error.c_str());
     processExit(1);
   }
   std::printf("%s: %zu bytes, %d ticks flown, %d marks%s\n", outPath.c_str(), result.bytes.size(),
               result.status.ticks, result.status.marks,
               result.thirdMark ? ", ended at the third mark" : "");
   processExit(0);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  return runTool("zebranium-fly", argc, argv, fly);
 }

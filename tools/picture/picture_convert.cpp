@@ -14,43 +14,15 @@ namespace {
 constexpr int W = 320;
 constexpr int H = 200;
 
-// One axis of a resampling: for every output position, the source positions
-// and their weights (a tent as wide as a source step, at least one pixel).
-struct Taps {
-  std::vector<int> first;
-  std::vector<std::vector<double>> weights;
-  std::vector<bool> inside;
-};
-
-Taps taps(int outCount, int sourceCount, double start, double span) {
-  Taps t;
-  const double step = static_cast<double>(sourceCount) / span; // source pixels per output pixel
-  const double radius = std::max(1.0, step);
-  for (int o = 0; o < outCount; ++o) {
-    const double centreOut = o + 0.5;
-    const bool inside = centreOut >= start && centreOut < start + span;
-    const double centre = (centreOut - start) * step - 0.5;
-    const int lo = static_cast<int>(std::floor(centre - radius)) + 1;
-    const int hi = static_cast<int>(std::ceil(centre + radius)) - 1;
-    std::vector<double> w;
-    double sum = 0;
-    for (int s = lo; s <= hi; ++s) {
-      const double weight = std::max(0.0, 1.0 - std::fabs(s - centre) / radius);
-      w.push_back(weight);
-      sum += weight;
-    }
-    // Taps past the edges fold onto the edge pixel.
-    for (double& x : w)
-      x = sum > 0 ? x / sum : 0;
-    t.first.push_back(lo);
-    t.weights.push_back(std::move(w));
-    t.inside.push_back(inside);
-  }
-  return t;
+// The nearest of the DAC's 64 levels to an 8-bit component.
+uint8_t dacLevel(uint8_t component) {
+  return static_cast<uint8_t>((component * 63 + 127) / 255);
 }
 
-int clampIndex(int i, int count) {
-  return std::clamp(i, 0, count - 1);
+// The 8-bit component a DAC level shows as (63 -> 255).
+uint8_t shownLevel(uint8_t level) {
+  const uint8_t c = level > 63 ? 63 : level;
+  return static_cast<uint8_t>((c << 2) | (c >> 4));
 }
 
 struct LiqAttr {
@@ -89,86 +61,7 @@ int nearestEntry(const std::array<Rgb, 256>& palette, int r, int g, int b) {
 
 } // namespace
 
-uint8_t dacLevel(uint8_t component) {
-  return static_cast<uint8_t>((component * 63 + 127) / 255);
-}
-
-uint8_t shownLevel(uint8_t level) {
-  const uint8_t c = level > 63 ? 63 : level;
-  return static_cast<uint8_t>((c << 2) | (c >> 4));
-}
-
-std::vector<uint8_t> framePicture(const PngPicture& picture, Framing framing,
-                                  PictureReport& report) {
-  // Over black, as the screen behind the picture is; the alpha goes along.
-  auto source = [&](size_t pixel, size_t c) {
-    const uint8_t* p = &picture.rgba[pixel * 4];
-    return c == 3 ? p[3] : p[c] * (p[3] / 255.0);
-  };
-  std::vector<uint8_t> out(static_cast<size_t>(W * H * 4), 0);
-  report.scaled = !(picture.width == W && picture.height == H);
-  if (!report.scaled) {
-    for (size_t i = 0; i < out.size(); ++i)
-      out[i] = static_cast<uint8_t>(std::lround(source(i / 4, i % 4)));
-    report.areaX = report.areaY = 0;
-    report.areaWidth = W;
-    report.areaHeight = H;
-    return out;
-  }
-
-  // Screen columns and rows the picture spans; rows are PIXEL_ASPECT tall.
-  double spanX = W, spanY = H;
-  if (framing != Framing::Stretch) {
-    const double fitX = W / static_cast<double>(picture.width);
-    const double fitY = H * PIXEL_ASPECT / picture.height;
-    const double s = framing == Framing::Fit ? std::min(fitX, fitY) : std::max(fitX, fitY);
-    spanX = picture.width * s;
-    spanY = picture.height * s / PIXEL_ASPECT;
-  }
-  const double startX = (W - spanX) / 2, startY = (H - spanY) / 2;
-  report.areaX = std::max(0, static_cast<int>(std::lround(startX)));
-  report.areaY = std::max(0, static_cast<int>(std::lround(startY)));
-  report.areaWidth = std::min(W, static_cast<int>(std::lround(spanX)));
-  report.areaHeight = std::min(H, static_cast<int>(std::lround(spanY)));
-
-  const Taps tx = taps(W, picture.width, startX, spanX);
-  const Taps ty = taps(H, picture.height, startY, spanY);
-  // Columns first, into a picture.height x 320 buffer, then rows.
-  std::vector<double> across(static_cast<size_t>(picture.height) * W * 4, 0);
-  for (int y = 0; y < picture.height; ++y)
-    for (int x = 0; x < W; ++x) {
-      if (!tx.inside[static_cast<size_t>(x)])
-        continue;
-      const auto& w = tx.weights[static_cast<size_t>(x)];
-      for (size_t k = 0; k < w.size(); ++k) {
-        const int sx =
-            clampIndex(tx.first[static_cast<size_t>(x)] + static_cast<int>(k), picture.width);
-        for (size_t c = 0; c < 4; ++c)
-          across[(static_cast<size_t>(y) * W + x) * 4 + c] +=
-              w[k] * source(static_cast<size_t>(y) * picture.width + sx, c);
-      }
-    }
-  for (int y = 0; y < H; ++y) {
-    if (!ty.inside[static_cast<size_t>(y)])
-      continue;
-    const auto& w = ty.weights[static_cast<size_t>(y)];
-    for (int x = 0; x < W; ++x) {
-      double sum[4] = {0, 0, 0, 0};
-      for (size_t k = 0; k < w.size(); ++k) {
-        const int sy =
-            clampIndex(ty.first[static_cast<size_t>(y)] + static_cast<int>(k), picture.height);
-        for (size_t c = 0; c < 4; ++c)
-          sum[c] += w[k] * across[(static_cast<size_t>(sy) * W + x) * 4 + c];
-      }
-      for (size_t c = 0; c < 4; ++c)
-        out[(static_cast<size_t>(y) * W + x) * 4 + c] =
-            static_cast<uint8_t>(std::clamp(std::lround(sum[c]), 0L, 255L));
-    }
-  }
-  return out;
-}
-
-bool convertPicture(const PngPicture& picture, const PictureOptions& options, IndexedImage& out,
+bool convertPicture(const FramedPicture& picture, const PictureOptions& options, IndexedImage& out,
                     PictureReport& report, std::string& error) {
   report = {};
   const int first = options.firstEntry, last = options.lastEntry;
@@ -186,7 +79,12 @@ bool convertPicture(const PngPicture& picture, const PictureOptions& options, In
     error = "--see-through needs entry 0 outside --entries";
     return false;
   }
-  const std::vector<uint8_t> framed = framePicture(picture, options.framing, report);
+  report.scaled = picture.scaled;
+  report.areaX = picture.areaX;
+  report.areaY = picture.areaY;
+  report.areaWidth = picture.areaWidth;
+  report.areaHeight = picture.areaHeight;
+  const std::vector<uint8_t>& framed = picture.rgba;
   // Less than half opaque: the sprites' see-through entry 0, when asked for.
   std::vector<bool> clear(static_cast<size_t>(W * H), false);
   if (options.seeThrough)

@@ -1,5 +1,5 @@
-// A PNG made into a title picture: framed to 320x200 for a 4:3 screen,
-// quantised to the DAC's 6-bit colours, confined to a range of entries.
+// A framed picture made into a title picture: quantised to the DAC's 6-bit
+// colours, confined to a range of entries.
 #pragma once
 
 #include <array>
@@ -8,19 +8,9 @@
 #include <vector>
 
 #include "indexed_image.h"
-#include "png_input.h"
-
-enum class Framing {
-  Fit,    // the whole picture, black bars where the shapes differ
-  Fill,   // the screen covered, the picture's edges cut off
-  Stretch // the picture's corners on the screen's corners
-};
-
-// The show's pixels are 1.2 times as tall as wide on a 4:3 screen.
-constexpr double PIXEL_ASPECT = 1.2;
+#include "picture_framing.h"
 
 struct PictureOptions {
-  Framing framing = Framing::Fit;
   bool dither = false;
   int firstEntry = 0; // the picture's colours go into entries first..last
   int lastEntry = 255;
@@ -45,18 +35,8 @@ struct PictureReport {
   double meanError = 0;
 };
 
-// The nearest of the DAC's 64 levels to an 8-bit component.
-uint8_t dacLevel(uint8_t component);
-// The 8-bit component a DAC level shows as (63 -> 255).
-uint8_t shownLevel(uint8_t level);
-
-// The framed picture, 320x200 RGBA: colours over black, as the quantiser
-// sees them, and the opacity (0 in the bars that Fit leaves).
-std::vector<uint8_t> framePicture(const PngPicture& picture, Framing framing,
-                                  PictureReport& report);
-
 // False with a reason when the options cannot be met.
-bool convertPicture(const PngPicture& picture, const PictureOptions& options, IndexedImage& out,
+bool convertPicture(const FramedPicture& picture, const PictureOptions& options, IndexedImage& out,
                     PictureReport& report, std::string& error);
 
 // A title file's palette as the show reads it: the last 768 bytes, shifted

@@ -3,16 +3,19 @@
 //
 // Makes any PNG into a title picture the show reads: 320x200, 256 colours of
 // the DAC's 6 bits, a 256-colour PCX. Exit status 2 when the PNG cannot be
-// read or the options cannot be met, 1 when OUT cannot be written.
+// read or the options cannot be met, 1 when OUT cannot be written (which
+// then stays as it was).
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "pcx_writer.h"
+#include "pcx_file.h"
 #include "picture_convert.h"
+#include "picture_framing.h"
+#include "platform/viewer/safe_file.h"
 #include "png_input.h"
+#include "tool_main.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -56,10 +59,9 @@ const char* framingName(Framing f) {
   return f == Framing::Fit ? "fit" : f == Framing::Fill ? "fill" : "stretch";
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int convert(int argc, char** argv) {
   PictureOptions options;
+  Framing framing = Framing::Fit;
   std::vector<std::string> files;
   std::string keepFrom;
   int framings = 0;
@@ -69,14 +71,10 @@ int main(int argc, char** argv) {
       std::fputs(USAGE, stdout);
       return 0;
     } else if (arg == "--fit" || arg == "--fill" || arg == "--stretch") {
-      options.framing = arg == "--fit"    ? Framing::Fit
-                        : arg == "--fill" ? Framing::Fill
-                                          : Framing::Stretch;
+      framing = arg == "--fit" ? Framing::Fit : arg == "--fill" ? Framing::Fill : Framing::Stretch;
       ++framings;
     } else if (arg == "--dither") {
       options.dither = true;
-    } else if (arg == "--see-through") {
-      options.seeThrough = true;
     } else if (arg == "--see-through") {
       options.seeThrough = true;
     } else if (arg == "--entries" || arg == "--keep-palette") {
@@ -102,42 +100,45 @@ int main(int argc, char** argv) {
     return fail("--entries " + std::to_string(options.firstEntry) + "-" +
                 std::to_string(options.lastEntry) +
                 " is not a range of palette entries (0-255, lower first)");
+  std::string error;
   if (!keepFrom.empty()) {
-    std::ifstream in(keepFrom, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    if (!in.is_open())
-      return fail(keepFrom + ": cannot be read");
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(keepFrom, TITLE_FILE_LIMIT, bytes, error))
+      return fail(error);
     if (!titlePaletteOf(bytes, options.basePalette))
       return fail(keepFrom + ": too short to be a title picture");
     options.keepPalette = true;
   }
 
   PngPicture picture;
-  std::string error;
-  if (!readPng(files[0], picture, error))
+  PictureFramer framer(framing);
+  if (!readPng(files[0], PngLimits{}, framer, picture, error))
     return fail(error);
   IndexedImage image;
   PictureReport report;
-  if (!convertPicture(picture, options, image, report, error))
+  if (!convertPicture(framer.finish(), options, image, report, error))
     return fail(error);
 
   const std::vector<uint8_t> pcx = encodePcx(image);
-  std::ofstream out(files[1], std::ios::binary);
-  out.write(reinterpret_cast<const char*>(pcx.data()), static_cast<std::streamsize>(pcx.size()));
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "zebranium-picture: %s: cannot be written\n", files[1].c_str());
+  if (!writeWholeFile(files[1], pcx.data(), pcx.size(), error)) {
+    std::fprintf(stderr, "zebranium-picture: %s\n", error.c_str());
     return 1;
   }
   std::printf("%s: %dx%d %s, %s at %d,%d %dx%d, %d colours in entries %d-%d%s, mean error %.2f\n",
               files[1].c_str(), picture.width, picture.height,
               picture.indexed ? "indexed" : "true colour",
-              report.scaled ? framingName(options.framing) : "as it stands", report.areaX,
-              report.areaY, report.areaWidth, report.areaHeight, report.coloursUsed,
-              options.firstEntry, options.lastEntry,
+              report.scaled ? framingName(framing) : "as it stands", report.areaX, report.areaY,
+              report.areaWidth, report.areaHeight, report.coloursUsed, options.firstEntry,
+              options.lastEntry,
               report.keptIndices ? ", indices kept"
               : options.dither   ? ", dithered"
                                  : "",
               report.meanError);
   return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  return runTool("zebranium-picture", argc, argv, convert);
 }

@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <utility>
+#include <vector>
+
+#include "platform/pc/pc.h"
 
 namespace {
 
 struct ReadState {
   std::string message;
+  std::string firstWarning;
 };
 
 void onError(png_structp png, png_const_charp message) {
@@ -20,40 +23,44 @@ void onError(png_structp png, png_const_charp message) {
   std::longjmp(png_jmpbuf(png), 1);
 }
 
-void onWarning(png_structp, png_const_charp) {}
+// libpng warns of each fault it finds in the header and then fails with
+// "Invalid IHDR data"; the warning is what says which.
+void onWarning(png_structp png, png_const_charp message) {
+  auto* state = static_cast<ReadState*>(png_get_error_ptr(png));
+  if (state->firstWarning.empty())
+    state->firstWarning = message;
+}
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
 // Everything that must survive a longjmp lives outside the function that
-// calls setjmp.
+// calls setjmp, and nothing with a destructor is made inside it.
 struct Reader {
   png_structp png = nullptr;
   png_infop info = nullptr;
-  std::vector<uint8_t> rows;
-  std::vector<png_bytep> rowPointers;
+  std::vector<uint8_t> row;  // one decoded row as libpng gives it
+  std::vector<uint8_t> rgba; // the row as RGBA, for indexed files
+  std::array<uint8_t, 256> alpha{};
+  bool budgetExceeded = false;
   ~Reader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 };
 
-bool readRows(Reader& r, std::FILE* file, PngPicture& picture, ReadState& state) {
-  if (setjmp(png_jmpbuf(r.png)))
-    return false;
+// The header, checked, and the transforms that give RGBA (or indices).
+bool readHeader(Reader& r, std::FILE* file, const PngLimits& limits, PngPicture& picture) {
   png_init_io(r.png, file);
   png_read_info(r.png, r.info);
   const png_uint_32 width = png_get_image_width(r.png, r.info);
   const png_uint_32 height = png_get_image_height(r.png, r.info);
-  const int colourType = png_get_color_type(r.png, r.info);
-  const int depth = png_get_bit_depth(r.png, r.info);
-  if (width == 0 || height == 0 || width > 16384 || height > 16384) {
-    state.message = "pictures up to 16384 pixels a side are read";
+  if (static_cast<uint64_t>(width) * height > limits.maxPixels) {
+    r.budgetExceeded = true;
     return false;
   }
   picture.width = static_cast<int>(width);
   picture.height = static_cast<int>(height);
-  picture.indexed = colourType == PNG_COLOR_TYPE_PALETTE;
-  const size_t pixels = static_cast<size_t>(width) * height;
-
+  picture.interlaced = png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE;
+  picture.indexed = png_get_color_type(r.png, r.info) == PNG_COLOR_TYPE_PALETTE;
   if (picture.indexed) {
     png_colorp entries = nullptr;
     int count = 0;
@@ -61,55 +68,95 @@ bool readRows(Reader& r, std::FILE* file, PngPicture& picture, ReadState& state)
     picture.paletteEntries = count;
     for (int i = 0; i < count && i < 256; ++i)
       picture.palette[static_cast<size_t>(i)] = {entries[i].red, entries[i].green, entries[i].blue};
-    std::array<uint8_t, 256> alpha{};
-    alpha.fill(255);
+    r.alpha.fill(255);
     png_bytep trans = nullptr;
     int transCount = 0;
     if (png_get_tRNS(r.png, r.info, &trans, &transCount, nullptr))
       for (int i = 0; i < transCount && i < 256; ++i)
-        alpha[static_cast<size_t>(i)] = trans[i];
-    if (depth < 8)
+        r.alpha[static_cast<size_t>(i)] = trans[i];
+    if (png_get_bit_depth(r.png, r.info) < 8)
       png_set_packing(r.png);
-    png_set_interlace_handling(r.png);
-    png_read_update_info(r.png, r.info);
-    r.rows.resize(pixels);
-    r.rowPointers.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y)
-      r.rowPointers[y] = r.rows.data() + static_cast<size_t>(y) * width;
-    png_read_image(r.png, r.rowPointers.data());
-    picture.indices = std::move(r.rows);
-    picture.rgba.resize(pixels * 4);
-    for (size_t i = 0; i < pixels; ++i) {
-      const uint8_t index = picture.indices[i];
-      const auto& c = picture.palette[index];
-      std::memcpy(&picture.rgba[i * 4], c.data(), 3);
-      picture.rgba[i * 4 + 3] = alpha[index];
-    }
-    return true;
+  } else {
+    png_set_expand(r.png);
+    png_set_strip_16(r.png);
+    png_set_gray_to_rgb(r.png);
+    png_set_add_alpha(r.png, 0xFF, PNG_FILLER_AFTER);
   }
-
-  png_set_expand(r.png);
-  png_set_strip_16(r.png);
-  png_set_gray_to_rgb(r.png);
-  png_set_add_alpha(r.png, 0xFF, PNG_FILLER_AFTER);
-  png_set_interlace_handling(r.png);
+  // No png_set_interlace_handling: an interlaced file comes pass by pass as
+  // its seven smaller pictures, which needs no buffer of the whole picture.
   png_read_update_info(r.png, r.info);
-  r.rows.resize(pixels * 4);
-  r.rowPointers.resize(height);
-  for (png_uint_32 y = 0; y < height; ++y)
-    r.rowPointers[y] = r.rows.data() + static_cast<size_t>(y) * width * 4;
-  png_read_image(r.png, r.rowPointers.data());
-  picture.rgba = std::move(r.rows);
   return true;
+}
+
+// One row of a pass (or of the picture) to the sink.
+void passRow(Reader& r, const PngPicture& picture, PngRowSink& sink, int y, int first, int step,
+             int count) {
+  png_read_row(r.png, r.row.data(), nullptr);
+  if (!picture.indexed) {
+    sink.pixels(y, first, step, count, r.row.data(), nullptr);
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    const uint8_t index = r.row[static_cast<size_t>(i)];
+    std::memcpy(&r.rgba[static_cast<size_t>(i) * 4], picture.palette[index].data(), 3);
+    r.rgba[static_cast<size_t>(i) * 4 + 3] = r.alpha[index];
+  }
+  sink.pixels(y, first, step, count, r.rgba.data(), r.row.data());
+}
+
+bool readRows(Reader& r, const PngPicture& picture, PngRowSink& sink) {
+  if (setjmp(png_jmpbuf(r.png)))
+    return false;
+  const int width = picture.width;
+  const int height = picture.height;
+  if (!picture.interlaced) {
+    for (int y = 0; y < height; ++y)
+      passRow(r, picture, sink, y, 0, 1, width);
+  } else {
+    for (int pass = 0; pass < 7; ++pass) {
+      const int columns = static_cast<int>(PNG_PASS_COLS(static_cast<png_uint_32>(width), pass));
+      const int rows = static_cast<int>(PNG_PASS_ROWS(static_cast<png_uint_32>(height), pass));
+      // libpng skips passes without pixels.
+      if (columns == 0 || rows == 0)
+        continue;
+      for (int i = 0; i < rows; ++i)
+        passRow(r, picture, sink, static_cast<int>(PNG_ROW_FROM_PASS_ROW(i, pass)),
+                PNG_PASS_START_COL(pass), PNG_PASS_COL_OFFSET(pass), columns);
+    }
+  }
+  return true;
+}
+
+bool readHeaderGuarded(Reader& r, std::FILE* file, const PngLimits& limits, PngPicture& picture) {
+  if (setjmp(png_jmpbuf(r.png)))
+    return false;
+  return readHeader(r, file, limits, picture);
+}
+
+bool allocateRows(Reader& r, const PngPicture& picture) {
+  if (setjmp(png_jmpbuf(r.png)))
+    return false;
+  const size_t rowBytes = png_get_rowbytes(r.png, r.info);
+  r.row.assign(rowBytes, 0);
+  if (picture.indexed)
+    r.rgba.assign(static_cast<size_t>(picture.width) * 4, 0);
+  return true;
+}
+
+std::string limitsText(const PngLimits& limits) {
+  return "pictures up to " + std::to_string(limits.maxSide) + " pixels a side and " +
+         std::to_string(limits.maxPixels) + " pixels in all are read";
 }
 
 } // namespace
 
-bool readPng(const std::string& path, PngPicture& picture, std::string& error) {
+bool readPng(const std::string& path, const PngLimits& limits, PngRowSink& sink,
+             PngPicture& picture, std::string& error) {
   picture = {};
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  const char* reason = nullptr;
+  std::unique_ptr<std::FILE, FileCloser> file(fileOpenRead(path.c_str(), reason));
   if (!file) {
-    error = path + ": " + std::strerror(errno);
+    error = path + ": " + reason;
     return false;
   }
   uint8_t signature[8] = {};
@@ -127,10 +174,28 @@ bool readPng(const std::string& path, PngPicture& picture, std::string& error) {
     return false;
   }
   png_set_sig_bytes(reader.png, 8);
-  if (!readRows(reader, file.get(), picture, state)) {
-    error = path + ": " + (state.message.empty() ? "unreadable PNG" : state.message);
+  png_set_user_limits(reader.png, limits.maxSide, limits.maxSide);
+  png_set_chunk_malloc_max(reader.png, limits.maxChunkBytes);
+  png_set_chunk_cache_max(reader.png, limits.maxChunks);
+
+  auto failed = [&](const std::string& why) {
+    error = path + ": " + why;
     picture = {};
     return false;
+  };
+  if (!readHeaderGuarded(reader, file.get(), limits, picture)) {
+    if (reader.budgetExceeded)
+      return failed(std::to_string(png_get_image_width(reader.png, reader.info)) + "x" +
+                    std::to_string(png_get_image_height(reader.png, reader.info)) + " pixels; " +
+                    limitsText(limits));
+    if (state.message == "Invalid IHDR data" && !state.firstWarning.empty())
+      return failed(state.firstWarning + "; " + limitsText(limits));
+    return failed(state.message.empty() ? "unreadable PNG" : state.message);
   }
+  if (!allocateRows(reader, picture))
+    return failed(state.message.empty() ? "unreadable PNG" : state.message);
+  sink.begin(picture);
+  if (!readRows(reader, picture, sink))
+    return failed(state.message.empty() ? "unreadable PNG" : state.message);
   return true;
 }

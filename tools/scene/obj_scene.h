@@ -1,12 +1,16 @@
 // A Wavefront OBJ model made into the show's scene file: triangulated, turned
 // into the show's axes, wound for its cull and ordered for its shades.
+//
+// The model is read as untrusted: at most MODEL_FILE_LIMIT bytes, no file it
+// names is opened (materials are ignored), and every coordinate, index and
+// face is checked, a fault named with its line.
 #pragma once
 
 #include <array>
 #include <string>
 #include <vector>
 
-#include "scene_writer.h"
+#include "scene_file.h"
 
 enum class UpAxis {
   Y, // x right, y up, the front seen looking along -z (most exporters)
@@ -14,37 +18,33 @@ enum class UpAxis {
 };
 
 struct SceneOptions {
-  double scale = 1.0; // file units per OBJ unit
+  double scale = 1.0; // file units per OBJ unit; finite and above 0
   UpAxis up = UpAxis::Y;
   bool flipWinding = false; // for models wound clockwise, or seen from inside
 };
 
-constexpr int SCENE_MAX_COUNT = 32767; // both counts are signed 16-bit
-
 struct SceneReport {
   int vertices = 0;
-  int faces = 0;               // as written, fillers included
-  int fillers = 0;             // one-vertex faces that keep face number mod 6 on its facing
-  int flat = 0;                // triangles without area, left out
-  std::array<double, 3> low{}; // bounds in file units, the show's axes
+  int faces = 0;                 // as written, fillers included
+  int fillers = 0;               // one-vertex faces that keep face number mod 6 on its facing
+  int flat = 0;                  // triangles without area, left out
+  bool materialsIgnored = false; // the model names material files or materials
+  std::array<double, 3> low{};   // bounds in file units, the show's axes
   std::array<double, 3> high{};
 };
 
 using Point3 = std::array<double, 3>;
 
-// Ear clipping of one planar polygon, convex or not; the triangles keep the
-// polygon's own winding. Corner numbers index `corners`.
+// Ear clipping of one planar polygon, convex or not, of any number of
+// corners; the triangles keep the polygon's own winding. Corner numbers index
+// `corners`.
 std::vector<std::array<int, 3>> triangulatePolygon(const std::vector<Point3>& corners);
 
-// Which way a triangle's drawn side looks in the show's axes, as the
-// generator numbers it: 0 +x, 1 -x, 2 +y, 3 -y, 4 +z, 5 -z (the largest
-// component decides); -1 for a triangle without area.
-int faceFacing(const MeshVertex& a, const MeshVertex& b, const MeshVertex& c);
-
-// False with a reason when the file cannot be read or the scene would not
+// False with "PATH: reason" (a fault in the model with "line N: ") when the
+// file cannot be read, holds what is not a model, or the scene would not
 // fit the file's counts.
 bool sceneFromObj(const std::string& path, const SceneOptions& options, SceneMesh& mesh,
                   SceneReport& report, std::string& error);
 
-// The report line: vertices, faces, bounds.
+// The report line: vertices, faces, bounds, and whether materials were ignored.
 std::string describeScene(const SceneReport& report);

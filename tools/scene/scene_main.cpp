@@ -4,13 +4,15 @@
 // starts at the model's origin looking along its front direction; one file
 // unit is 20 scene units, a move is 100 scene units (5 file units). Exit
 // status 2 when the model cannot be read or does not fit the file, 1 when
-// OUT cannot be written.
+// OUT cannot be written (which then stays as it was).
+#include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "obj_scene.h"
+#include "platform/viewer/safe_file.h"
+#include "tool_main.h"
 
 namespace {
 
@@ -25,9 +27,7 @@ int fail(const std::string& message) {
   return 2;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int convert(int argc, char** argv) {
   SceneOptions options;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
         } catch (...) {
           used = 0;
         }
-        if (used != value.size() || !(options.scale > 0))
-          return fail("--scale takes a number above 0, not \"" + value + "\"");
+        if (used != value.size() || !std::isfinite(options.scale) || !(options.scale > 0))
+          return fail("--scale takes a finite number above 0, not \"" + value + "\"");
       }
     } else if (arg.size() > 1 && arg[0] == '-') {
       return fail("unknown option " + arg + "\n" + USAGE);
@@ -70,14 +70,16 @@ int main(int argc, char** argv) {
   if (!sceneFromObj(files[0], options, mesh, report, error))
     return fail(error);
   const std::vector<uint8_t> bytes = encodeScene(mesh);
-  std::ofstream out(files[1], std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "zebranium-scene: %s: cannot be written\n", files[1].c_str());
+  if (!writeWholeFile(files[1], bytes.data(), bytes.size(), error)) {
+    std::fprintf(stderr, "zebranium-scene: %s\n", error.c_str());
     return 1;
   }
   std::printf("%s: %s\n", files[1].c_str(), describeScene(report).c_str());
   return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  return runTool("zebranium-scene", argc, argv, convert);
 }

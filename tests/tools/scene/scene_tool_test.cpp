@@ -1,0 +1,357 @@
+// zebranium-scene: OBJ models become scene files the show's loader reads,
+// wound for its cull, ordered for its shades, and flown through by the
+// show's own motion code.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "geometry/scene_loader.h"
+#include "geometry/triangle_fill.h"
+#include "geometry/trig_tables.h"
+#include "obj_scene.h"
+#include "player/face_pass.h"
+#include "player/scene_motion.h"
+#include "support/test_machine.h"
+#include "tools/scene_checks.h"
+
+namespace {
+
+constexpr double SHOW_SCALE = 20; // the show loads scene files with scale -20
+
+// A cube 4 units wide, 6 to 10 units ahead of a viewer that looks along -z.
+const char* const CUBE_OBJ = R"(# cube
+v -2 -2 -6
+v  2 -2 -6
+v  2  2 -6
+v -2  2 -6
+v -2 -2 -10
+v  2 -2 -10
+v  2  2 -10
+v -2  2 -10
+f 1 2 3 4
+f 6 5 8 7
+f 5 1 4 8
+f 2 6 7 3
+f 4 3 7 8
+f 5 6 2 1
+)";
+
+// An L-shaped slab, half a unit deep, its two faces single concave hexagons
+// that start at a corner from which a fan would cover the notch at the top
+// right. 8 units ahead.
+const char* const L_SLAB_OBJ = R"(# L
+v -3 -3 -8
+v  3 -3 -8
+v  3  0 -8
+v  0  0 -8
+v  0  3 -8
+v -3  3 -8
+v -3 -3 -8.5
+v  3 -3 -8.5
+v  3  0 -8.5
+v  0  0 -8.5
+v  0  3 -8.5
+v -3  3 -8.5
+f 3 4 5 6 1 2
+f 9 8 7 12 11 10
+f 1 7 8 2
+f 2 8 9 3
+f 3 9 10 4
+f 4 10 11 5
+f 5 11 12 6
+f 6 12 7 1
+)";
+
+struct Converted {
+  int status = -1;
+  std::string out, err;
+  std::vector<uint8_t> bytes;
+};
+
+Converted convert(const TempFolder& folder, const std::string& obj,
+                  const std::vector<std::string>& options = {}) {
+  folder.write("model.obj", obj);
+  std::vector<std::string> args = options;
+  args.push_back(folder.file("model.obj"));
+  args.push_back(folder.file("model.bi2"));
+  const ProgramRun run = runProgramOfBuild("zebranium-scene", args);
+  Converted c{run.status, run.out, run.err, {}};
+  if (run.status == 0)
+    c.bytes = readFileBytes(folder.file("model.bi2"));
+  return c;
+}
+
+// One frame as the scene stage draws it, from the file as the show loads it.
+class SceneFrame {
+public:
+  explicit SceneFrame(const std::string& path) {
+    buildTrigTables(1);
+    loaded = loadScene(model, path.c_str(), -20);
+    backBuffer = pixels.data();
+  }
+  ~SceneFrame() {
+    backBuffer = nullptr;
+    freeScene(model);
+  }
+  void draw() {
+    SceneMotion motion{};
+    transformVertices(model, motion);
+    drawFaces(model);
+  }
+  uint8_t at(int x, int y) const { return pixels[static_cast<size_t>(y * 320 + x)]; }
+
+  SceneModel model{};
+  uint8_t loaded = 1;
+  std::vector<uint8_t> pixels = std::vector<uint8_t>(64000, 0);
+};
+
+TEST(SceneTool, CubeBecomesAFileTheLoaderReadsWithShadesByFacing) {
+  TempFolder folder;
+  const Converted c = convert(folder, CUBE_OBJ);
+  ASSERT_EQ(c.status, 0) << c.err;
+  EXPECT_NE(c.out.find("8 vertices, 12 faces"), std::string::npos) << c.out;
+  EXPECT_NE(c.out.find("bounds x -2..2 y -2..2 z 6..10"), std::string::npos) << c.out;
+  SceneMesh mesh;
+  ASSERT_TRUE(decodeScene(c.bytes, mesh));
+  EXPECT_EQ(c.bytes.size(), 4u + 12 * 8 + 6 * 12);
+  const FacingCheck check = checkFacings(mesh, SHOW_SCALE);
+  EXPECT_EQ(check.fillers, 0u);
+  EXPECT_TRUE(check.withoutArea.empty());
+  EXPECT_TRUE(check.unaligned.empty());
+  EXPECT_TRUE(check.misplaced.empty()) << "face " << check.misplaced.front();
+
+  SceneFrame frame(folder.file("model.bi2"));
+  ASSERT_EQ(frame.loaded, 0) << sceneLoadError;
+  EXPECT_EQ(frame.model.lastVertex, 7);
+  EXPECT_EQ(frame.model.lastFace, 11);
+}
+
+TEST(SceneTool, FrontFacesAreWoundAsTheCullKeepsThem) {
+  // From outside, every ray into the cube meets a drawn side; the show then
+  // draws the near side (its faces looking along -z, shade 5 + 2) over the
+  // whole square it covers. Flipped, the viewer sees the inside: at the
+  // edge of the near square the inner side wall shows instead.
+  struct Case {
+    std::vector<std::string> options;
+    bool outsideDrawn;
+    uint8_t nearSquareEdge;
+  };
+  for (const Case& k : {Case{{}, true, 7}, Case{{"--flip-winding"}, false, 3}}) {
+    TempFolder folder;
+    const Converted c = convert(folder, CUBE_OBJ, k.options);
+    ASSERT_EQ(c.status, 0) << c.err;
+    SceneMesh mesh;
+    ASSERT_TRUE(decodeScene(c.bytes, mesh));
+    for (const Vec dir : {Vec{0.01, 0.02, 1}, Vec{0.2, -0.15, 1}, Vec{-0.18, 0.1, 1}}) {
+      const RayProbe probe = castRay(mesh, {0, 0, 0}, dir, SHOW_SCALE);
+      ASSERT_TRUE(probe.hit);
+      EXPECT_EQ(probe.drawnSide, k.outsideDrawn) << "face " << probe.face;
+    }
+    EXPECT_TRUE(checkFacings(mesh, SHOW_SCALE).misplaced.empty());
+
+    SceneFrame frame(folder.file("model.bi2"));
+    ASSERT_EQ(frame.loaded, 0) << sceneLoadError;
+    frame.draw();
+    // Near side at depth 120: 320 * 40 / 440 = 29 columns each way; the far
+    // side at depth 200 reaches 24.
+    EXPECT_EQ(frame.at(160, 100), 7);
+    EXPECT_EQ(frame.at(160 + 27, 100), k.nearSquareEdge) << k.options.size();
+    EXPECT_EQ(frame.at(160 + 40, 100), 0);
+  }
+}
+
+TEST(SceneTool, ConcaveFacesKeepTheirNotchOpen) {
+  TempFolder folder;
+  const Converted c = convert(folder, L_SLAB_OBJ);
+  ASSERT_EQ(c.status, 0) << c.err;
+  SceneMesh mesh;
+  ASSERT_TRUE(decodeScene(c.bytes, mesh));
+  // Two hexagons of four triangles each and six quads of two: 20 faces, four
+  // each looking along +x, -y, +z and -z, two along -x and +y; rounds of six
+  // up to the last face (looking along -z) take four fillers.
+  const FacingCheck check = checkFacings(mesh, SHOW_SCALE);
+  EXPECT_TRUE(check.misplaced.empty()) << "face " << check.misplaced.front();
+  EXPECT_TRUE(check.unaligned.empty());
+  EXPECT_TRUE(check.withoutArea.empty());
+  EXPECT_EQ(mesh.faces.size() - check.fillers, 20u);
+  EXPECT_EQ(mesh.faces.size(), 6u * 3 + 5 + 1);
+
+  SceneFrame frame(folder.file("model.bi2"));
+  ASSERT_EQ(frame.loaded, 0) << sceneLoadError;
+  frame.draw();
+  // Depth 160: one unit is 20 * 320 / 480 = 13.3 columns, 20 * 200 / 360 =
+  // 11.1 rows; y grows downward, so the notch (OBJ x 0..3, y 0..3) is at the
+  // top right. A fan from the first corner would cover its point (1, 1).
+  EXPECT_EQ(frame.at(160 + 13, 100 - 11), 0) << "the notch is filled";
+  EXPECT_EQ(frame.at(160 - 13, 100 - 11), 7);
+  EXPECT_EQ(frame.at(160 + 13, 100 + 11), 7);
+  EXPECT_EQ(frame.at(160 - 13, 100 + 11), 7);
+}
+
+TEST(SceneTool, TriangulationCoversConcavePolygonsWithTheirOwnWinding) {
+  struct Case {
+    const char* name;
+    std::vector<Point3> polygon;
+    double area;
+  };
+  const std::vector<Case> cases = {
+      {"L", {{0, 0, 0}, {3, 0, 0}, {3, 1, 0}, {1, 1, 0}, {1, 3, 0}, {0, 3, 0}}, 5},
+      {"dart", {{0, 0, 0}, {2, 1, 0}, {4, 0, 0}, {2, 4, 0}}, 6},
+      {"dart turned", {{0, 0, 0}, {0, 4, 2}, {0, 0, 4}, {0, 1, 2}}, 6},
+      {"star",
+       {{0, 3, 0},
+        {1, 1, 0},
+        {3, 1, 0},
+        {1.5, -0.5, 0},
+        {2, -3, 0},
+        {0, -1.5, 0},
+        {-2, -3, 0},
+        {-1.5, -0.5, 0},
+        {-3, 1, 0},
+        {-1, 1, 0}},
+       0},
+      {"U clockwise",
+       {{0, 0, 0}, {0, 3, 0}, {1, 3, 0}, {1, 1, 0}, {2, 1, 0}, {2, 3, 0}, {3, 3, 0}, {3, 0, 0}},
+       7},
+  };
+  for (const Case& k : cases) {
+    const auto triangles = triangulatePolygon(k.polygon);
+    ASSERT_EQ(triangles.size(), k.polygon.size() - 2) << k.name;
+    // Twice the signed area along the polygon's own normal (Newell).
+    Vec normal{0, 0, 0};
+    const size_t n = k.polygon.size();
+    for (size_t i = 0; i < n; ++i) {
+      const Point3& p = k.polygon[i];
+      const Point3& q = k.polygon[(i + 1) % n];
+      normal = normal + Vec{(p[1] - q[1]) * (p[2] + q[2]), (p[2] - q[2]) * (p[0] + q[0]),
+                            (p[0] - q[0]) * (p[1] + q[1])};
+    }
+    const Vec unit = normal * (1.0 / length(normal));
+    double total = 0;
+    for (const auto& t : triangles) {
+      auto at = [&](int i) {
+        const Point3& p = k.polygon[static_cast<size_t>(i)];
+        return Vec{p[0], p[1], p[2]};
+      };
+      const double signedArea = dot(cross(at(t[1]) - at(t[0]), at(t[2]) - at(t[0])), unit) / 2;
+      EXPECT_GT(signedArea, 0) << k.name << ": a triangle runs against the polygon";
+      total += signedArea;
+    }
+    EXPECT_NEAR(total, length(normal) / 2, 1e-9) << k.name;
+    if (k.area > 0) {
+      EXPECT_NEAR(total, k.area, 1e-9) << k.name;
+    }
+  }
+}
+
+TEST(SceneTool, AxesScaleAndUpAxisAsAsked) {
+  struct Case {
+    std::vector<std::string> options;
+    MeshVertex first;
+  };
+  const std::vector<Case> cases = {
+      {{}, {1, -2, -3}},
+      {{"--up", "y"}, {1, -2, -3}},
+      {{"--up", "z"}, {1, -3, 2}},
+      {{"--scale", "2.5"}, {2.5f, -5, -7.5f}},
+      {{"--up", "z", "--scale", "0.5"}, {0.5f, -1.5f, 1}},
+  };
+  for (const Case& k : cases) {
+    TempFolder folder;
+    const Converted c = convert(folder, "v 1 2 3\nv 4 2 3\nv 1 5 3\nf 1 2 3\n", k.options);
+    ASSERT_EQ(c.status, 0) << c.err;
+    SceneMesh mesh;
+    ASSERT_TRUE(decodeScene(c.bytes, mesh));
+    ASSERT_EQ(mesh.vertices.size(), 3u);
+    EXPECT_EQ(mesh.vertices[0], k.first) << testing::PrintToString(k.options);
+    EXPECT_TRUE(checkFacings(mesh, SHOW_SCALE).misplaced.empty());
+  }
+}
+
+TEST(SceneTool, ModelsTooLargeForTheFileOrUnreadableAreRefused) {
+  // 120 x 120 quads facing one way: 14641 vertices and 28800 triangles,
+  // which with the fillers that keep the shades in order is far past 32767.
+  std::string grid;
+  for (int y = 0; y <= 120; ++y)
+    for (int x = 0; x <= 120; ++x)
+      grid += "v " + std::to_string(x) + " " + std::to_string(y) + " -10\n";
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 120; ++x) {
+      const int a = y * 121 + x + 1;
+      grid += "f " + std::to_string(a) + " " + std::to_string(a + 1) + " " +
+              std::to_string(a + 122) + " " + std::to_string(a + 121) + "\n";
+    }
+  // 32768 separate triangles' worth of vertices, spread over all six facings.
+  std::string many;
+  for (int i = 0; i < 32770; ++i)
+    many += "v " + std::to_string(i % 7) + " " + std::to_string(i / 7 % 11) + " " +
+            std::to_string(i) + "\n";
+  for (int i = 0; i + 2 < 32770; i += 3)
+    many += "f " + std::to_string(i + 1) + " " + std::to_string(i + 2) + " " +
+            std::to_string(i + 3) + "\n";
+  struct Case {
+    std::string obj;
+    std::vector<std::string> options;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {grid, {}, "at most 32767"},
+      {many, {}, "32769 vertices"},
+      {"v 0 0 0\nf 1 2 3\n", {}, "names vertex 2 of 1"},
+      {"v 0 0 0\nv 1 0 0\n", {}, "no faces"},
+      {std::string(CUBE_OBJ), {"--up", "x"}, "--up takes y or z"},
+      {std::string(CUBE_OBJ), {"--scale", "-1"}, "--scale takes a finite number above 0"},
+      {std::string(CUBE_OBJ), {"--mirror"}, "unknown option --mirror"},
+  };
+  for (const Case& k : cases) {
+    TempFolder folder;
+    const Converted c = convert(folder, k.obj, k.options);
+    EXPECT_EQ(c.status, 2) << k.says;
+    EXPECT_NE(c.err.find(k.says), std::string::npos) << c.err;
+    EXPECT_FALSE(std::ifstream(folder.file("model.bi2")).good()) << k.says;
+  }
+  const ProgramRun missing =
+      runProgramOfBuild("zebranium-scene", {"/nonexistent/model.obj", "/tmp/never.bi2"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("/nonexistent/model.obj"), std::string::npos) << missing.err;
+}
+
+TEST(SceneTool, ScenesPassTheReplayOfAFlightPastThem) {
+  // Two moves forward, a quarter turn left and back, one move back: at five
+  // times their size the models start 600 and 800 ahead, so the viewer stays
+  // 400 and 600 clear of them.
+  std::vector<uint8_t> keys = {'s', '0', 's'};
+  for (int i = 0; i < 64; ++i)
+    keys.push_back('4');
+  for (int i = 0; i < 64; ++i)
+    keys.push_back('6');
+  keys.push_back('x');
+  struct Case {
+    const char* obj;
+    double closest;
+  };
+  for (const Case& k : {Case{CUBE_OBJ, 400}, Case{L_SLAB_OBJ, 600}}) {
+    TempFolder folder;
+    const Converted c = convert(folder, k.obj, {"--scale", "5"});
+    ASSERT_EQ(c.status, 0) << c.err;
+    SceneMesh mesh;
+    ASSERT_TRUE(decodeScene(c.bytes, mesh));
+    SceneFrame frame(folder.file("model.bi2"));
+    ASSERT_EQ(frame.loaded, 0) << sceneLoadError;
+    const ReplayFigures figures = replayFlight(frame.model, keys);
+    EXPECT_EQ(figures.frames, 1 + 2 + 128 + 1);
+    EXPECT_GT(figures.closest, 300.0);
+    EXPECT_NEAR(figures.closest, k.closest, 1.0);
+    EXPECT_LE(figures.longestNearRun, 3);
+    // Net one move forward.
+    const MeshVertex& v = mesh.vertices[0];
+    EXPECT_NEAR(frame.model.vertices[0].x, v.x * SHOW_SCALE, 0.5);
+    EXPECT_NEAR(frame.model.vertices[0].y, v.y * SHOW_SCALE, 0.5);
+    EXPECT_NEAR(frame.model.vertices[0].z, v.z * SHOW_SCALE - 100, 0.5);
+  }
+}
+
+} // namespace

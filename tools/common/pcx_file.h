@@ -1,0 +1,17 @@
+// ZSoft PCX, 8 bits per pixel, one plane, run-length encoded, palette at the end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "indexed_image.h"
+
+// Palette components (0..63) are stored shifted left by 2 with the low bits
+// copied from the top, so 63 is written as 255 and reads back as 63 after >> 2.
+std::vector<uint8_t> encodePcx(const IndexedImage& image);
+
+// Inverse of encodePcx for files it wrote (and for any plain 8-bit PCX whose rows
+// carry no padding); false when the bytes are not such a file, or promise
+// more pixels than they could hold.
+bool decodePcx(const std::vector<uint8_t>& bytes, IndexedImage& image);

@@ -1,0 +1,7 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// What every tool's main does around its work: whatever escapes it (a
+// failed allocation, a library's exception) ends the program with the
+// tool's name and the reason on standard error and status 2, not an abort.
+#pragma once
+
+int runTool(const char* name, int argc, char** argv, int (*body)(int argc, char** argv));

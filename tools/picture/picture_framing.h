@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// A PNG framed to 320x200 for a 4:3 screen as it is read: each pixel is
+// weighed into the screen pixels it falls on the moment it is decoded, so
+// that memory follows the picture's width, not its area.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "png_input.h"
+
+enum class Framing {
+  Fit,    // the whole picture, black bars where the shapes differ
+  Fill,   // the screen covered, the picture's edges cut off
+  Stretch // the picture's corners on the screen's corners
+};
+
+struct FramedPicture {
+  // 320x200 RGBA: the colours over black, as the quantiser sees them, and
+  // the opacity (0 in the bars that Fit leaves).
+  std::vector<uint8_t> rgba = std::vector<uint8_t>(320 * 200 * 4, 0);
+  bool scaled = false; // false for a 320x200 PNG, taken in the show's own pixels
+  int areaX = 0;       // where the picture lies on the screen
+  int areaY = 0;
+  int areaWidth = 320;
+  int areaHeight = 200;
+  // An indexed 320x200 PNG's own indices and palette.
+  bool indexed = false;
+  std::vector<uint8_t> indices;
+  std::array<std::array<uint8_t, 3>, 256> palette{};
+};
+
+class PictureFramer : public PngRowSink {
+public:
+  explicit PictureFramer(Framing framing) : framing_(framing) {}
+  void begin(const PngPicture& picture) override;
+  void pixels(int y, int first, int step, int count, const uint8_t* rgba,
+              const uint8_t* indices) override;
+  // The framed picture, once every pixel has come.
+  FramedPicture finish();
+
+private:
+  // One axis of the resampling: for every screen position the source
+  // positions it weighs (a tent as wide as a source step, at least one
+  // pixel; taps past the edges fold onto the edge pixel).
+  struct Taps {
+    std::vector<int> first;
+    std::vector<std::vector<double>> weights;
+    std::vector<bool> inside;
+  };
+  static Taps taps(int outCount, int sourceCount, double start, double span);
+  void weighRow(int y, int first, int step, int count, const uint8_t* rgba);
+
+  Framing framing_;
+  FramedPicture out_;
+  int width_ = 0;
+  int height_ = 0;
+  Taps across_;
+  // Per source row, the screen rows it is weighed into and by how much, in
+  // the order each screen row's taps run.
+  std::vector<size_t> rowEntriesFirst_;
+  std::vector<std::pair<int, double>> rowEntries_;
+  std::vector<double> row_; // one source row resampled to 320 columns, RGBA
+  std::vector<double> sum_; // 320x200 RGBA
+};
