@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // zebranium-contactsheet [--as-shown] DATA_FOLDER OUT.png: the seven title
 // pictures on one sheet. By default each in its own palette, with picture 5
 // beside its green-tinted self and the sprite corner of picture 6 enlarged
