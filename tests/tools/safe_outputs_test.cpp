@@ -28,7 +28,9 @@ struct OutputRow {
   std::vector<std::string> refusedArgs = {};
   std::string refusedOutput = {};
   std::vector<std::string> environment = {};
-  bool holdsWindow = false; // the window host keeps its last screen up
+  // A window that flies until told: SIGTERM (which closes it) once the
+  // program names its output.
+  bool fliesUntilTold = false;
 };
 
 const std::string OLD_BYTES = "the bytes that were there before\n";
@@ -86,6 +88,12 @@ public:
          out("fly/new.dat"),
          NO_DISPLAY,
          true},
+        {"flight map",
+         "zebranium-fly",
+         {"--data", data, "--replay", in.file("replay.dat"), "--map", out("map/map.png")},
+         out("map/map.png"),
+         {"--data", data, "--replay", in.path(), "--map", out("map/new.png")},
+         out("map/new.png")},
         {"contact sheet",
          "zebranium-contactsheet",
          {data, out("sheet/sheet.png")},
@@ -152,7 +160,7 @@ FaultSetup setupFor(const OutputRow& row, WriteFault fault) {
   setup.fault = fault;
   setup.output = row.output;
   setup.environment = row.environment;
-  setup.endOnceItTells = row.holdsWindow;
+  setup.endOnceItTells = row.fliesUntilTold;
   return setup;
 }
 
@@ -163,9 +171,7 @@ TEST(SafeOutputs, EveryRowWritesItsOutputWhole) {
     outputs.prepare(row);
     const Before before = look(row.output);
     const FaultyRun run = runWithWriteFault(row.program, row.args, setupFor(row, WriteFault::None));
-    if (!row.holdsWindow) {
-      EXPECT_EQ(run.status, 0) << run.err;
-    }
+    EXPECT_EQ(run.status, 0) << run.err;
     const std::string now = readFileText(row.output);
     EXPECT_NE(now, OLD_BYTES) << run.out << run.err;
     EXPECT_FALSE(now.empty());
@@ -182,10 +188,8 @@ TEST(SafeOutputs, AWriteThatFailsPartWayLeavesTheOldFileAndNoTemporary) {
     const Before before = look(row.output);
     const FaultyRun run =
         runWithWriteFault(row.program, row.args, setupFor(row, WriteFault::FileSizeLimit));
-    if (!row.holdsWindow) {
-      EXPECT_NE(run.status, 0) << run.err;
-      EXPECT_EQ(run.signal, 0) << run.err;
-    }
+    EXPECT_NE(run.status, 0) << run.err;
+    EXPECT_EQ(run.signal, 0) << run.err;
     // The file, and the system's reason.
     EXPECT_NE(run.err.find(row.output + ": "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
@@ -202,7 +206,6 @@ TEST(SafeOutputs, AnInterruptWhileWritingLeavesTheOldFileAndNoTemporary) {
       const Before before = look(row.output);
       FaultSetup setup = setupFor(row, WriteFault::InterruptAtWrite);
       setup.signal = signal;
-      setup.endOnceItTells = false;
       const FaultyRun run = runWithWriteFault(row.program, row.args, setup);
       ASSERT_TRUE(run.interrupted) << "no write of a temporary file seen: " << run.err;
       EXPECT_EQ(run.signal, signal) << run.status << " " << run.err;

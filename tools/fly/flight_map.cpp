@@ -155,8 +155,11 @@ void frame(FlightMap& map, const std::vector<SceneTriangle>& faces, const Flight
   map.scale = inside / extent;
   map.minX = minX;
   map.maxZ = maxZ;
-  map.width = static_cast<int>(std::ceil((maxX - minX) * map.scale)) + 2 * MAP_MARGIN;
-  map.height = static_cast<int>(std::ceil((maxZ - minZ) * map.scale)) + 2 * MAP_MARGIN;
+  auto side = [&](double units) {
+    return std::min(inside, static_cast<int>(std::ceil(units * map.scale))) + 2 * MAP_MARGIN;
+  };
+  map.width = side(maxX - minX);
+  map.height = side(maxZ - minZ);
   map.rgb.resize(static_cast<size_t>(map.width) * static_cast<size_t>(map.height) * 3);
 }
 

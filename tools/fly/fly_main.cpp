@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -110,8 +111,8 @@ bool writeMap(const std::string& file, const std::vector<SceneTriangle>& plan,
   return true;
 }
 
-std::string replayNote(const FlightResult& result) {
-  if (result.replayed == 0)
+std::string replayNote(const FlightResult& result, bool replayed) {
+  if (!replayed)
     return "";
   if (result.recorded == 0)
     return " (the replay as it was: nothing recorded after it)";
@@ -119,6 +120,11 @@ std::string replayNote(const FlightResult& result) {
   if (result.replayCutShort)
     note += ", its third mark left out";
   return note + ", " + std::to_string(result.recorded) + " recorded)";
+}
+
+// The marks the show's scene meets in a stream: at most three.
+long marksIn(const std::vector<uint8_t>& stream) {
+  return std::min(3L, static_cast<long>(std::count(stream.begin(), stream.end(), 'q')));
 }
 
 // The flight is over: the window closes at once rather than holding its last
@@ -185,6 +191,10 @@ int fly(int argc, char** argv) {
       SDL_SetWindowTitle(window, flightTitle(status).c_str());
   };
 
+  std::printf("%s: written when the flight ends (Escape, a closed window or the third mark);"
+              " recording starts at the first key\n",
+              options.out.c_str());
+  std::fflush(stdout);
   FlightResult result;
   if (!flyScene(setup, result, error)) {
     fail(error);
@@ -200,8 +210,8 @@ int fly(int argc, char** argv) {
     std::fprintf(stderr, "zebranium-fly: %s\n", error.c_str());
     status = 1;
   } else {
-    std::printf("%s: %zu bytes%s, %d marks%s\n", options.out.c_str(), result.bytes.size(),
-                replayNote(result).c_str(), result.status.marks,
+    std::printf("%s: %zu bytes%s, %ld marks%s\n", options.out.c_str(), result.bytes.size(),
+                replayNote(result, !setup.replay.empty()).c_str(), marksIn(result.bytes),
                 result.thirdMark ? ", ended at the third mark" : "");
   }
   if (!options.map.empty() && !writeMap(options.map, plan, result.bytes, error)) {

@@ -348,7 +348,7 @@ TEST(FlyTool, AnInterruptDuringTheFlightClosesTheWindowAndKeepsTheFlight) {
   folder.write("replay.dat", std::string("ss4qxq"));
   FaultSetup setup;
   setup.environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-  setup.terminateAfterMs = 700;
+  setup.endOnceItTells = true; // once the window is up
   setup.output = folder.file("keys.dat");
   const FaultyRun run = runWithWriteFault(
       "zebranium-fly",
@@ -363,7 +363,7 @@ TEST(FlyTool, WithoutAKeyNothingIsWritten) {
   TempFolder folder;
   FaultSetup setup;
   setup.environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-  setup.terminateAfterMs = 700;
+  setup.endOnceItTells = true; // once the window is up
   setup.output = folder.file("keys.dat");
   const FaultyRun run = runWithWriteFault(
       "zebranium-fly", {"--data", generatedFolder(), "--out", setup.output}, setup);
