@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 namespace {
@@ -30,9 +31,16 @@ void removeTemporaries() {
   }
 }
 
+constexpr int SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction previousActions[std::size(SIGNALS)];
+
 extern "C" void onInterrupt(int signal) {
   removeTemporaries();
-  std::signal(signal, SIG_DFL);
+  // Whoever handled the signal before (or the default end) has it next.
+  for (size_t i = 0; i < std::size(SIGNALS); ++i) {
+    if (SIGNALS[i] == signal)
+      sigaction(signal, &previousActions[i], nullptr);
+  }
   std::raise(signal);
 }
 
@@ -41,15 +49,15 @@ void installCleanup() {
     return;
   cleanupInstalled = true;
   std::atexit(removeTemporaries);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction old {};
+  for (size_t i = 0; i < std::size(SIGNALS); ++i) {
+    sigaction(SIGNALS[i], nullptr, &previousActions[i]);
     // A signal the caller chose to ignore stays ignored.
-    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+    if (previousActions[i].sa_handler == SIG_IGN)
       continue;
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
+    sigaction(SIGNALS[i], &action, nullptr);
   }
 }
 
