@@ -127,6 +127,8 @@ std::string openFailure(int code) {
     return "not a zip file";
   case ZIP_ER_INCONS:
     return "a damaged zip file (its directory and its entries disagree)";
+  case ZIP_ER_EXISTS:
+    return "two entries have the same name; a version holds each file once";
   case ZIP_ER_MULTIDISK:
     return "one part of a zip split over several files; join it into one zip";
   default:
@@ -224,12 +226,6 @@ bool checkEntries(zip_t* archive, const std::vector<std::string>& names,
       error = "entry " + quoted(stat.name) + " is none of the show's files (" +
               namesInWords(names) + ")";
       return false;
-    }
-    for (const EntryCheck& earlier : checks) {
-      if (earlier.leaf == place.leaf) {
-        error = "entry " + quoted(stat.name) + " is in the zip twice";
-        return false;
-      }
     }
     expanded += static_cast<size_t>(stat.size);
     if (expanded > VERSION_EXPANDED_LIMIT) {
