@@ -7,11 +7,11 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <mutex>
+
+#include "platform/viewer/interrupt_cleanup.h"
 
 namespace {
 
@@ -31,34 +31,12 @@ void removeTemporaries() {
   }
 }
 
-constexpr int SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction previousActions[std::size(SIGNALS)];
-
-extern "C" void onInterrupt(int signal) {
-  removeTemporaries();
-  // Whoever handled the signal before (or the default end) has it next.
-  for (size_t i = 0; i < std::size(SIGNALS); ++i) {
-    if (SIGNALS[i] == signal)
-      sigaction(signal, &previousActions[i], nullptr);
-  }
-  std::raise(signal);
-}
-
 void installCleanup() {
   if (cleanupInstalled)
     return;
   cleanupInstalled = true;
   std::atexit(removeTemporaries);
-  for (size_t i = 0; i < std::size(SIGNALS); ++i) {
-    sigaction(SIGNALS[i], nullptr, &previousActions[i]);
-    // A signal the caller chose to ignore stays ignored.
-    if (previousActions[i].sa_handler == SIG_IGN)
-      continue;
-    struct sigaction action {};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGNALS[i], &action, nullptr);
-  }
+  addInterruptCleanup(removeTemporaries);
 }
 
 int claimSlot(const std::string& path) {

@@ -8,14 +8,13 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <iterator>
 
 #include "platform/pc/pc.h"
+#include "platform/viewer/interrupt_cleanup.h"
 #include "platform/viewer/show_folder.h"
 
 namespace fs = std::filesystem;
@@ -30,8 +29,6 @@ char laidFiles[MAX_FILES][PATH_MAX];
 std::atomic<int> laidFileCount{0};
 std::atomic<bool> folderLaid{false};
 
-constexpr int SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction previousActions[std::size(SIGNALS)];
 bool cleanupInstalled = false;
 
 // Only unlink and rmdir: safe in a signal handler.
@@ -44,16 +41,6 @@ void removeLaidFiles() {
   rmdir(laidFolder);
 }
 
-extern "C" void onVersionFolderInterrupt(int signal) {
-  removeLaidFiles();
-  // Whoever handled the signal before (or the default end) has it next.
-  for (size_t i = 0; i < std::size(SIGNALS); ++i) {
-    if (SIGNALS[i] == signal)
-      sigaction(signal, &previousActions[i], nullptr);
-  }
-  raise(signal);
-}
-
 extern "C" void atVersionFolderExit() {
   removeVersionFolder();
 }
@@ -63,16 +50,7 @@ void installCleanup() {
     return;
   cleanupInstalled = true;
   std::atexit(atVersionFolderExit);
-  for (size_t i = 0; i < std::size(SIGNALS); ++i) {
-    sigaction(SIGNALS[i], nullptr, &previousActions[i]);
-    // A signal the caller chose to ignore stays ignored.
-    if (previousActions[i].sa_handler == SIG_IGN)
-      continue;
-    struct sigaction action {};
-    action.sa_handler = onVersionFolderInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGNALS[i], &action, nullptr);
-  }
+  addInterruptCleanup(removeLaidFiles);
 }
 
 bool notePath(char (&slot)[PATH_MAX], const std::string& path, std::string& error) {
