@@ -2,8 +2,8 @@
 // zebranium-pack FOLDER OUT.zip
 //
 // Packs a version of the show into one zip: the show's files of FOLDER that
-// differ from the show's own, which the window, the runner and the page play
-// laid over the show's own. Exit status 2 when the folder cannot be packed,
+// differ from the show's own, which the window and the runner play laid over
+// the show's own. Exit status 2 when the folder cannot be packed,
 // 1 when OUT cannot be written (which then stays as it was).
 #include <cstdio>
 #include <iterator>
@@ -22,8 +22,8 @@ namespace {
 const char* const USAGE =
     "usage: zebranium-pack FOLDER OUT.zip\n"
     "Writes the show's files of FOLDER that differ from the show's own into OUT.zip;\n"
-    "`zebranium --data OUT.zip` plays it, laid over the show's own files (as do\n"
-    "zebranium-render --data and the page). Each file is checked for its kind first.\n"
+    "`zebranium --data OUT.zip` plays it, laid over the show's own files (as does\n"
+    "zebranium-render --data). Each file is checked for its kind first.\n"
     "The show's own files are read from ZEBRANIUM_DATA, else where they are installed.\n";
 
 int refuse(const std::string& message) {
