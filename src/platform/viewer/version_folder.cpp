@@ -130,7 +130,8 @@ bool layVersionFolder(const std::vector<VersionFile>& files, const std::string& 
   removeVersionFolder();
   installCleanup();
   std::error_code ec;
-  const fs::path temporary = fs::temp_directory_path(ec);
+  // Absolute, so that its paths still name it once it is the current folder.
+  const fs::path temporary = fs::absolute(fs::temp_directory_path(ec), ec);
   if (ec) {
     error = "no temporary folder to lay the version in: " + ec.message();
     return false;

@@ -117,6 +117,28 @@ TEST(VersionFolder, ALaterVersionReplacesTheEarlierFolder) {
   EXPECT_TRUE(namesIn(temporary.path()).empty());
 }
 
+TEST(VersionFolder, ARelativeTemporaryFolderIsGoneAfterItWasEntered) {
+  TempFolder start;
+  ChangeFolder here(start.path());
+  fs::create_directory("tmp");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("TMPDIR", "tmp", 1);
+    std::string folder;
+    std::string error;
+    if (!layVersionFolder({{"keys.dat", bytesOf("q")}}, "", NAMES, folder, error) ||
+        chdir(folder.c_str()) != 0)
+      _exit(1);
+    raise(SIGTERM);
+    _exit(2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_TRUE(namesIn(start.file("tmp")).empty());
+}
+
 TEST(VersionFolder, NoPlaceToLayItIsSaid) {
   TempFolder temporary;
   TemporaryFolderSetting setting(temporary.file("not-there"));
