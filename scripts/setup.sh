@@ -14,7 +14,7 @@ fi
 
 PACKAGES=(
   build-essential cmake pkg-config
-  libsdl2-dev libx11-dev libopenmpt-dev libpng-dev zlib1g-dev
+  libsdl2-dev libx11-dev libopenmpt-dev libpng-dev zlib1g-dev libzip-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
   libimagequant-dev

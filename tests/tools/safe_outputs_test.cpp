@@ -63,6 +63,12 @@ public:
     in.write("depth/level01.bi2", slopeOverSquare());
     in.write("depth/keys.dat", std::string("0"));
     in.write("depth/title6.dat", generatedFile("title6.dat"));
+    // A version whose flight differs from the show's own, and one whose
+    // first picture is a PNG.
+    std::filesystem::create_directories(in.file("version"));
+    in.write("version/keys.dat", std::string("ssqqq"));
+    std::filesystem::create_directories(in.file("wrong"));
+    std::filesystem::copy_file(in.file("in.png"), in.file("wrong/title1.dat"));
   }
 
   std::vector<OutputRow> rows() const {
@@ -112,6 +118,13 @@ public:
          "zebranium-assetgen",
          {"--icons", out("icons")},
          out("icons/16x16/apps/zebranium.png")},
+        {"version zip",
+         "zebranium-pack",
+         {in.file("version"), out("pack/version.zip")},
+         out("pack/version.zip"),
+         {in.file("wrong"), out("pack/new.zip")},
+         out("pack/new.zip"),
+         {"ZEBRANIUM_DATA=" + data}},
     };
     // The headless runner's outputs: a short run that ends by itself ("No
     // sound", Escape in the title pictures, the farewell), and a refusal
