@@ -143,73 +143,93 @@ bool fitScene(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangle
     return static_cast<size_t>(static_cast<double>(triangleCount) * std::min(share, byVertices) *
                                0.98);
   };
-  bool sloppy = false;
-  // One simplification at a target count: the triangles left, or none.
-  auto simplifyTo = [&](size_t target, float& error) {
-    size_t kept = 0;
-    if (!sloppy) {
-      // No bound on the error: the count decides, and the error is reported.
-      kept = meshopt_simplify(simplified.data(), source.data(), source.size(), positions,
-                              vertices.size(), sizeof(MeshVertex), target * 3, FLT_MAX, 0, &error);
-      // Short of the aim by far: the mesh is made of pieces that do not join,
-      // which keep their borders. Clustering on a grid takes them apart too.
-      if (kept / 3 > target + target / 10 + 1)
-        sloppy = true;
-    }
-    if (sloppy)
-      kept =
-          meshopt_simplifySloppy(simplified.data(), source.data(), source.size(), positions,
-                                 vertices.size(), sizeof(MeshVertex), target * 3, FLT_MAX, &error);
-    simplified.resize(kept);
-    std::vector<Triangle> result = withArea(vertices, simplified);
-    simplified.resize(source.size());
-    return result;
+  // One try at a target count: collapsing edges, which keeps the shape;
+  // when that stops far short of the aim (the mesh is made of pieces that
+  // keep their borders), clustering on a grid, which takes them apart too.
+  struct Try {
+    std::vector<Triangle> triangles;
+    FaceCount count;
+    float error = 0;
+    bool clustered = false;
+    bool fits = false;
+  };
+  auto simplifyTo = [&](size_t target) {
+    auto run = [&](bool sloppy) {
+      Try t;
+      t.clustered = sloppy;
+      const size_t kept =
+          sloppy ? meshopt_simplifySloppy(simplified.data(), source.data(), source.size(),
+                                          positions, vertices.size(), sizeof(MeshVertex),
+                                          target * 3, FLT_MAX, &t.error)
+                 // No bound on the error: the count decides, and the error is reported.
+                 : meshopt_simplify(simplified.data(), source.data(), source.size(), positions,
+                                    vertices.size(), sizeof(MeshVertex), target * 3, FLT_MAX, 0,
+                                    &t.error);
+      simplified.resize(kept);
+      t.triangles = withArea(vertices, simplified);
+      simplified.resize(source.size());
+      t.count = countScene(vertices, t.triangles);
+      t.fits = !t.triangles.empty() && fits(t.count, maxFaces);
+      if (!t.triangles.empty())
+        outcome.leastFaces = std::min(outcome.leastFaces, t.count.faces);
+      return t;
+    };
+    Try collapsed = run(false);
+    if (collapsed.fits || collapsed.triangles.size() <= target + target / 10 + 1)
+      return collapsed;
+    Try clustered = run(true);
+    return clustered.fits || clustered.triangles.empty() ? clustered : collapsed;
   };
 
   // Down until the faces fit, each aim below the last by what the fillers
   // cost there; then up again, halving the gap to the least count that did
   // not fit, so that the most of the model that fits is kept.
-  size_t target = aimBelow(triangles.size(), count);
-  size_t missed = triangles.size(); // a target known not to fit
-  size_t fitted = 0;                // the best target known to fit
-  std::vector<Triangle> best;
-  for (int attempt = 0; attempt < SIMPLIFY_TRIES && target > 0 && target < missed; ++attempt) {
-    float error = 0;
-    const bool wasSloppy = sloppy;
-    std::vector<Triangle> result = simplifyTo(target, error);
-    if (sloppy != wasSloppy) {
-      // Clustered counts differ from collapsed ones: start the search afresh.
-      missed = triangles.size();
-      fitted = 0;
-      best.clear();
+  size_t target = std::max<size_t>(1, aimBelow(triangles.size(), count));
+  size_t missed = triangles.size(); // the least target above `fitted` known not to fit
+  size_t fitted = 0;                // the greatest target known to fit
+  size_t left = triangles.size();   // the least target known to leave triangles
+  size_t emptied = 0;               // the greatest target known to leave none
+  Try best;
+  for (int attempt = 0; attempt < SIMPLIFY_TRIES; ++attempt) {
+    Try now = simplifyTo(target);
+    if (now.triangles.empty())
+      emptied = std::max(emptied, target);
+    else
+      left = std::min(left, target);
+    if (now.fits) {
+      if (now.triangles.size() > best.triangles.size())
+        best = std::move(now);
+      fitted = std::max(fitted, target);
+      // The whole model does not fit: above the best fit, that is known.
+      if (missed <= fitted)
+        missed = triangles.size();
+    } else if (target > fitted) {
+      missed = std::min(missed, target);
     }
-    const FaceCount now = countScene(vertices, result);
-    if (!result.empty())
-      outcome.leastFaces = std::min(outcome.leastFaces, now.faces);
-    if (!result.empty() && fits(now, maxFaces)) {
-      if (result.size() > best.size()) {
-        best = std::move(result);
-        outcome.error = error;
-        outcome.clustered = sloppy;
-      }
-      fitted = target;
-    } else {
-      missed = target;
-    }
-    if (fitted == 0) {
-      const size_t next = result.empty() ? target / 2 : aimBelow(result.size(), now);
-      target = std::min(next, target - 1);
-    } else {
+    size_t next = 0;
+    if (fitted != 0) {
       // Close enough: within 1% of the count that did not fit.
       if (missed - fitted <= std::max<size_t>(1, fitted / 100))
         break;
-      target = fitted + (missed - fitted) / 2;
+      next = fitted + (missed - fitted) / 2;
+    } else if (now.triangles.empty()) {
+      // Aimed too low, past the last collapse: back up towards what was left.
+      next = target + (left - target) / 2;
+    } else {
+      next = std::min(aimBelow(now.triangles.size(), now.count), target - 1);
+      if (next <= emptied)
+        next = emptied + (target - emptied) / 2;
     }
+    if (next == target || next <= emptied)
+      break;
+    target = next;
   }
-  if (best.empty())
+  if (!best.fits)
     return false;
-  triangles = std::move(best);
+  triangles = std::move(best.triangles);
   outcome.simplified = true;
+  outcome.clustered = best.clustered;
+  outcome.error = best.error;
   return true;
 }
 
