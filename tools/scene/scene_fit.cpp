@@ -236,23 +236,28 @@ bool fitScene(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangle
 size_t arrangeScene(const std::vector<MeshVertex>& vertices, const std::vector<Triangle>& triangles,
                     SceneMesh& mesh) {
   mesh = {};
+  // The vertices keep their order (that of first use in the model), less
+  // those no triangle uses.
   std::vector<int32_t> numberOf(vertices.size(), -1);
-  std::array<std::vector<std::array<int16_t, 3>>, 6> groups;
+  std::array<std::vector<Triangle>, 6> groups;
   for (const Triangle& t : triangles) {
     const int facing = faceFacing(vertices[t[0]], vertices[t[1]], vertices[t[2]]);
     if (facing < 0)
       continue;
-    std::array<int16_t, 3> face{};
-    for (size_t k = 0; k < 3; ++k) {
-      int32_t& number = numberOf[t[k]];
-      if (number < 0) {
-        number = static_cast<int32_t>(mesh.vertices.size());
-        mesh.vertices.push_back(vertices[t[k]]);
-      }
-      face[k] = static_cast<int16_t>(number);
-    }
-    groups[static_cast<size_t>(facing)].push_back(face);
+    for (const uint32_t corner : t)
+      numberOf[corner] = 0;
+    groups[static_cast<size_t>(facing)].push_back(t);
   }
+  for (size_t i = 0; i < vertices.size(); ++i)
+    if (numberOf[i] == 0) {
+      numberOf[i] = static_cast<int32_t>(mesh.vertices.size());
+      mesh.vertices.push_back(vertices[i]);
+    }
+  auto face = [&numberOf](const Triangle& t) {
+    return std::array<int16_t, 3>{static_cast<int16_t>(numberOf[t[0]]),
+                                  static_cast<int16_t>(numberOf[t[1]]),
+                                  static_cast<int16_t>(numberOf[t[2]])};
+  };
   std::array<size_t, 6> counts{};
   for (size_t g = 0; g < 6; ++g)
     counts[g] = groups[g].size();
@@ -261,7 +266,7 @@ size_t arrangeScene(const std::vector<MeshVertex>& vertices, const std::vector<T
   for (size_t i = 0; mesh.faces.size() < faceCount; ++i)
     for (size_t g = 0; g < 6 && mesh.faces.size() < faceCount; ++g) {
       if (i < groups[g].size()) {
-        mesh.faces.push_back(groups[g][i]);
+        mesh.faces.push_back(face(groups[g][i]));
       } else {
         mesh.faces.push_back({0, 0, 0});
         ++fillers;

@@ -4,8 +4,9 @@
 // Makes a Wavefront OBJ model into a scene file the show reads, simplified
 // until it fits the file, placed against the viewer as asked. One file unit
 // is 20 scene units, a move is 100 scene units (5 file units). Exit status 2
-// when the model cannot be read or made to fit, 1 when OUT or the preview
-// cannot be written (OUT then stays as it was).
+// when the model cannot be read or made to fit, 1 when the preview or OUT
+// cannot be written (each then stays as it was, and a failed preview leaves
+// OUT alone).
 #include <sys/stat.h>
 
 #include <cmath>
@@ -179,6 +180,12 @@ int convert(int argc, char** argv) {
   if (!sceneFromObj(files[0], options, mesh, report, error))
     return fail(error);
   const std::vector<uint8_t> frame = firstFrame(mesh);
+  // The preview first: a preview that cannot be written leaves the scene
+  // as it was.
+  if (!previewPath.empty() && !writePreview(previewPath, frame, palette, error)) {
+    std::fprintf(stderr, "zebranium-scene: %s\n", error.c_str());
+    return 1;
+  }
   const std::vector<uint8_t> bytes = encodeScene(mesh);
   if (!writeWholeFile(files[1], bytes.data(), bytes.size(), error)) {
     std::fprintf(stderr, "zebranium-scene: %s\n", error.c_str());
@@ -188,16 +195,11 @@ int convert(int argc, char** argv) {
   std::printf("%s\n", describeStart(report, options).c_str());
   if (!report.upHint.empty())
     std::printf("hint: %s\n", report.upHint.c_str());
-  for (const std::string& warning : startWarnings(mesh, frame, options))
-    std::fprintf(stderr, "zebranium-scene: warning: %s\n", warning.c_str());
-  if (!previewPath.empty()) {
-    if (!writePreview(previewPath, frame, palette, error)) {
-      std::fprintf(stderr, "zebranium-scene: %s\n", error.c_str());
-      return 1;
-    }
+  if (!previewPath.empty())
     std::printf("%s: the first frame, in the colours of %s\n", previewPath.c_str(),
                 paletteFrom.c_str());
-  }
+  for (const std::string& warning : startWarnings(mesh, frame, options))
+    std::fprintf(stderr, "zebranium-scene: warning: %s\n", warning.c_str());
   return 0;
 }
 
