@@ -22,7 +22,7 @@ std::string sandbox;
 
 bool storesOnly(const std::string& option) {
   return option == "--keys" || option == "--until" || option == "--pace" || option == "--data" ||
-         option == "--video-size";
+         option == "--video-size" || option == "--from" || option == "--to" || option == "--hold";
 }
 
 // The fuzzed path's extension when it is a short one of letters and digits

@@ -14,7 +14,8 @@ ROOT="$PWD"
 BUILD_ONLY=0
 [ "${1:-}" = "--build" ] && BUILD_ONLY=1
 
-PACKAGES=(build-essential cmake emscripten dpkg-dev libopenmpt-dev console-data console-setup-linux)
+PACKAGES=(build-essential cmake emscripten binaryen brotli zopfli dpkg-dev libopenmpt-dev console-data
+  console-setup-linux)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -80,12 +80,19 @@ uint8_t runScene() {
     abandonScene("Not enough memory for the scene's back buffer");
   }
   int32_t marks = 0;
+  bool idleNoted = false;
 
   for (;;) {
     drawFrame(model, motion);
     bool draw = false;
     while (!draw) {
       const int32_t command = std::fgetc(commands); // EOF is -1, as is a read error
+      if (command == EOF && !idleNoted) {
+        // Only Escape ends the stage now; a host without a user says so.
+        hostAwaitsKey(SCAN_ESCAPE, "keys.dat ended before its third mark: the scene now waits "
+                                   "for Escape");
+        idleNoted = true;
+      }
       if (escapePressed()) {
         releaseScene(model, sprite, commands);
         return 1;

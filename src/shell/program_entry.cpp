@@ -42,6 +42,7 @@ void printSoundFailure() {
 } // namespace
 
 int runProgram() {
+  hostPartBegins("Start-up");
   consoleWrite(BANNER);
 
   printLabel(LABEL_SOUND);

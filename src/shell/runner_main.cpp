@@ -1,5 +1,5 @@
 // The demo on the headless host: virtual time, scripted keys, captured
-// frames, trace and sound.
+// frames, trace, sound and video.
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +15,11 @@
 #include "platform/viewer/show_folder.h"
 #include "shell/program_entry.h"
 #include "shell/show_files.h"
+
+namespace {
+// The show's name, the title in a video's metadata.
+constexpr const char* SHOW_TITLE = "ZeBRaNiUM";
+} // namespace
 
 int main(int argc, char** argv) {
   RunnerOptions options;
@@ -35,7 +40,7 @@ int main(int argc, char** argv) {
                  std::strerror(errno));
     return 2;
   }
-  // The encoders and the file are had before the run starts, or not at all.
+  // The encoders and the file are had as the run starts, or not at all.
   std::unique_ptr<VideoSink> video;
   if (!options.videoPath.empty()) {
     VideoFileSettings settings;
@@ -43,7 +48,9 @@ int main(int argc, char** argv) {
     settings.native = options.videoNative;
     settings.width = options.videoWidth;
     settings.height = options.videoHeight;
-    settings.runSeconds = options.host.untilSeconds;
+    settings.title = SHOW_TITLE;
+    if (options.host.untilSeconds > 0)
+      settings.runSeconds = options.host.untilSeconds - options.fromSeconds;
     settings.progress = isatty(STDERR_FILENO) == 1;
     video = openVideoFile(settings, error);
     if (!video) {

@@ -19,11 +19,15 @@ void startTestMachine(Pace pace, bool recordPorts) {
   options.pace = pace;
   options.recordPorts = recordPorts;
   options.inheritEnvironment = false;
-  startHeadlessHost(options);
+  startTestMachine(options);
 }
 
 void startTestMachine(const HeadlessOptions& options) {
-  startHeadlessHost(options);
+  // Tests read every wait and every sound sample in-process.
+  HeadlessOptions kept = options;
+  kept.recordWaits = true;
+  kept.keepSound = true;
+  startHeadlessHost(kept);
 }
 
 ScriptedKey keyAt(uint8_t scanCode, double seconds, double holdSeconds) {

@@ -9,7 +9,8 @@
 #include "platform/headless/headless.h"
 #include "platform/pc/machine.h"
 
-// A fresh headless machine with native pacing unless asked otherwise.
+// A fresh headless machine with native pacing unless asked otherwise; it
+// keeps every wait and sound sample for the test to read.
 void startTestMachine(Pace pace = Pace::Native, bool recordPorts = false);
 void startTestMachine(const HeadlessOptions& options);
 

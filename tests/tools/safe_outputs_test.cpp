@@ -113,6 +113,30 @@ public:
          {"--icons", out("icons")},
          out("icons/16x16/apps/zebranium.png")},
     };
+    // The headless runner's outputs: a short run that ends by itself ("No
+    // sound", Escape in the title pictures, the farewell), and a refusal
+    // found once every option is read.
+    const auto render = [](std::vector<std::string> args) {
+      args.insert(args.begin(),
+                  {"--data", ZEBRANIUM_DATA_DIR, "--keys", "pgdn@0.2,enter@0.4,esc@4:2"});
+      return args;
+    };
+    const std::vector<OutputRow> runner = {
+        {"runner video", "zebranium-render",
+         render({"--video", out("video/run.mkv"), "--video-size", "64x48"}), out("video/run.mkv"),
+         render({"--video", out("video/new.mkv"), "--video-size", "0x0"}), out("video/new.mkv")},
+        {"runner sound", "zebranium-render", render({"--wav", out("wav/run.wav")}),
+         out("wav/run.wav"), render({"--wav", out("wav/new.wav"), "--until", "0"}),
+         out("wav/new.wav")},
+        {"runner trace", "zebranium-render", render({"--trace", out("trace/run.trace")}),
+         out("trace/run.trace"), render({"--trace", out("trace/new.trace"), "--hold", "1"}),
+         out("trace/new.trace")},
+        {"runner frame", "zebranium-render", render({"--frames", out("frames")}),
+         out("frames/frame-000000.png"),
+         render({"--frames", out("frames-new"), "--video", out("frames/x.gif")}),
+         out("frames-new")},
+    };
+    table.insert(table.end(), runner.begin(), runner.end());
     return table;
   }
 

@@ -121,6 +121,50 @@ const canvasMatchesScreen = (page) => page.evaluate(() => {
   return { share: same / (w * h), lit, ratio: w / h };
 });
 
+// A PNG of 8-bit samples with no interlace and filter 0 on every row (what
+// the page writes): its header, palette and pixels.
+function decodePng(bytes) {
+  assert.deepEqual(Array.from(bytes.subarray(0, 8)), [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+  let at = 8;
+  const out = { palette: null };
+  const data = [];
+  while (at < bytes.length) {
+    const length = bytes.readUInt32BE(at);
+    const type = bytes.toString('latin1', at + 4, at + 8);
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    assert.equal(bytes.readUInt32BE(at + 8 + length), crc32(bytes.subarray(at + 4, at + 8 + length)), `${type} CRC`);
+    if (type === 'IHDR') {
+      out.width = body.readUInt32BE(0);
+      out.height = body.readUInt32BE(4);
+      out.colourType = body[9];
+      assert.equal(body[8], 8, 'bit depth');
+    } else if (type === 'PLTE') {
+      out.palette = body;
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const channels = out.colourType === 2 ? 3 : 1;
+  const rows = zlib.inflateSync(Buffer.concat(data));
+  const rowBytes = out.width * channels;
+  out.pixels = new Uint8Array(rowBytes * out.height);
+  for (let y = 0; y < out.height; ++y) {
+    assert.equal(rows[y * (rowBytes + 1)], 0, `filter of row ${y}`);
+    out.pixels.set(rows.subarray(y * (rowBytes + 1) + 1, (y + 1) * (rowBytes + 1)), y * rowBytes);
+  }
+  return out;
+}
+
+function crc32(bytes) {
+  let c = 0xffffffff;
+  for (const b of bytes) {
+    c ^= b;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  }
+  return (c ^ 0xffffffff) >>> 0;
+}
+
 function fnv1a64(bytes) {
   let hash = 0xcbf29ce484222325n;
   for (const b of bytes) hash = BigInt.asUintN(64, (hash ^ BigInt(b)) * 0x100000001b3n);
@@ -304,7 +348,7 @@ test('a file the server lacks reaches the program as a missing file', async () =
   }
   fs.mkdirSync(path.join(site, 'data'));
   for (const name of fs.readdirSync(path.join(SITE, 'data'))) {
-    if (name !== 'demo.s3m') fs.copyFileSync(path.join(SITE, 'data', name), path.join(site, 'data', name));
+    if (!name.startsWith('demo.s3m')) fs.copyFileSync(path.join(SITE, 'data', name), path.join(site, 'data', name));
   }
   const opened = await openPage(site);
   const { page } = opened;
@@ -347,8 +391,10 @@ test('without Web Audio the dialog works and "No sound" plays the show; the view
     await page.keyboard.press('F9');
     await sleep(200);
     const pausedAt = await waits();
+    const framesAt = await page.evaluate(() => zebraniumTest.frames);
     await sleep(1000);
     assert.ok((await waits()) - pausedAt <= 1, 'F9 pauses the show');
+    assert.equal(await page.evaluate(() => zebraniumTest.frames), framesAt, 'a still picture is not drawn again');
     await page.keyboard.press('Pause');
     await sleep(1000);
     const normal = (await waits()) - pausedAt;
@@ -363,16 +409,50 @@ test('without Web Audio the dialog works and "No sound" plays the show; the view
     await press(page, ['F7', 'F7', 'F7', 'F8'], 50);
     const viewer = await page.evaluate(() => zebraniumTest.viewer);
     assert.equal(viewer.volume, 80);
+    // F12 while paused, so that the screen stays as it was shot.
+    await page.keyboard.press('F9');
+    await sleep(200);
     await page.keyboard.press('F12');
-    await sleep(100);
+    await page.waitForFunction(() => zebraniumTest.pngsPending === 0 &&
+      zebraniumTest.viewer.shots.length === 2, { timeout: 5000 });
     const shots = await page.evaluate(() => zebraniumTest.viewer.shots.map((p) =>
-      [p, Array.from(Module.FS.readFile(p).subarray(0, 8))]));
+      [p, Array.from(Module.FS.readFile(p))]));
     assert.deepEqual(shots.map(([p]) => p), ['/data/zebranium-001.png', '/data/zebranium-001-shown.png'],
       JSON.stringify([opened.errors, await page.evaluate(() => zebraniumTest.stderr)]));
-    for (const [, head] of shots) assert.deepEqual(head, [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+    for (const [, bytes] of shots) assert.deepEqual(bytes.slice(0, 8), [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+    // The browser made them: the raw one the screen's own bytes in the DAC's
+    // colours, the shown one the window's picture at the canvas's size.
+    const screen = await page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      const at = Module._webLayout(canvas.width, canvas.height) >> 2;
+      const [, , w, h] = Module.HEAP32.subarray(at, at + 4);
+      const image = Module._webRender(w, h);
+      return { w, h, video: Array.from(Module.HEAPU8.subarray(Module._webVideoMemory(), Module._webVideoMemory() + 64000)),
+        dac: Array.from(Module.HEAPU8.subarray(Module._webDac(), Module._webDac() + 768)),
+        shown: Array.from(Module.HEAPU8.subarray(image, image + w * h * 4)) };
+    });
+    const raw = decodePng(Buffer.from(shots[0][1]));
+    assert.deepEqual([raw.width, raw.height, raw.colourType], [320, 200, 3]);
+    assert.deepEqual(Array.from(raw.palette), screen.dac.map((c) => ((c & 63) << 2) | ((c & 63) >> 4)));
+    assert.ok(Buffer.from(raw.pixels).equals(Buffer.from(screen.video)), 'the raw screenshot is the screen');
+    const shown = decodePng(Buffer.from(shots[1][1]));
+    assert.deepEqual([shown.width, shown.height, shown.colourType], [screen.w, screen.h, 2]);
+    const rgb = screen.shown.filter((_, i) => i % 4 !== 3);
+    assert.ok(Buffer.from(shown.pixels).equals(Buffer.from(rgb)), 'the shown screenshot is the picture');
     assert.equal(await latch(), latchBefore, 'no viewer key reached port 0x60');
     const title = await page.$eval('#status', (e) => e.textContent);
     assert.equal(title, 'screenshot zebranium-001.png');
+    // Where the browser has no deflate of its own: stored blocks, the same pictures.
+    await page.evaluate(() => { window.CompressionStream = undefined; });
+    await page.keyboard.press('F12');
+    await page.waitForFunction(() => zebraniumTest.pngsPending === 0 &&
+      zebraniumTest.viewer.shots.length === 4, { timeout: 5000 });
+    const stored = await page.evaluate(() => zebraniumTest.viewer.shots.slice(2).map((p) =>
+      Array.from(Module.FS.readFile(p))));
+    assert.ok(stored[1].length > screen.w * screen.h * 3, 'not compressed');
+    assert.ok(Buffer.from(decodePng(Buffer.from(stored[0])).pixels).equals(Buffer.from(raw.pixels)));
+    assert.ok(Buffer.from(decodePng(Buffer.from(stored[1])).pixels).equals(Buffer.from(shown.pixels)));
+    await page.keyboard.press('F9'); // on again
 
     // Leaving the page ends the program as closing the window does: Escape
     // held, the farewell, status 0.
@@ -389,24 +469,26 @@ test('without Web Audio the dialog works and "No sound" plays the show; the view
 
 test('what the browser downloads', () => {
   let total = 0;
-  let gzipped = 0;
+  let brotli = 0;
   const parts = {};
   const add = (group, file) => {
-    const bytes = fs.readFileSync(file);
-    const z = zlib.gzipSync(bytes, { level: 9 }).length;
+    const raw = fs.statSync(file).size;
+    const br = fs.statSync(`${file}.br`).size;
     parts[group] = parts[group] || [0, 0];
-    parts[group][0] += bytes.length;
-    parts[group][1] += z;
-    total += bytes.length;
-    gzipped += z;
+    parts[group][0] += raw;
+    parts[group][1] += br;
+    total += raw;
+    brotli += br;
   };
-  add('wasm', path.join(SITE, 'zebranium.wasm'));
-  for (const f of ['zebranium.js', 'zebranium-page.js', 'index.html']) add('js+html', path.join(SITE, f));
-  for (const f of fs.readdirSync(path.join(SITE, 'data'))) add('data', path.join(SITE, 'data', f));
-  for (const f of fs.readdirSync(path.join(SITE, 'fonts'))) add('fonts', path.join(SITE, 'fonts', f));
-  for (const [group, [raw, z]] of Object.entries(parts)) {
-    console.log(`measure: ${group} ${raw} bytes, ${z} gzipped`);
+  const plain = (dir) => fs.readdirSync(path.join(SITE, dir)).filter((f) => !/\.(br|gz)$/.test(f));
+  const top = plain('');
+  add('wasm', path.join(SITE, top.find((f) => f.endsWith('.wasm'))));
+  for (const f of top.filter((n) => /\.(js|html|webmanifest)$/.test(n))) add('js+html', path.join(SITE, f));
+  for (const f of plain('data')) add('data', path.join(SITE, 'data', f));
+  for (const f of plain('fonts').filter((n) => n.endsWith('.psf'))) add('fonts', path.join(SITE, 'fonts', f));
+  for (const [group, [raw, br]] of Object.entries(parts)) {
+    console.log(`measure: ${group} ${raw} bytes, ${br} as brotli`);
   }
-  console.log(`measure: total ${total} bytes, ${gzipped} gzipped`);
-  assert.equal(fs.readdirSync(path.join(SITE, 'data')).length, 10);
+  console.log(`measure: total ${total} bytes, ${brotli} as brotli`);
+  assert.equal(plain('data').length, 10);
 });

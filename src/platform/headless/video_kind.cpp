@@ -16,5 +16,9 @@ VideoContainer videoContainerOf(const std::string& path) {
     return VideoContainer::Matroska;
   if (endsWith(".mp4"))
     return VideoContainer::Mp4;
+  if (endsWith(".webm"))
+    return VideoContainer::WebM;
+  if (endsWith(".gif"))
+    return VideoContainer::Gif;
   return VideoContainer::Unknown;
 }

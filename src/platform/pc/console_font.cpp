@@ -1,8 +1,7 @@
 #include "platform/pc/console_font.h"
 
-#include <zlib.h>
-
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -36,9 +35,9 @@ constexpr uint16_t CP437[256] = {
     0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-constexpr const char* TALL_FONT_PATH = "/usr/share/consolefonts/default8x16.psf.gz";
+constexpr const char* TALL_FONT_PATH = "/usr/share/consolefonts/default8x16.psf";
 constexpr const char* TALL_FONT_PACKAGE = "console-data";
-constexpr const char* SMALL_FONT_PATH = "/usr/share/consolefonts/Uni2-VGA8.psf.gz";
+constexpr const char* SMALL_FONT_PATH = "/usr/share/consolefonts/Uni2-VGA8.psf";
 constexpr const char* SMALL_FONT_PACKAGE = "console-setup-linux";
 
 struct Font {
@@ -50,16 +49,16 @@ Font tallFont;
 Font smallFont;
 bool loaded = false;
 
-bool readGzip(const char* path, std::vector<uint8_t>& out) {
-  gzFile file = gzopen(path, "rb");
+bool readPlain(const char* path, std::vector<uint8_t>& out) {
+  std::FILE* file = std::fopen(path, "rb");
   if (!file)
     return false;
   uint8_t buffer[4096];
-  int n;
-  while ((n = gzread(file, buffer, sizeof buffer)) > 0)
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
     out.insert(out.end(), buffer, buffer + n);
-  const bool ok = n == 0;
-  gzclose(file);
+  const bool ok = !std::ferror(file);
+  std::fclose(file);
   return ok && !out.empty();
 }
 
@@ -112,16 +111,16 @@ bool parsePsf1(const std::vector<uint8_t>& data, int expectedHeight, Font& font)
   return true;
 }
 
-bool loadFont(const char* path, const char* package, int height, Font& font, std::string& error) {
+bool loadFont(const std::string& path, const char* package, int height, FontFileReader read,
+              Font& font, std::string& error) {
   std::vector<uint8_t> data;
-  if (!readGzip(path, data)) {
+  if (!read(path.c_str(), data)) {
     error = std::string("cannot read the console font ") + path +
             " (it comes with the Debian package " + package + ")";
     return false;
   }
   if (!parsePsf1(data, height, font)) {
-    error = std::string("the console font ") + path + " is not an 8x" + std::to_string(height) +
-            " PSF font";
+    error = "the console font " + path + " is not an 8x" + std::to_string(height) + " PSF font";
     return false;
   }
   return true;
@@ -129,16 +128,22 @@ bool loadFont(const char* path, const char* package, int height, Font& font, std
 
 } // namespace
 
-bool loadConsoleFonts(std::string& error) {
+bool loadConsoleFontsWith(FontFileReader read, bool compressed, std::string& error) {
   if (loaded)
     return true;
-  if (!loadFont(TALL_FONT_PATH, TALL_FONT_PACKAGE, FONT_TALL_HEIGHT, tallFont, error))
+  const std::string suffix = compressed ? ".gz" : "";
+  if (!loadFont(TALL_FONT_PATH + suffix, TALL_FONT_PACKAGE, FONT_TALL_HEIGHT, read, tallFont,
+                error))
     return false;
-  if (!loadFont(SMALL_FONT_PATH, SMALL_FONT_PACKAGE, FONT_SMALL_HEIGHT, smallFont, error)) {
+  if (!loadFont(SMALL_FONT_PATH + suffix, SMALL_FONT_PACKAGE, FONT_SMALL_HEIGHT, read, smallFont,
+                error))
     return false;
-  }
   loaded = true;
   return true;
+}
+
+bool loadPlainConsoleFonts(std::string& error) {
+  return loadConsoleFontsWith(readPlain, false, error);
 }
 
 const uint8_t* tallGlyph(uint8_t character) {

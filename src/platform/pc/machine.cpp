@@ -408,6 +408,14 @@ void machineTeletype(const char* text) {
   teletype(text);
 }
 
+void hostPartBegins(const char* name) {
+  currentHost().partBegins(name);
+}
+
+void hostAwaitsKey(uint8_t scanCode, const char* note) {
+  currentHost().awaitsKey(scanCode, note);
+}
+
 // ---- keyboard ----------------------------------------------------------------
 
 int keyboardPoll() {

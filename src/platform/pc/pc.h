@@ -70,6 +70,17 @@ void consoleWriteError(const char* text);
 // the emulated screen stays as the program left it.
 void hostWriteError(const char* text);
 
+// ---- Notes to the host -----------------------------------------------------
+// Nothing on the machine changes with these; a host may tell its user or
+// mark its recording.
+// The part of the run that begins now, named in the program's own words: a
+// recording host marks it as a chapter.
+void hostPartBegins(const char* name);
+// From now on only a press of this key (set-1 make code) moves the program
+// on; `note` says why in its own words. A host whose input is scripted says
+// so once when no such press is still to come.
+void hostAwaitsKey(uint8_t scanCode, const char* note);
+
 // ---- Keyboard --------------------------------------------------------------
 // Port 0x60 gives the set-1 scan code of the last key event. Beside it, the
 // BIOS keyboard buffer holds key presses for programs that read keys.

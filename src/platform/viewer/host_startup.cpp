@@ -20,8 +20,9 @@ bool parsePace(const char* setting, const char* value, Pace& pace, std::string& 
   return false;
 }
 
-bool prepareHost(const char* program, HostSettings& settings, std::string& error) {
-  if (!loadConsoleFonts(error))
+bool prepareHost(const char* program, HostSettings& settings, std::string& error,
+                 bool (*loadFonts)(std::string& error)) {
+  if (!loadFonts(error))
     return false;
   settings.environment.clear();
   for (char** e = environ; e && *e; ++e)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/console_font.h"
 #include "platform/pc/host.h"
 
 struct HostSettings {
@@ -18,7 +19,9 @@ struct HostSettings {
 // `<setting> is "<value>"; it can be native or period`.
 bool parsePace(const char* setting, const char* value, Pace& pace, std::string& message);
 
-// Loads the fonts, takes the environment and reads ZEBRANIUM_PACE; a bad
-// value is told on standard error ("<program>: <message>; using period").
-// False with the reason when a font cannot be loaded.
-bool prepareHost(const char* program, HostSettings& settings, std::string& error);
+// Loads the fonts (with loadFonts: the page reads them uncompressed), takes
+// the environment and reads ZEBRANIUM_PACE; a bad value is told on standard
+// error ("<program>: <message>; using period"). False with the reason when a
+// font cannot be loaded.
+bool prepareHost(const char* program, HostSettings& settings, std::string& error,
+                 bool (*loadFonts)(std::string& error) = loadConsoleFonts);

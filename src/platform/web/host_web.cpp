@@ -221,27 +221,37 @@ public:
 
   // The picture as the window draws it: the screen as the VGA scans it out,
   // enlarged to width x height (the 4:3 rectangle) by the window's scaler;
-  // RGBA for the canvas.
+  // RGBA for the canvas. The scaler blends red and blue alike, so with the
+  // two swapped in the palette it writes the canvas's byte order itself.
   const uint8_t* render(int width, int height) {
     if (width <= 0 || height <= 0)
       return nullptr;
     takeScreenPicture(picture_);
-    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-    composed_.assign(pixels, 0);
-    scaler_.draw(picture_, composed_.data(), width, width, height);
-    rgba_.resize(pixels * 4);
-    for (size_t i = 0; i < pixels; ++i) {
-      const uint32_t c = composed_[i];
-      rgba_[i * 4] = static_cast<uint8_t>(c >> 16);
-      rgba_[i * 4 + 1] = static_cast<uint8_t>(c >> 8);
-      rgba_[i * 4 + 2] = static_cast<uint8_t>(c);
-      rgba_[i * 4 + 3] = 255;
+    for (int i = 0; i < picture_.colourCount; ++i) {
+      const uint32_t c = picture_.colours[i];
+      picture_.colours[i] = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
     }
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    rgba_.resize(pixels);
+    scaler_.draw(picture_, rgba_.data(), width, width, height);
+    for (uint32_t& p : rgba_)
+      p |= 0xFF000000u;
     presentedChange_ = machineChangeCount();
-    return rgba_.data();
+    snapshotScreenState(presentedState_);
+    return reinterpret_cast<const uint8_t*>(rgba_.data());
   }
 
-  bool changed() const { return machineChangeCount() != presentedChange_; }
+  // As in the window: a change that leaves the picture as it was is none.
+  bool changed() {
+    if (machineChangeCount() == presentedChange_)
+      return false;
+    presentedChange_ = machineChangeCount();
+    snapshotScreenState(state_);
+    if (state_ == presentedState_)
+      return false;
+    presentedChange_ = ~0ULL; // until it is drawn
+    return true;
+  }
 
   const std::string& trace() const { return trace_; }
   uint32_t waits() const { return waits_; }
@@ -317,8 +327,9 @@ private:
   uint64_t presentedChange_ = ~0ULL;
   ScreenPicture picture_;
   PictureScaler scaler_;
-  std::vector<uint32_t> composed_;
-  std::vector<uint8_t> rgba_;
+  std::vector<uint32_t> rgba_;
+  std::vector<uint8_t> state_;
+  std::vector<uint8_t> presentedState_;
   AudioPull pull_ = nullptr;
   void* user_ = nullptr;
   int channels_ = 2;
@@ -341,7 +352,7 @@ int layout_[4] = {};
 bool startWebHost(bool tracing) {
   HostSettings settings;
   std::string error;
-  if (!prepareHost("zebranium", settings, error)) {
+  if (!prepareHost("zebranium", settings, error, loadPlainConsoleFonts)) {
     std::fprintf(stderr, "zebranium: %s\n", error.c_str());
     return false;
   }

@@ -3,7 +3,7 @@
 
 #include "platform/pc/host.h"
 
-// Loads the console fonts from the page's files, reads ZEBRANIUM_PACE as
+// Loads the console fonts from the page's files (uncompressed), reads ZEBRANIUM_PACE as
 // every host does, and installs the host. tracing keeps the wait trace and
 // the screens the page's tests ask for. False (after saying why on standard
 // error) when a font is missing.

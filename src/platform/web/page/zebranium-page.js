@@ -5,10 +5,13 @@
 'use strict';
 
 (() => {
+  // The program's names and the files' sizes, written by make-site.js.
+  const SITE = {"program":"zebranium.js","wasm":"zebranium.wasm","sizes":{}};
   const DATA_FILES = ['title1.dat', 'title2.dat', 'title3.dat', 'title4.dat', 'title5.dat',
     'title6.dat', 'title7.dat', 'level01.bi2', 'keys.dat', 'demo.s3m'];
   const FONT_DIR = '/usr/share/consolefonts';
-  const FONT_FILES = ['default8x16.psf.gz', 'Uni2-VGA8.psf.gz'];
+  // Uncompressed: the server compresses them on the way.
+  const FONT_FILES = ['default8x16.psf', 'Uni2-VGA8.psf'];
 
   const params = new URLSearchParams(location.search);
   const testing = params.has('test');
@@ -27,6 +30,7 @@
     stderr: [],
     startedAt: 0,
     firstFrameAt: 0,
+    frames: 0, // pictures drawn
     audioPeaks: [], // every 100 ms: [waits so far, largest |sample| of the last 2048 played, ms]
   };
   window.zebraniumTest = test;
@@ -53,21 +57,17 @@
 
   // ---- files ----------------------------------------------------------------
 
-  // Fetches every file at once, the bar showing the bytes that have come of
-  // those whose size is known. A file the server lacks is left out: the
-  // program then finds it missing.
+  // Fetches every file at once, the bar showing the bytes that have come (as
+  // the program reads them: the server may send them compressed). A file the
+  // server lacks is left out: the program then finds it missing.
   async function fetchAll(urls) {
     const got = new Map();
-    const sizes = new Map();
     const received = new Map();
+    const total = urls.reduce((n, url) => n + (SITE.sizes[url] || 0), 0);
     const update = () => {
-      let total = 0;
       let done = 0;
-      for (const [url, size] of sizes) {
-        total += size;
-        done += received.get(url) || 0;
-      }
-      if (total > 0) progress.value = done / total;
+      for (const count of received.values()) done += count;
+      if (total > 0) progress.value = Math.min(1, done / total);
     };
     await Promise.all(urls.map(async (url) => {
       let response;
@@ -77,8 +77,6 @@
         return;
       }
       if (!response.ok) return;
-      const length = Number(response.headers.get('Content-Length')) || 0;
-      sizes.set(url, length);
       const reader = response.body.getReader();
       const parts = [];
       let count = 0;
@@ -104,13 +102,15 @@
 
   // ---- drawing --------------------------------------------------------------
 
-  const screenContext = canvas.getContext('2d');
+  const screenContext = canvas.getContext('2d', { alpha: false });
   let imageData = null;
   let drawn = false;
+  let frameAsked = false;
 
   // As the window: the largest 4:3 rectangle, black around it, the picture in
   // it drawn by the window's own scaler (whole-factor copies, then a small
-  // filtered reduction), pixel for pixel at the device's resolution.
+  // filtered reduction), pixel for pixel at the device's resolution. The
+  // picture is put straight from the program's memory.
   function draw() {
     const ratio = window.devicePixelRatio || 1;
     const width = Math.max(1, Math.round(frame.clientWidth * ratio));
@@ -118,29 +118,37 @@
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
-      imageData = null;
+      screenContext.fillStyle = '#000';
+      screenContext.fillRect(0, 0, width, height);
     }
-    screenContext.fillStyle = '#000';
-    screenContext.fillRect(0, 0, width, height);
     if (!drawn || !Module._webLayout) return;
     const at = Module._webLayout(width, height) >> 2;
     const [x, y, w, h] = Module.HEAP32.subarray(at, at + 4);
     if (w <= 0 || h <= 0) return;
     const pixels = Module._webRender(w, h);
-    if (!imageData || imageData.width !== w || imageData.height !== h) {
-      imageData = screenContext.createImageData(w, h);
+    if (!imageData || imageData.data.buffer !== Module.HEAPU8.buffer ||
+        imageData.data.byteOffset !== pixels || imageData.width !== w || imageData.height !== h) {
+      imageData = new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, pixels, w * h * 4), w, h);
     }
-    imageData.data.set(Module.HEAPU8.subarray(pixels, pixels + w * h * 4));
     screenContext.putImageData(imageData, x, y);
   }
 
   function present() {
-    if (test.state === 'running' && (Module._webViewerTick() & VIEWER_STATUS)) showStatus();
-    if (Module._webChanged && Module._webChanged()) {
+    frameAsked = false;
+    if (Module._webChanged()) {
       drawn = true;
       draw();
+      ++test.frames;
       if (!test.firstFrameAt) test.firstFrameAt = performance.now();
     }
+  }
+
+  // Asks for a frame only when the picture has changed, as the window
+  // presents: looked at whenever the program gives the browser a turn (the
+  // picture changes only while it runs), so a still picture costs no frames.
+  function pictureMayHaveChanged() {
+    if (frameAsked || test.state !== 'running' || !Module._webChanged()) return;
+    frameAsked = true;
     requestAnimationFrame(present);
   }
 
@@ -163,6 +171,7 @@
   const turns = [];
   channel.port1.onmessage = () => { const resolve = turns.shift(); if (resolve) resolve(); };
   Module.zebraniumSleep = (ms) => new Promise((resolve) => {
+    pictureMayHaveChanged();
     if (ms >= 1) {
       setTimeout(resolve, ms);
     } else {
@@ -173,6 +182,7 @@
 
   let inputWaiter = null;
   Module.zebraniumWaitInput = (ms) => new Promise((resolve) => {
+    pictureMayHaveChanged();
     const timer = setTimeout(() => { inputWaiter = null; resolve(); }, ms);
     inputWaiter = () => { clearTimeout(timer); inputWaiter = null; resolve(); };
   });
@@ -211,7 +221,9 @@
       gain = context.createGain();
       gain.connect(analyser);
       gain.gain.value = viewer.gain / 100;
-      context.resume().catch(() => {});
+      // Allowed now, it sleeps until the music plays: a running context
+      // renders silence all the time.
+      context.suspend().catch(() => {});
     } catch (e) {
       context = null;
     }
@@ -231,12 +243,13 @@
       if (!context) return false;
       this.rate = rate;
       this.channels = channels;
-      if (!this.timer) this.timer = setInterval(() => this.pump(), 20);
       return true;
     },
     start() {
       this.running = true;
+      if (!viewer.paused) context.resume().catch(() => {});
       this.next = context.currentTime + 0.05;
+      if (!this.timer) this.timer = setInterval(() => this.pump(), 20);
       this.pump();
     },
     stop() {
@@ -245,6 +258,9 @@
         try { node.stop(); } catch (e) { /* already ended */ }
       }
       this.queued.clear();
+      clearInterval(this.timer);
+      this.timer = 0;
+      if (context) context.suspend().catch(() => {});
     },
     // The show's clock changed pace: what was queued at the old pace goes,
     // and the music is taken again from where the show is.
@@ -259,8 +275,6 @@
     },
     close() {
       this.stop();
-      clearInterval(this.timer);
-      this.timer = 0;
     },
     pump() {
       if (!this.running || !context) return;
@@ -327,6 +341,106 @@
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
   }
 
+  // ---- PNG files ------------------------------------------------------------
+
+  const CRC_TABLE = new Uint32Array(256).map((_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+
+  function crc32(bytes) {
+    let c = 0xffffffff;
+    for (const b of bytes) c = CRC_TABLE[(c ^ b) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  }
+
+  function concat(parts) {
+    const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+    let at = 0;
+    for (const p of parts) {
+      out.set(p, at);
+      at += p.length;
+    }
+    return out;
+  }
+
+  function pngChunk(type, data) {
+    const out = new Uint8Array(12 + data.length);
+    const view = new DataView(out.buffer);
+    view.setUint32(0, data.length);
+    for (let i = 0; i < 4; ++i) out[4 + i] = type.charCodeAt(i);
+    out.set(data, 8);
+    view.setUint32(8 + data.length, crc32(out.subarray(4, 8 + data.length)));
+    return out;
+  }
+
+  // A zlib stream: the browser's deflate, or stored blocks where it has none.
+  async function zlibStream(bytes) {
+    if (typeof CompressionStream === 'function') {
+      const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate'));
+      return new Uint8Array(await new Response(stream).arrayBuffer());
+    }
+    const parts = [Uint8Array.of(0x78, 0x01)];
+    let a = 1;
+    let b = 0;
+    for (let at = 0; at < bytes.length || at === 0; at += 65535) {
+      const block = bytes.subarray(at, at + 65535);
+      const n = block.length;
+      const last = at + 65535 >= bytes.length ? 1 : 0;
+      parts.push(Uint8Array.of(last, n & 0xff, n >> 8, ~n & 0xff, (~n >> 8) & 0xff), block);
+      for (const x of block) {
+        a = (a + x) % 65521;
+        b = (b + a) % 65521;
+      }
+    }
+    const adler = new Uint8Array(4);
+    new DataView(adler.buffer).setUint32(0, ((b << 16) | a) >>> 0);
+    parts.push(adler);
+    return concat(parts);
+  }
+
+  // 8-bit samples: palette indices (channels 1, with palette) or RGB (3).
+  async function encodePng(width, height, channels, pixels, palette) {
+    const rowBytes = width * channels;
+    const rows = new Uint8Array((rowBytes + 1) * height); // filter 0 before each row
+    for (let y = 0; y < height; ++y) {
+      rows.set(pixels.subarray(y * rowBytes, (y + 1) * rowBytes), y * (rowBytes + 1) + 1);
+    }
+    const header = new Uint8Array(13);
+    const view = new DataView(header.buffer);
+    view.setUint32(0, width);
+    view.setUint32(4, height);
+    header[8] = 8;
+    header[9] = channels === 1 ? 3 : 2;
+    const parts = [Uint8Array.of(0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a),
+      pngChunk('IHDR', header)];
+    if (palette) parts.push(pngChunk('PLTE', palette));
+    parts.push(pngChunk('IDAT', await zlibStream(rows)), pngChunk('IEND', new Uint8Array(0)));
+    return concat(parts);
+  }
+
+  // The host's PNG writer (web_png_files.cpp): the file at once, empty; its
+  // bytes, then the download, when the browser has compressed them.
+  test.pngsPending = 0;
+  Module.zebraniumWritePng = (path, width, height, channels, pixels, palette) => {
+    try {
+      Module.FS.writeFile(path, new Uint8Array(0));
+    } catch (e) {
+      return false;
+    }
+    ++test.pngsPending;
+    encodePng(width, height, channels, pixels, palette).then((png) => {
+      Module.FS.writeFile(path, png);
+      download(path);
+    }).catch((e) => {
+      console.warn(`${path}: ${e}`);
+    }).finally(() => {
+      --test.pngsPending;
+    });
+    return true;
+  };
+
   function screenshot() {
     const at = Module._webLayout(canvas.width, canvas.height) >> 2;
     const [, , w, h] = Module.HEAP32.subarray(at, at + 4);
@@ -334,9 +448,7 @@
     if (!raw) return;
     if (!raw.startsWith('/')) raw = `${Module.FS.cwd()}/${raw}`;
     const shown = raw.replace(/\.png$/, '-shown.png');
-    viewer.shots.push(raw, shown);
-    download(raw);
-    download(shown);
+    viewer.shots.push(raw, shown); // offered as downloads once written
   }
 
   const VIEWER_CLOCK = 16;
@@ -383,7 +495,11 @@
     cover.hidden = true;
     canvas.focus();
     openAudioContext();
-    watchAudio();
+    if (testing) watchAudio();
+    // A passing notice (the volume, a screenshot's name) ends on time.
+    statusTimer = setInterval(() => {
+      if (Module._webViewerTick() & VIEWER_STATUS) showStatus();
+    }, 250);
     const FS = Module.FS;
     FS.mkdirTree('/data');
     for (const name of DATA_FILES) {
@@ -397,7 +513,6 @@
     }
     FS.chdir('/data');
     test.startedAt = performance.now();
-    requestAnimationFrame(present);
     try {
       Module.callMain([]);
     } catch (e) {
@@ -405,7 +520,14 @@
     }
   }
 
+  let statusTimer = 0;
   Module.zebraniumEnded = (code) => {
+    clearInterval(statusTimer);
+    // The last screen, which no turn of the browser's came after.
+    if (!frameAsked && Module._webChanged()) {
+      frameAsked = true;
+      requestAnimationFrame(present);
+    }
     test.state = 'ended';
     test.status = code;
     if (!test.stderr.some((l) => l.trim())) said = 'The show has ended.';
@@ -419,12 +541,12 @@
   };
 
   async function load() {
-    const urls = ['zebranium.wasm', ...DATA_FILES.map((n) => 'data/' + n),
+    const urls = [SITE.wasm, ...DATA_FILES.map((n) => 'data/' + n),
       ...FONT_FILES.map((n) => 'fonts/' + n)];
     files = await fetchAll(urls);
-    const wasm = files.get('zebranium.wasm');
+    const wasm = files.get(SITE.wasm);
     if (!wasm) {
-      message.textContent = 'zebranium.wasm could not be loaded.';
+      message.textContent = 'The program could not be loaded.';
       return;
     }
     Module.wasmBinary = wasm;
@@ -436,8 +558,19 @@
       draw();
     };
     const script = document.createElement('script');
-    script.src = 'zebranium.js';
+    script.src = SITE.program;
     document.body.appendChild(script);
+    keepForOffline();
+  }
+
+  // After the first visit the whole site plays without the network: the
+  // service worker keeps it. Registered once the page has its files, so that
+  // the worker's copies come from the browser's cache, not the network again.
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+    navigator.serviceWorker.register('service-worker.js').catch((e) => {
+      console.warn(`offline use: ${e}`);
+    });
   }
 
   draw();

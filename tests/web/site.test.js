@@ -1,0 +1,337 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The site as a web server sends it: what build-web/site/ and the release
+// archive hold, how scripts/web-serve.js answers (encodings, caching, bad
+// paths), and the page behind Debian's nginx with the shipped config: the
+// bytes a first visit costs on the wire, the app the browser can install,
+// and a second visit with the network gone that still plays into the scene.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { spawn, execFileSync } = require('child_process');
+const fs = require('fs');
+const http = require('http');
+const net = require('net');
+const path = require('path');
+const zlib = require('zlib');
+const puppeteer = require('puppeteer-core');
+const { ROOT, SITE, GOLDEN, tempFolder } = require('./support');
+
+const WEB_BUILD = path.dirname(SITE);
+const NGINX_CONF = path.join(ROOT, 'src', 'platform', 'web', 'nginx', 'zebranium.conf');
+const FIRST_VISIT_LIMIT = 700 * 1024;
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function siteFiles(dir = '') {
+  const out = [];
+  for (const entry of fs.readdirSync(path.join(SITE, dir), { withFileTypes: true })) {
+    const name = path.posix.join(dir, entry.name);
+    if (entry.isDirectory()) out.push(...siteFiles(name));
+    else out.push(name);
+  }
+  return out.sort();
+}
+const plainFiles = () => siteFiles().filter((f) => !/\.(br|gz)$/.test(f));
+
+// The page's script, the program and its wasm, by what index.html names.
+function programNames() {
+  const html = fs.readFileSync(path.join(SITE, 'index.html'), 'utf8');
+  const pageScript = /src="(zebranium-page\.[0-9a-f]{12}\.js)"/.exec(html)[1];
+  const site = JSON.parse(/const SITE = (\{.*\});/.exec(fs.readFileSync(path.join(SITE, pageScript), 'utf8'))[1]);
+  return { pageScript, program: site.program, wasm: site.wasm, sizes: site.sizes };
+}
+
+function get(base, pathname, headers = {}, method = 'GET') {
+  return new Promise((resolve, reject) => {
+    const request = http.request(new URL(base), { method, path: pathname, headers }, (response) => {
+      const parts = [];
+      response.on('data', (d) => parts.push(d));
+      response.on('end', () => resolve({ status: response.statusCode, headers: response.headers,
+        body: Buffer.concat(parts) }));
+    });
+    request.on('error', reject);
+    request.end();
+  });
+}
+
+function startServer() {
+  const child = spawn(process.execPath, [path.join(ROOT, 'scripts', 'web-serve.js'), SITE, '0'],
+    { stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    child.stdout.once('data', (line) => resolve({ child, url: String(line).trim() }));
+    child.once('exit', (code) => reject(new Error(`the server ended (${code})`)));
+  });
+}
+
+test('every file of the site has its .br and .gz beside it, and the release archive holds the site', () => {
+  const files = plainFiles();
+  for (const name of files) {
+    const bytes = fs.readFileSync(path.join(SITE, name));
+    assert.ok(zlib.brotliDecompressSync(fs.readFileSync(path.join(SITE, `${name}.br`))).equals(bytes), `${name}.br`);
+    assert.ok(zlib.gunzipSync(fs.readFileSync(path.join(SITE, `${name}.gz`))).equals(bytes), `${name}.gz`);
+  }
+  const { pageScript, program, wasm, sizes } = programNames();
+  for (const name of [pageScript, program, wasm]) assert.ok(files.includes(name), name);
+  for (const [name, size] of Object.entries(sizes)) assert.equal(fs.statSync(path.join(SITE, name)).size, size, name);
+  // The fonts travel uncompressed, each with its licence notice.
+  for (const font of ['default8x16.psf', 'Uni2-VGA8.psf']) {
+    const bytes = fs.readFileSync(path.join(SITE, 'fonts', font));
+    assert.deepEqual([bytes[0], bytes[1]], [0x36, 0x04], `${font} is a PSF1 font`);
+    assert.ok(fs.readFileSync(path.join(SITE, 'fonts', `${font}.copyright`), 'utf8').length > 500);
+  }
+  assert.match(fs.readFileSync(path.join(SITE, 'fonts', 'default8x16.psf.copyright'), 'utf8'), /GPL/);
+  // The manifest's icons are the program's own, PNGs of the sizes it says,
+  // one at least 144 pixels square as browsers want for an app.
+  const manifest = JSON.parse(fs.readFileSync(path.join(SITE, 'manifest.webmanifest'), 'utf8'));
+  assert.equal(manifest.name, 'ZeBRaNiUM');
+  assert.ok(manifest.icons.some((i) => Number(i.sizes.split('x')[0]) >= 144), JSON.stringify(manifest.icons));
+  for (const icon of manifest.icons) {
+    const png = fs.readFileSync(path.join(SITE, icon.src));
+    assert.equal(`${png.readUInt32BE(16)}x${png.readUInt32BE(20)}`, icon.sizes, icon.src);
+    const own = path.join(WEB_BUILD, 'src', 'platform', 'web', 'icons', icon.sizes, 'apps', 'zebranium.png');
+    assert.ok(png.equals(fs.readFileSync(own)), `${icon.src} is the program's icon`);
+  }
+  // The service worker keeps every file the page needs, and nothing compressed.
+  const worker = fs.readFileSync(path.join(SITE, 'service-worker.js'), 'utf8');
+  const kept = JSON.parse(/^const FILES = (.*);$/m.exec(worker)[1]);
+  for (const name of [pageScript, program, wasm, 'index.html', ...Object.keys(sizes)]) assert.ok(kept.includes(name), name);
+  for (const name of kept.filter((n) => n !== './')) assert.ok(files.includes(name), `${name} is in the site`);
+
+  const archives = fs.readdirSync(WEB_BUILD).filter((f) => /^zebranium-web-\d+\.\d+\.\d+\.tar\.gz$/.test(f));
+  assert.equal(archives.length, 1, archives.join(' '));
+  const folder = archives[0].replace(/\.tar\.gz$/, '');
+  const listed = execFileSync('tar', ['-tzf', path.join(WEB_BUILD, archives[0])], { encoding: 'utf8' })
+    .split('\n').filter((l) => l && !l.endsWith('/')).sort();
+  assert.deepEqual(listed, siteFiles().map((f) => `${folder}/${f}`));
+  const index = execFileSync('tar', ['-xzOf', path.join(WEB_BUILD, archives[0]), `${folder}/index.html`]);
+  assert.ok(index.equals(fs.readFileSync(path.join(SITE, 'index.html'))));
+});
+
+test('the local server sends the precompressed files, caches by name and ETag, and refuses bad paths', async () => {
+  const server = await startServer();
+  try {
+    const { wasm, pageScript } = programNames();
+    const original = fs.readFileSync(path.join(SITE, wasm));
+    const cases = [
+      ['br', 'br', '.br'], ['gzip, deflate', 'gzip', '.gz'], ['gzip, br', 'br', '.br'],
+      ['br;q=0, gzip', 'gzip', '.gz'], ['identity', undefined, ''], ['', undefined, ''],
+    ];
+    for (const [accept, encoding, suffix] of cases) {
+      const r = await get(server.url, `/${wasm}`, accept ? { 'Accept-Encoding': accept } : {});
+      assert.equal(r.status, 200, accept);
+      assert.equal(r.headers['content-encoding'], encoding, accept);
+      assert.equal(r.headers['content-type'], 'application/wasm');
+      assert.equal(r.headers.vary, 'Accept-Encoding');
+      assert.equal(r.headers['cache-control'], 'public, max-age=31536000, immutable');
+      assert.ok(r.body.equals(fs.readFileSync(path.join(SITE, wasm + suffix))), accept);
+      assert.equal(Number(r.headers['content-length']), r.body.length);
+    }
+    assert.ok(zlib.brotliDecompressSync((await get(server.url, `/${wasm}`, { 'Accept-Encoding': 'br' })).body).equals(original));
+
+    // What is not named by its hash is revalidated: the ETag answers 304.
+    const types = [['/', 'text/html; charset=utf-8'], [`/${pageScript}`, 'text/javascript; charset=utf-8'],
+      ['/manifest.webmanifest', 'application/manifest+json'], ['/icons/icon-32.png', 'image/png'],
+      ['/data/title1.dat', 'application/octet-stream']];
+    for (const [name, type] of types) {
+      const r = await get(server.url, name, { 'Accept-Encoding': 'gzip' });
+      assert.equal(r.status, 200, name);
+      assert.equal(r.headers['content-type'], type, name);
+      if (!name.includes(pageScript)) assert.equal(r.headers['cache-control'], 'no-cache', name);
+      const again = await get(server.url, name, { 'Accept-Encoding': 'gzip', 'If-None-Match': r.headers.etag });
+      assert.equal(again.status, 304, name);
+      assert.equal(again.body.length, 0);
+      const other = await get(server.url, name, { 'Accept-Encoding': 'br', 'If-None-Match': r.headers.etag });
+      assert.equal(other.status, 200, `${name}: another encoding is another entity`);
+    }
+    const head = await get(server.url, `/${wasm}`, { 'Accept-Encoding': 'br' }, 'HEAD');
+    assert.equal(head.status, 200);
+    assert.equal(head.body.length, 0);
+
+    // Bad paths: 400 and the server goes on; a compressed copy never stands
+    // in for a file that is not there.
+    for (const bad of ['/%00', '/data/%00title1.dat', '/%E0%A4%A', '/%', '/..%2f..%2fetc%2fpasswd']) {
+      const r = await get(server.url, bad);
+      assert.ok(r.status === 400 || r.status === 404, `${bad}: ${r.status}`);
+      if (bad.includes('%00') || bad.startsWith('/%E') || bad === '/%') assert.equal(r.status, 400, bad);
+    }
+    const raw = await new Promise((resolve) => {
+      const socket = net.connect(new URL(server.url).port, '127.0.0.1', () => socket.end('GET /\0 HTTP/1.1\r\nHost: x\r\n\r\n'));
+      let text = '';
+      socket.on('data', (d) => { text += d; });
+      socket.on('close', () => resolve(text));
+    });
+    assert.match(raw, /^HTTP\/1\.1 400/);
+    assert.equal((await get(server.url, '/data/nothing.dat')).status, 404);
+    assert.equal((await get(server.url, '/', {}, 'POST')).status, 405);
+    assert.equal((await get(server.url, '/')).status, 200, 'still up');
+  } finally {
+    server.child.kill();
+  }
+});
+
+// ---- behind nginx ------------------------------------------------------------
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const probe = net.createServer();
+    probe.on('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+// Debian's nginx as an ordinary process with the shipped server block, its
+// files in a temporary folder.
+async function startNginx() {
+  const dir = tempFolder('zebranium-nginx-');
+  const port = await freePort();
+  const brotli = '/usr/lib/nginx/modules/ngx_http_brotli_static_module.so';
+  let server = fs.readFileSync(NGINX_CONF, 'utf8')
+    .replace(/listen 80;/, `listen 127.0.0.1:${port};`)
+    .replace(/^\s*listen \[::\]:80;\n/m, '')
+    .replace(/root \/var\/www\/zebranium;/, `root ${SITE};`);
+  if (!fs.existsSync(brotli)) server = server.replace(/^\s*brotli_static on;\n/m, '');
+  fs.writeFileSync(path.join(dir, 'server.conf'), server);
+  const temp = ['client_body', 'proxy', 'fastcgi', 'uwsgi', 'scgi']
+    .map((t) => `  ${t}_temp_path ${dir}/${t};`).join('\n');
+  fs.writeFileSync(path.join(dir, 'nginx.conf'), [
+    fs.existsSync(brotli) ? `load_module ${brotli};` : '',
+    'daemon off;', 'master_process off;', 'worker_processes 1;', `pid ${dir}/nginx.pid;`,
+    `error_log ${dir}/error.log warn;`, 'events { worker_connections 64; }',
+    'http {', "  log_format sent '$request_uri $status $bytes_sent';",
+    `  access_log ${dir}/access.log sent;`, temp, `  include ${dir}/server.conf;`, '}', ''].join('\n'));
+  const child = spawn('nginx', ['-p', dir, '-c', path.join(dir, 'nginx.conf'), '-e', path.join(dir, 'error.log')],
+    { stdio: ['ignore', 'inherit', 'inherit'] });
+  const url = `http://127.0.0.1:${port}/`;
+  for (let i = 0; i < 100; ++i) {
+    try {
+      if ((await get(url, '/')).status === 200) return { child, url, dir, brotli: fs.existsSync(brotli) };
+    } catch (e) { /* not yet */ }
+    await sleep(50);
+  }
+  child.kill();
+  throw new Error(`nginx did not start: ${fs.readFileSync(path.join(dir, 'error.log'), 'utf8')}`);
+}
+
+function findChromium() {
+  if (process.env.ZEBRANIUM_CHROMIUM) return process.env.ZEBRANIUM_CHROMIUM;
+  return execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'], { encoding: 'utf8' }).trim();
+}
+
+let browser;
+let userData;
+test.before(async () => {
+  userData = tempFolder('zebranium-chromium-');
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    `--user-data-dir=${userData}`];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args,
+    ignoreDefaultArgs: ['--enable-automation'] });
+});
+test.after(async () => {
+  if (browser) await browser.close();
+  fs.rmSync(userData, { recursive: true, force: true });
+});
+
+test('behind nginx: a first visit costs at most 700 KB on the wire, installs as an app, and a second one plays offline', async () => {
+  const nginx = await startNginx();
+  // The browser's own profile (fresh for this run): an incognito one cannot install apps.
+  const context = browser.defaultBrowserContext();
+  try {
+    // The shipped config's headers.
+    const { wasm } = programNames();
+    const expect = [[`/${wasm}`, 'application/wasm', 'public, max-age=31536000, immutable'],
+      ['/', 'text/html; charset=utf-8', 'no-cache'], ['/data/demo.s3m', 'application/octet-stream', 'no-cache'],
+      ['/manifest.webmanifest', 'application/manifest+json; charset=utf-8', 'no-cache']];
+    for (const [name, type, cache] of expect) {
+      for (const [accept, encoding] of [['br, gzip', nginx.brotli ? 'br' : 'gzip'], ['gzip', 'gzip'], ['', undefined]]) {
+        const r = await get(nginx.url, name, accept ? { 'Accept-Encoding': accept } : {});
+        assert.equal(r.status, 200, name);
+        assert.equal(r.headers['content-type'], type, name);
+        assert.equal(r.headers['cache-control'], cache, name);
+        assert.equal(r.headers['content-encoding'], encoding, `${name} for "${accept}"`);
+        assert.equal(r.headers.vary, 'Accept-Encoding', name);
+      }
+    }
+    fs.writeFileSync(path.join(nginx.dir, 'access.log'), ''); // the visit's bytes only
+    const page = await context.newPage();
+    await page.setViewport({ width: 800, height: 632 });
+    // Every response's bytes on the wire, as Chromium's network log has
+    // them, for the page and for the service worker it starts.
+    const wire = new Map();
+    const session = await page.createCDPSession();
+    const urls = new Map();
+    const listen = (s, who) => {
+      s.on('Network.responseReceived', (e) => urls.set(`${who}${e.requestId}`, e.response));
+      s.on('Network.loadingFinished', (e) => {
+        const response = urls.get(`${who}${e.requestId}`);
+        if (response && !response.fromServiceWorker) wire.set(`${who}${e.requestId}`, { url: response.url, bytes: e.encodedDataLength, headers: response.headers });
+      });
+      return s.send('Network.enable');
+    };
+    await listen(session, 'page ');
+    context.on('targetcreated', async (target) => {
+      if (target.type() === 'service_worker') await listen(await target.createCDPSession(), 'worker ');
+    });
+    const loadStart = Date.now();
+    await page.goto(`${nginx.url}?test`, { waitUntil: 'load' });
+    await page.waitForFunction(() => window.zebraniumTest.state === 'ready', { timeout: 60000 });
+    const readyMs = Date.now() - loadStart;
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null ||
+      navigator.serviceWorker.getRegistration().then((r) => r && r.active && r.active.state === 'activated'), { timeout: 30000 });
+    await sleep(1000); // the worker's last copies
+
+    const { errors: installErrors } = await session.send('Page.getInstallabilityErrors')
+      .then((r) => ({ errors: r.installabilityErrors }));
+    assert.deepEqual(installErrors, [], 'the browser can install the page as an app');
+
+    const total = [...wire.values()].reduce((n, r) => n + r.bytes, 0);
+    const byUrl = [...wire.values()].sort((a, b) => b.bytes - a.bytes);
+    console.log(`measure: first visit behind nginx: ${total} bytes on the wire in ${wire.size} responses ` +
+      `(brotli module ${nginx.brotli ? 'on' : 'absent'}); load to "click or press a key" ${readyMs} ms`);
+    for (const r of byUrl.slice(0, 6)) console.log(`measure:   ${r.bytes} ${r.url.replace(nginx.url, '/')} ${r.headers['content-encoding'] || r.headers['Content-Encoding'] || ''}`);
+    assert.ok(total <= FIRST_VISIT_LIMIT, `${total} bytes on the wire`);
+    const wasmResponse = byUrl.find((r) => r.url.endsWith('.wasm'));
+    assert.equal(wasmResponse.headers['content-encoding'] || wasmResponse.headers['Content-Encoding'], nginx.brotli ? 'br' : 'gzip');
+    // nginx's own count of what it sent agrees.
+    const logged = fs.readFileSync(path.join(nginx.dir, 'access.log'), 'utf8').trim().split('\n')
+      .reduce((n, line) => n + Number(line.split(' ').pop()), 0);
+    console.log(`measure: nginx sent ${logged} bytes`);
+    assert.ok(logged <= FIRST_VISIT_LIMIT, `nginx sent ${logged} bytes`);
+
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
+    await page.close();
+
+    // The network gone: the server stopped and the page offline.
+    nginx.child.kill();
+    await new Promise((resolve) => nginx.child.once('exit', resolve));
+    const offline = await context.newPage();
+    await offline.setViewport({ width: 800, height: 632 });
+    const offlineSession = await offline.createCDPSession();
+    await offlineSession.send('Network.enable');
+    await offlineSession.send('Network.emulateNetworkConditions',
+      { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+    await offline.goto(`${nginx.url}?test`, { waitUntil: 'load' });
+    await offline.waitForFunction(() => window.zebraniumTest.state === 'ready', { timeout: 60000 });
+    await offline.keyboard.press('Enter');
+    await offline.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
+    await offline.keyboard.press('PageDown');
+    await sleep(250);
+    await offline.keyboard.press('Enter'); // "No sound"
+    // Into the scene: the kept run's first scene tick, wait for wait.
+    const golden = fs.readFileSync(GOLDEN, 'latin1').trim().split('\n').map((l) => l.slice(l.indexOf(' ') + 1));
+    const sceneLine = golden.findIndex((l) => l.startsWith('delay 60 ')) + 1;
+    await offline.waitForFunction((n) => Module._webWaits() >= n, { timeout: 120000, polling: 200 }, sceneLine + 20);
+    const trace = (await offline.evaluate(() => UTF8ToString(Module._webTrace()))).trim().split('\n');
+    for (let i = 0; i < sceneLine + 20; ++i) assert.equal(trace[i], golden[i], `wait ${i + 1}`);
+    assert.equal(await offline.evaluate(() => Module._webVideoMode()), 0x13);
+    await offline.close();
+  } finally {
+    if (nginx.child.exitCode === null) nginx.child.kill();
+    fs.rmSync(nginx.dir, { recursive: true, force: true });
+  }
+});
