@@ -162,14 +162,34 @@ std::string upAxisHint(const std::vector<Point3>& positions, const std::vector<T
   const size_t given = upIndex(up);
   const double extent = high[other] - low[other];
   const double across = std::min(high[0] - low[0], high[given] - low[given]);
+  // A terrain: flat along its up axis, most of its area facing along it.
   const bool flattest = extent < 0.5 * across;
   const bool facesThatWay = area[other] > 0.5 * total && area[other] > 2 * area[given];
-  if (!flattest || !facesThatWay)
+  // A town or anything standing on a ground: many corners on the lowest
+  // level of its up axis, hardly any on the lowest level of the other.
+  auto onLowest = [&](size_t k) {
+    const double near = 1e-6 * std::max(1.0, high[k] - low[k]);
+    size_t n = 0, all = 0;
+    for (const Triangle& t : triangles)
+      for (const uint32_t corner : t) {
+        ++all;
+        n += positions[corner][k] - low[k] <= near ? 1 : 0;
+      }
+    return static_cast<double>(n) / static_cast<double>(all);
+  };
+  const bool terrain = flattest && facesThatWay;
+  const bool standing = !terrain && onLowest(other) >= 0.25 && onLowest(given) < 0.05;
+  if (!terrain && !standing)
     return "";
-  return up == UpAxis::Y
-             ? "the model is flattest along z and most of its area faces along z, as a terrain "
-               "or a town made with z up would: if it lies on its side in the show, give --up z"
-             : "the model is flattest along y and most of its area faces along y, as a terrain "
-               "or a town made with y up would: if it lies on its side in the show, leave out "
-               "--up z";
+  const std::string why = terrain
+                              ? std::string("is flattest along ") + (up == UpAxis::Y ? "z" : "y") +
+                                    " with most of its area facing along it, as a terrain"
+                              : std::string("stands on a ground across ") +
+                                    (up == UpAxis::Y ? "z" : "y") + ", as a town";
+  return up == UpAxis::Y ? "the model " + why +
+                               " made with z up would: if it lies on its side in the show, "
+                               "give --up z"
+                         : "the model " + why +
+                               " made with y up would: if it lies on its side in the show, "
+                               "leave out --up z";
 }

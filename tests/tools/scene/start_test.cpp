@@ -6,6 +6,7 @@
 // first frame as the runner shows it.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/pc/fnv1a.h"
@@ -238,6 +240,42 @@ TEST(SceneStart, AFirstFrameWithoutAFaceWarnsWithTheOptionThatShowsOne) {
   }
 }
 
+// Blocks of a town standing on a ground plate, made with z up (or y up):
+// the walls hold most of the area, the plate and the blocks' feet most
+// corners on the lowest level.
+std::string townObj(bool zUp) {
+  std::string obj;
+  int n = 0;
+  auto vertex = [&](double x, double y, double h) {
+    char line[80];
+    if (zUp)
+      std::snprintf(line, sizeof line, "v %g %g %g\n", x, y, h);
+    else
+      std::snprintf(line, sizeof line, "v %g %g %g\n", x, h, -y);
+    obj += line;
+    ++n;
+  };
+  for (const auto& [x, y] : {std::pair{-40.0, -40.0}, {40.0, -40.0}, {40.0, 40.0}, {-40.0, 40.0}})
+    vertex(x, y, 0);
+  obj += "f 1 2 3 4\n";
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 6; ++j) {
+      const double x = -35 + 12 * i, y = -35 + 12 * j, h = 6 + (i * 7 + j * 3) % 11;
+      const int b = n + 1;
+      for (const double level : {0.0, h}) {
+        vertex(x, y, level);
+        vertex(x + 6, y, level);
+        vertex(x + 6, y + 6, level);
+        vertex(x, y + 6, level);
+      }
+      for (const auto& f :
+           {std::array{0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}, {4, 5, 6, 7}})
+        obj += "f " + std::to_string(b + f[0]) + " " + std::to_string(b + f[1]) + " " +
+               std::to_string(b + f[2]) + " " + std::to_string(b + f[3]) + "\n";
+    }
+  return obj;
+}
+
 TEST(SceneStart, AModelMadeWithAnotherUpAxisGetsAHint) {
   struct Case {
     const char* name;
@@ -245,31 +283,45 @@ TEST(SceneStart, AModelMadeWithAnotherUpAxisGetsAHint) {
     std::vector<std::string> options;
     std::string hint; // "" for none
   };
+  const std::string giveZ = "made with z up would: if it lies on its side in the show, give --up z";
+  const std::string leaveZ =
+      "made with y up would: if it lies on its side in the show, leave out --up z";
   const std::vector<Case> cases = {
       {"z-up terrain read y-up",
        terrainObj(true),
        {},
-       "if it lies on its side in the show, give --up z"},
+       "the model is flattest along z with most of its area facing along it, as a terrain " +
+           giveZ},
       {"z-up terrain read z-up", terrainObj(true), {"--up", "z"}, ""},
       {"y-up terrain read z-up",
        terrainObj(false),
        {"--up", "z"},
-       "if it lies on its side in the show, leave out --up z"},
+       "the model is flattest along y with most of its area facing along it, as a terrain " +
+           leaveZ},
       {"y-up terrain read y-up", terrainObj(false), {}, ""},
+      {"z-up town read y-up",
+       townObj(true),
+       {},
+       "the model stands on a ground across z, as a town " + giveZ},
+      {"z-up town read z-up", townObj(true), {"--up", "z"}, ""},
+      {"y-up town read z-up",
+       townObj(false),
+       {"--up", "z"},
+       "the model stands on a ground across y, as a town " + leaveZ},
+      {"y-up town read y-up", townObj(false), {}, ""},
+      // A box could stand either way: no hint.
       {"a box", BOX_OBJ, {"--offset", "0,0,-4"}, ""},
+      {"a box read z-up", BOX_OBJ, {"--up", "z", "--offset", "0,4,0"}, ""},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     TempFolder folder;
     const Converted c = convert(folder, k.obj, k.options);
     ASSERT_EQ(c.run.status, 0) << c.run.err;
-    if (k.hint.empty()) {
+    if (k.hint.empty())
       EXPECT_EQ(c.run.out.find("hint:"), std::string::npos) << c.run.out;
-    } else {
-      EXPECT_NE(c.run.out.find("hint: the model is flattest along"), std::string::npos)
-          << c.run.out;
-      EXPECT_NE(c.run.out.find(k.hint), std::string::npos) << c.run.out;
-    }
+    else
+      EXPECT_NE(c.run.out.find("hint: " + k.hint + "\n"), std::string::npos) << c.run.out;
   }
 }
 
