@@ -5,9 +5,10 @@
 // a model in.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -115,21 +116,43 @@ struct Reported {
   double errorPercent = 0;
 };
 
+// The number written right after `before` in text, or -1.
+double numberAfter(const std::string& text, const std::string& before) {
+  const size_t at = text.find(before);
+  if (at == std::string::npos)
+    return -1;
+  const char* start = text.c_str() + at + before.size();
+  char* end = nullptr;
+  const double value = std::strtod(start, &end);
+  return end == start ? -1 : value;
+}
+
+// The whole number written right before `after` in text, or -1.
+int numberBefore(const std::string& text, const std::string& after) {
+  const size_t at = text.find(after);
+  if (at == std::string::npos)
+    return -1;
+  size_t from = at;
+  while (from > 0 && std::isdigit(static_cast<unsigned char>(text[from - 1])))
+    --from;
+  return from == at ? -1 : std::stoi(text.substr(from, at - from));
+}
+
+// "N triangles simplified to K (its shape kept to E% of its size...); V
+// vertices, F faces (L fillers".
 Reported reported(const std::string& out) {
-  static const std::regex line(
-      R"((\d+) triangles simplified to (\d+) \(its shape kept to ([0-9.e+-]+)% of its size[^)]*\); )"
-      R"((\d+) vertices, (\d+) faces \((\d+) fillers)");
-  std::smatch m;
   Reported r;
-  if (!std::regex_search(out, m, line))
+  const size_t line = out.find(" triangles simplified to ");
+  if (line == std::string::npos)
     return r;
+  const std::string rest = out.substr(line);
   r.found = true;
-  r.source = std::stoi(m[1]);
-  r.kept = std::stoi(m[2]);
-  r.errorPercent = std::stod(m[3]);
-  r.vertices = std::stoi(m[4]);
-  r.faces = std::stoi(m[5]);
-  r.fillers = std::stoi(m[6]);
+  r.source = numberBefore(out, " triangles simplified to ");
+  r.kept = static_cast<int>(numberAfter(rest, " triangles simplified to "));
+  r.errorPercent = numberAfter(rest, "(its shape kept to ");
+  r.vertices = numberBefore(rest, " vertices, ");
+  r.faces = numberBefore(rest, " faces (");
+  r.fillers = numberBefore(rest, " fillers");
   return r;
 }
 
@@ -293,11 +316,10 @@ TEST(BigModels, RefusalsNameTheOptionThatGetsTheModelIn) {
   const Converted tight = convert(folder, cube, {"--max-faces", "1"});
   EXPECT_EQ(tight.run.status, 2);
   EXPECT_FALSE(std::ifstream(folder.file("level01.bi2")).good());
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(
-      tight.run.err, m, std::regex(R"(past --max-faces 1; give --max-faces (\d+) or more)")))
-      << tight.run.err;
-  const std::string least = m[1];
+  const double named = numberAfter(tight.run.err, "past --max-faces 1; give --max-faces ");
+  ASSERT_GT(named, 0) << tight.run.err;
+  EXPECT_NE(tight.run.err.find(" or more"), std::string::npos) << tight.run.err;
+  const std::string least = std::to_string(static_cast<int>(named));
   EXPECT_GT(std::stoi(least), 1);
   const Converted enough = convert(folder, cube, {"--max-faces", least});
   ASSERT_EQ(enough.run.status, 0) << enough.run.err;

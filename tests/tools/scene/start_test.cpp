@@ -10,7 +10,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -92,10 +91,11 @@ Converted convert(const TempFolder& folder, const std::string& obj,
 
 // The --offset a warning proposes, split into the arguments that give it.
 std::vector<std::string> proposedOffset(const std::string& err) {
-  std::smatch m;
-  if (!std::regex_search(err, m, std::regex(R"(--offset (\S+) puts)")))
+  const size_t end = err.find(" puts the whole model ahead");
+  const size_t start = err.rfind("--offset ", end);
+  if (end == std::string::npos || start == std::string::npos)
     return {};
-  return {"--offset", m[1]};
+  return {"--offset", err.substr(start + 9, end - start - 9)};
 }
 
 TEST(SceneStart, OffsetEyeHeightAndHeadingPlaceTheModelAgainstTheViewer) {
