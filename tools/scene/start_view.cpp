@@ -148,8 +148,8 @@ std::vector<std::string> startWarnings(const SceneMesh& mesh, const std::vector<
   const bool enclosed = enclosureAtViewer(mesh) > ENCLOSED;
   if (enclosed) {
     // Far enough ahead that the show's view, about as wide as it is far,
-    // takes in the whole front of the model.
-    const double across = std::max({high[0] - low[0], high[1] - low[1], NEAR_FILE});
+    // takes in the whole front of the model with room round it.
+    const double across = 1.5 * std::max({high[0] - low[0], high[1] - low[1], NEAR_FILE});
     lines.push_back("the start lies inside the model's closed parts: the viewer sees only their "
                     "backs, which the show does not draw, and the screen stays black; --offset " +
                     offsetAhead(-low[2] + across) +
