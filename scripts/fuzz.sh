@@ -13,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
 seconds="${1:-1200}"
-targets=(${FUZZ_TARGETS:-title title_uncapped scene commands module cards options picture model replay})
+targets=(${FUZZ_TARGETS:-title title_uncapped scene commands module cards options picture model replay version})
 out="$root/build-fuzz"
 
 if ! command -v clang++ > /dev/null; then
@@ -37,6 +37,7 @@ max_len() {
   commands | replay) echo 512 ;;
   module | model) echo 16384 ;;
   picture) echo 65536 ;;
+  version) echo 16384 ;;
   *) echo 1024 ;;
   esac
 }

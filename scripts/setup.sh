@@ -14,10 +14,10 @@ fi
 
 PACKAGES=(
   build-essential cmake pkg-config
-  libsdl2-dev libx11-dev libopenmpt-dev libpng-dev zlib1g-dev
+  libsdl2-dev libx11-dev libopenmpt-dev libpng-dev zlib1g-dev libzip-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
-  libimagequant-dev libjpeg62-turbo-dev
+  libimagequant-dev libjpeg62-turbo-dev libmeshoptimizer-dev
   console-data console-setup-linux
   xmp imagemagick sox xvfb xauth x11-apps xdotool
   pachi-data

@@ -15,9 +15,9 @@ const std::vector<std::string> NO_DISPLAY = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_
 
 // Every program the build installs.
 const char* const PROGRAMS[] = {
-    "zebranium",         "zebranium-render", "zebranium-picture",      "zebranium-sprites",
-    "zebranium-scene",   "zebranium-fly",    "zebranium-contactsheet", "zebranium-depthcheck",
-    "zebranium-assetgen"};
+    "zebranium",          "zebranium-render", "zebranium-picture",      "zebranium-sprites",
+    "zebranium-scene",    "zebranium-fly",    "zebranium-contactsheet", "zebranium-depthcheck",
+    "zebranium-assetgen", "zebranium-pack"};
 
 TEST(ProgramAnswers, VersionIsTheProgramsNameAndTheBuildsVersion) {
   for (const char* program : PROGRAMS) {
@@ -49,6 +49,7 @@ TEST(ProgramAnswers, HelpIsTheUsageOnStandardOutput) {
       {"zebranium-depthcheck", {"--help"}, "PICTURE_FOLDER"},
       {"zebranium-depthcheck", {"/nonexistent", "--help"}, "PICTURE_FOLDER"},
       {"zebranium-assetgen", {"--help"}, "--icons"},
+      {"zebranium-pack", {"--help"}, "OUT.zip"},
   };
   for (const auto& c : table) {
     SCOPED_TRACE(std::string(c.program) + " " + c.args.back());

@@ -84,6 +84,13 @@ std::vector<InputRow> inputRows() {
          return std::vector<std::string>{in, f.file("out.bi2")};
        },
        "in.obj"},
+      {"colours of the preview", "zebranium-scene",
+       [](const TempFolder& f, const std::string&) {
+         f.write("in.obj", std::string("v 0 0 -5\nv 1 0 -5\nv 0 1 -5\nf 1 2 3\n"));
+         return std::vector<std::string>{"--preview", f.file("first.png"), "--data",
+                                         f.path(),    f.file("in.obj"),    f.file("out.bi2")};
+       },
+       "title5.dat"},
       {"flight to replay", "zebranium-fly",
        [](const TempFolder& f, const std::string& in) {
          return std::vector<std::string>{"--data", generatedFolder(), "--replay",

@@ -12,12 +12,13 @@
 #include "platform/viewer/host_startup.h"
 
 const char* const RUNNER_USAGE =
-    "usage: zebranium-render [--data DIR] [--keys LIST] [--until SECONDS]\n"
+    "usage: zebranium-render [--data DIR|ZIP] [--keys LIST] [--until SECONDS]\n"
     "                        [--pace native|period] [--frames DIR] [--trace FILE] [--wav FILE]\n"
     "                        [--video FILE.mkv|.mp4|.webm|.gif] [--video-size WxH|native]\n"
     "                        [--from SECONDS] [--to SECONDS] [--hold SECONDS]\n"
     "       zebranium-render --help | --version\n"
-    "  --data DIR       where the show's files are; by default the current folder when\n"
+    "  --data DIR|ZIP   where the show's files are, or a version's zip (zebranium-pack)\n"
+    "                   laid over the show's own; by default the current folder when\n"
     "                   it holds them, else ZEBRANIUM_DATA, else where they are installed\n"
     "  --keys LIST      comma-separated KEY@SECONDS[:HOLD] presses, e.g. enter@0.5,esc@40\n"
     "                   keys: esc enter up down pgup pgdn space, a letter or a digit\n"
@@ -195,7 +196,7 @@ bool parseRunnerOptions(const std::vector<std::string>& args, RunnerOptions& opt
       if (!value(options.dataDir))
         return false;
       if (options.dataDir.empty()) {
-        error = "--data needs a folder";
+        error = "--data needs a folder or a zip";
         return false;
       }
     } else if (arg == "--keys") {
