@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "picture_input.h"
 #include "platform/pc/fnv1a.h"
-#include "png_input.h"
 #include "scene_file.h"
 #include "support/test_machine.h"
 #include "tools/generated_assets.h"
@@ -174,16 +174,17 @@ TEST(SceneStart, AStartInsideABoxWarnsWithAnOffsetThatClearsIt) {
     EXPECT_EQ(outside.run.err.find("warning"), std::string::npos) << outside.run.err;
     // The whole box ahead: its front in the middle of the picture, the
     // floor line at the eye's height, nothing drawn below it.
-    struct Rows : PngRowSink {
+    struct Rows : PictureRowSink {
       std::vector<uint8_t> indices;
-      void begin(const PngPicture&) override {}
+      void begin(const SourcePicture&) override {}
       void pixels(int, int, int, int count, const uint8_t*, const uint8_t* row) override {
         indices.insert(indices.end(), row, row + count);
       }
     } rows;
-    PngPicture picture;
+    SourcePicture picture;
     std::string error;
-    ASSERT_TRUE(readPng(folder.file("first.png"), PngLimits{}, rows, picture, error)) << error;
+    ASSERT_TRUE(readPicture(folder.file("first.png"), PictureLimits{}, rows, picture, error))
+        << error;
     ASSERT_EQ(rows.indices.size(), 64000u);
     EXPECT_NE(rows.indices[50 * 320 + 160], 0);
     EXPECT_EQ(rows.indices[150 * 320 + 160], 0);
@@ -332,18 +333,18 @@ struct Preview {
 };
 
 Preview readPreview(const std::string& path) {
-  struct Rows : PngRowSink {
+  struct Rows : PictureRowSink {
     std::vector<uint8_t> indices;
-    void begin(const PngPicture&) override {}
+    void begin(const SourcePicture&) override {}
     void pixels(int, int, int, int count, const uint8_t*, const uint8_t* row) override {
       if (row)
         indices.insert(indices.end(), row, row + count);
     }
   } rows;
-  PngPicture picture;
+  SourcePicture picture;
   std::string error;
   Preview p;
-  if (!readPng(path, PngLimits{}, rows, picture, error) || !picture.indexed ||
+  if (!readPicture(path, PictureLimits{}, rows, picture, error) || !picture.indexed ||
       picture.width != 320 || picture.height != 200)
     return p;
   p.indices = rows.indices;
