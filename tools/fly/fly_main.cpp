@@ -138,10 +138,6 @@ int fly(int argc, char** argv) {
   FlyOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(USAGE, stdout);
-      return 0;
-    }
     std::string* value = arg == "--data"     ? &options.data
                          : arg == "--scene"  ? &options.scene
                          : arg == "--replay" ? &options.replay

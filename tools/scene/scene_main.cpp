@@ -98,10 +98,6 @@ int convert(int argc, char** argv) {
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(USAGE, stdout);
-      return 0;
-    }
     if (arg == "--flip-winding") {
       options.flipWinding = true;
       continue;
