@@ -23,6 +23,7 @@
 
 #include "platform/live/window_host.h"
 #include "platform/pc/pc.h"
+#include "platform/viewer/program_info.h"
 
 namespace {
 
@@ -231,6 +232,12 @@ bool sleepScene() {
 } // namespace
 
 int main(int argc, char** argv) {
+  const ProgramAsk ask = programAskIn(argc, argv);
+  if (ask != ProgramAsk::Run)
+    return answerProgramAsk(ask, "zebranium-livecheck",
+                            "usage: zebranium-livecheck [text graphics fade pace keys idle sleep]\n"
+                            "Puts the window host through its paces, one scene after another,\n"
+                            "without the show (text graphics fade pace text by default).\n");
   std::vector<std::string> scenes(argv + 1, argv + argc);
   if (scenes.empty())
     scenes = {"text", "graphics", "fade", "pace", "text"};
