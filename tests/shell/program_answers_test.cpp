@@ -13,11 +13,11 @@ namespace {
 // No display of any kind: the window cannot open.
 const std::vector<std::string> NO_DISPLAY = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
 
-// Every program the build installs.
+// Every program the build installs, and the window's own check.
 const char* const PROGRAMS[] = {
     "zebranium",          "zebranium-render", "zebranium-picture",      "zebranium-sprites",
     "zebranium-scene",    "zebranium-fly",    "zebranium-contactsheet", "zebranium-depthcheck",
-    "zebranium-assetgen", "zebranium-pack"};
+    "zebranium-assetgen", "zebranium-pack",   "zebranium-livecheck"};
 
 TEST(ProgramAnswers, VersionIsTheProgramsNameAndTheBuildsVersion) {
   for (const char* program : PROGRAMS) {
