@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole show written by zebranium-render --video, as a multiple of real
 // time: the shareable .mp4 and the open .webm at 1440x1080, and the lossless
 // .mkv at native size. The ending is not held (--hold 0): the multiple is of

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The system libraries src/ links, found once for the main build and the fuzz
 # build alike.
 find_package(PkgConfig REQUIRED)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The runner's command line (arguments separated by NUL bytes) through its
 // option parser. Options that write (--frames, --trace, --wav, --video, and
 // any other but the few below that only store a value) get a path inside a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Source coverage of what the fuzz corpora reach: builds the targets with
 # clang's source-based coverage into build-fuzz-coverage/, replays each
 # target's corpus once (build-fuzz/corpus/<target> from scripts/fuzz.sh, and

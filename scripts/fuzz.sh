@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the libFuzzer targets (fuzz/, clang only) into build-fuzz/ and runs
 # them all at once for SECONDS (default 1200), one process per target, each
 # over its own growing corpus (build-fuzz/corpus/<target>) seeded from

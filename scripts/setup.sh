@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the Debian packages the build and the tests use (when any is
 # missing), then configures and builds into build/ (or the folder given).
 # With --quiet first, it says in one line what it does and shows only errors;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Stage 2 over title picture 5: the scrolling sprite, the green tint, the
 // ripple with the music, the explosion and the big sprite.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Stage 3: loads the scene, then plays the recorded command stream one byte per
 // tick, drawing a frame after every move or turn.
 #include "player/scene_stage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "intro/closing_stages.h"
 #include "intro/intro_stages.h"
 #include "player/scene_stage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The demo on the headless host: virtual time, scripted keys, captured
 // frames, trace, sound and video.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Shared test helpers: a fresh headless machine, temporary folders, running
 // the programs of the build.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // zebranium-render --video, read back with FFmpeg's own programs: one frame per
 // scanout frame, the lossless frames equal to the --frames PNGs, the sound
 // at its true virtual time, and the shareable file's two streams.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // zebranium-assetgen FOLDER: writes the ten files the show reads into FOLDER.
 // zebranium-assetgen --icons FOLDER: writes the program's icons into FOLDER.
 #include <cstdio>

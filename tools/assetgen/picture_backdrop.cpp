@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Picture 5: the mosaic behind stage 2 and the source of its ripple; its
 // palette also carries the scene's six face shades and the sprites' colours.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // ZSoft PCX, 8 bits per pixel, one plane, run-length encoded, palette at the end.
 #pragma once
 

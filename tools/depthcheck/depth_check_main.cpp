@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // zebranium-depthcheck DATA_FOLDER [PICTURE_FOLDER]: replays keys.dat over
 // level01.bi2 and prints, per drawn frame and in sum, how many pixels the
 // painter's order paints otherwise than a depth buffer would, and how many no

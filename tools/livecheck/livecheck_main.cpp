@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Exercises the live window through the emulated PC alone: text pages, a
 // mode 13h test picture, DAC fades, sleeping waits, keys and period pacing.
 //

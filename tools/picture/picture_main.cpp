@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // zebranium-picture [--fit|--fill|--stretch] [--dither] [--entries A-B]
 //                   [--see-through] [--keep-palette FROM.dat] IN OUT.dat
 //

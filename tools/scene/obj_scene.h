@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A Wavefront OBJ model made into the show's scene file: triangulated, placed
 // against the viewer, turned into the show's axes, simplified until it fits
 // the file, wound for its cull and ordered for its shades.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The headless host: virtual time, scripted input, captured output, and what
 // it lets a test see and do beside the program.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The headless host: a virtual clock that waits and pacing advance at once,
 // key presses scripted at virtual times, and everything the machine shows or
 // plays written to files as it happens.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Keys by name, as the runner's --keys option spells them.
 #pragma once
 

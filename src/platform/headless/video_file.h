@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A video file of the run, or of a part of it, written with FFmpeg: every
 // scanout frame once, the sound placed at its virtual time, the parts of the
 // run as chapters. The container follows the name: ".mkv" is lossless (FFV1

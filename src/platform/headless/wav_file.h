@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sound the machine played, as a WAV file written while it plays: 16-bit
 // PCM, interleaved frames, nothing kept in memory.
 #pragma once

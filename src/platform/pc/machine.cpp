@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The emulated PC: ports, DAC, video memory, BIOS video services, console,
 // keyboard and clock, all charged their period cost.
 #include "platform/pc/machine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a host sees of the emulated PC: the backend it installs behind pc.h and
 // the few calls it drives the machine with. The machine's state itself is
 // private to machine.cpp; the system sees only pc.h.

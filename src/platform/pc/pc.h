@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The slice of a mid-1990s PC that the show talks to: I/O ports, the video
 // BIOS, VGA memory, the DOS console, the keyboard, the clock, the process
 // environment and a sound output. The system reaches the hardware only

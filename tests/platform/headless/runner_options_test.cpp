@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The runner's command line: every bad input is refused with a reason.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The viewer's keys of the window host (pause, fast, volume, screenshots),
 // which the program never sees; the last screen held at every ending but a
 // closed window; presents only of pictures that changed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The contact sheet: every picture in its own palette, picture 5 beside its
 // tinted self; or each picture as the show shows it.
 #include <gtest/gtest.h>

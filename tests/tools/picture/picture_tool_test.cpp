@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // zebranium-picture: PNGs become title pictures the show's own decoder reads,
 // in colours the DAC shows as they were chosen.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // zebranium-scene: OBJ models become scene files the show's loader reads,
 // wound for its cull, ordered for its shades, and flown through by the
 // show's own motion code.
