@@ -46,8 +46,10 @@ struct ChildRun {
 
 // zebranium-render, SIGINT sent once `interruptWhen` holds, for at most two
 // minutes; its peak memory from wait4.
+// interruptWhen is asked, with what the runner has said on standard error so
+// far, whether to interrupt it now.
 ChildRun runRunner(const std::vector<std::string>& args,
-                   const std::function<bool()>& interruptWhen = nullptr) {
+                   const std::function<bool(const std::string&)>& interruptWhen = nullptr) {
   TempFolder scratch;
   const std::string errFile = scratch.file("stderr");
   const std::string program = std::string(ZEBRANIUM_BIN_DIR) + "/zebranium-render";
@@ -78,7 +80,7 @@ ChildRun runRunner(const std::vector<std::string>& args,
     const pid_t done = wait4(pid, &status, WNOHANG, &usage);
     if (done == pid)
       break;
-    if (!interrupted && interruptWhen && interruptWhen()) {
+    if (!interrupted && interruptWhen && interruptWhen(readFileText(errFile))) {
       kill(pid, SIGINT);
       interrupted = true;
     }
@@ -244,11 +246,14 @@ TEST_F(RenderSafeOutputs, AnIdleRunKeepsItsMemoryFlatAndSaysOnceThatItWaitsForEs
   EXPECT_EQ(hour.err.find(note, at + 1), std::string::npos) << "said more than once";
   EXPECT_NE(hour.err.find("the run stops at the --until bound of 3600 s"), std::string::npos);
 
-  // Unbounded, it tells how to end the run; an Escape to come is no news.
-  const ChildRun told = runRunner(
-      {"--data", data.path(), "--keys", SB16_KEYS}, [start = std::chrono::steady_clock::now()] {
-        return std::chrono::steady_clock::now() - start > std::chrono::seconds(2);
-      });
+  // Unbounded, it tells how to end the run (and is stopped once it has, or
+  // after a minute); an Escape to come is no news.
+  const ChildRun told =
+      runRunner({"--data", data.path(), "--keys", SB16_KEYS},
+                [&note, start = std::chrono::steady_clock::now()](const std::string& err) {
+                  return err.find(note) != std::string::npos ||
+                         std::chrono::steady_clock::now() - start > std::chrono::minutes(1);
+                });
   EXPECT_NE(told.err.find(note + " (--until or an esc@ key ends the run)"), std::string::npos)
       << told.err;
   const ChildRun escaped =
