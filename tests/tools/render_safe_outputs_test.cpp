@@ -44,10 +44,9 @@ struct ChildRun {
   long peakKb = 0; // the child's largest resident set
 };
 
-// zebranium-render, SIGINT sent once `interruptWhen` holds, for at most two
-// minutes; its peak memory from wait4.
-// interruptWhen is asked, with what the runner has said on standard error so
-// far, whether to interrupt it now.
+// zebranium-render, SIGINT sent once `interruptWhen` holds (asked with what
+// the runner has said on standard error so far), for at most two minutes;
+// its peak memory from wait4.
 ChildRun runRunner(const std::vector<std::string>& args,
                    const std::function<bool(const std::string&)>& interruptWhen = nullptr) {
   TempFolder scratch;
