@@ -2,6 +2,10 @@
 // A build without libzip: version zips are refused, folders still play.
 #include "platform/viewer/version_archive.h"
 
+#include <cstdio>
+
+#include "platform/pc/pc.h"
+
 namespace {
 
 constexpr const char* NO_ZIPS = "this build reads no zip files; give the version as a folder";
@@ -22,6 +26,10 @@ bool readVersionZip(const uint8_t*, size_t, const std::vector<std::string>&,
 bool readVersionZipFile(const std::string& path, const std::vector<std::string>&,
                         std::vector<VersionFile>& files, std::string& error) {
   files.clear();
-  error = path + ": " + NO_ZIPS;
+  // What is not there is named as such, as the zip reader would.
+  const char* reason = nullptr;
+  if (std::FILE* file = fileOpenRead(path.c_str(), reason))
+    std::fclose(file);
+  error = path + ": " + (reason ? reason : NO_ZIPS);
   return false;
 }
