@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Scheduling a long --keys list on the headless host and playing it through.
 #include <benchmark/benchmark.h>
 

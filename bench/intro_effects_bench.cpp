@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One ripple frame and one explosion pass at native pace: computing time
 // alone, as on a machine where nothing charges for hardware access.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What one pull of the card output costs: 1024 frames of the show's module
 // rendered and converted for a card. Real time allows 23 ms at 44100 Hz.
 #include <benchmark/benchmark.h>

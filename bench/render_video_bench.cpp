@@ -1,5 +1,8 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole show written by zebranium-render --video, as a multiple of real
-// time: the shareable .mp4 at 1440x1080 and the lossless .mkv at native size.
+// time: the shareable .mp4 and the open .webm at 1440x1080, and the lossless
+// .mkv at native size. The ending is not held (--hold 0): the multiple is of
+// the show's own length.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -33,7 +36,8 @@ void writeTheShow(benchmark::State& state, const char* name, const char* size) {
   const std::string file = (std::filesystem::temp_directory_path() / name).string();
   const std::string command = std::string("cd '") + ZEBRANIUM_DATA_DIR + "' && '" +
                               ZEBRANIUM_BIN_DIR + "/zebranium-render' --keys " + SB16_KEYS +
-                              " --video '" + file + "' --video-size " + size + " > /dev/null";
+                              " --hold 0 --video '" + file + "' --video-size " + size +
+                              " > /dev/null";
   double wall = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -54,10 +58,14 @@ void writeTheShow(benchmark::State& state, const char* name, const char* size) {
 void BM_WholeShowMp4At1440x1080(benchmark::State& state) {
   writeTheShow(state, "zebranium-bench.mp4", "1440x1080");
 }
+void BM_WholeShowWebmAt1440x1080(benchmark::State& state) {
+  writeTheShow(state, "zebranium-bench.webm", "1440x1080");
+}
 void BM_WholeShowMkvNative(benchmark::State& state) {
   writeTheShow(state, "zebranium-bench.mkv", "native");
 }
-BENCHMARK(BM_WholeShowMp4At1440x1080)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_WholeShowMkvNative)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_WholeShowMp4At1440x1080)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_WholeShowWebmAt1440x1080)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_WholeShowMkvNative)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One frame of the scene (vertex pass and face pass), standing still and
 // turning, and the triangle fill, each against the plain loops they replace:
 // the bubble sort of the draw order and edge walks over every row, one column

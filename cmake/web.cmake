@@ -14,6 +14,10 @@ endfunction()
 zebranium_web_library(ZLIB "${ZEBRANIUM_WEB_DEPS}/lib/libz.a")
 zebranium_web_library(PNG "${ZEBRANIUM_WEB_DEPS}/lib/libpng16.a;${ZEBRANIUM_WEB_DEPS}/lib/libz.a")
 zebranium_web_library(OPENMPT "${ZEBRANIUM_WEB_DEPS}/lib/libopenmpt.a")
+# Version zips are read where libzip has been built for it too.
+if(EXISTS "${ZEBRANIUM_WEB_DEPS}/lib/libzip.a")
+  zebranium_web_library(LIBZIP "${ZEBRANIUM_WEB_DEPS}/lib/libzip.a;${ZEBRANIUM_WEB_DEPS}/lib/libz.a")
+endif()
 # One flow of control in the browser: no threads, std::mutex does nothing.
 add_library(Threads::Threads INTERFACE IMPORTED GLOBAL)
 

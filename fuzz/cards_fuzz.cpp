@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Environment strings (one a line) through the card probing: what BLASTER,
 // ULTRASND and INTERWAVE say, the device the dialog's highlight starts on,
 // and the settings and output every device starts with.

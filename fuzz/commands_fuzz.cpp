@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A command stream played over a small scene: a room around the viewer whose
 // walls cross the near plane as it moves and turns. Every byte goes through
 // applyCommand, and a frame is drawn whenever it asks for one, as the scene

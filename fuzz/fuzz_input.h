@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the fuzz targets share: the input as a file the readers open by name,
 // and the input cut into strings.
 #pragma once

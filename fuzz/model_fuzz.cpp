@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// An OBJ model through the scene tool, then the scene checks: each face
-// number mod 6 on its facing, no face without area, every coordinate one
-// the show can load; and the file it writes loaded by the show's own loader
-// with the counts the tool reported.
+// An OBJ model through the scene tool, then the scene checks: within its
+// face limit, each face number mod 6 on its facing, no face without area,
+// every coordinate one the show can load; and the file it writes loaded by
+// the show's own loader with the counts the tool reported.
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -16,18 +16,25 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SceneOptions options;
-  // The last byte picks the up axis and the winding; it is part of the model too.
+  // The last byte picks the up axis, the winding, a small face limit that
+  // makes most models simplified and a turned start; it is part of the model
+  // too.
   if (size > 0) {
-    options.up = (data[size - 1] & 1) ? UpAxis::Z : UpAxis::Y;
-    options.flipWinding = (data[size - 1] & 2) != 0;
+    const uint8_t pick = data[size - 1];
+    options.up = (pick & 1) ? UpAxis::Z : UpAxis::Y;
+    options.flipWinding = (pick & 2) != 0;
+    if (pick & 4)
+      options.maxFaces = 1 + (pick >> 4);
+    if (pick & 8)
+      options.start.heading = 37;
   }
   SceneMesh mesh;
   SceneReport report;
   std::string error;
   if (!sceneFromObj(inputAsFile(data, size), options, mesh, report, error))
     return 0;
-  if (mesh.vertices.size() > 32767 || mesh.faces.size() > 32767 || mesh.faces.empty() ||
-      report.vertices != static_cast<int>(mesh.vertices.size()) ||
+  if (mesh.vertices.size() > 32767 || mesh.faces.size() > static_cast<size_t>(options.maxFaces) ||
+      mesh.faces.empty() || report.vertices != static_cast<int>(mesh.vertices.size()) ||
       report.faces != static_cast<int>(mesh.faces.size()))
     __builtin_trap();
   for (const MeshVertex& v : mesh.vertices)

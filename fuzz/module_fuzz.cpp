@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A module file through musicLoad, then played: musicPlay and a pull of the
 // card output as the host's audio would pull it, musicStop and musicFree.
 // The card follows the file's length, so that the 16-bit stereo, the 8-bit

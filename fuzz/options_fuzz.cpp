@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The runner's command line (arguments separated by NUL bytes) through its
 // option parser. Options that write (--frames, --trace, --wav, --video, and
 // any other but the few below that only store a value) get a path inside a
@@ -22,7 +23,7 @@ std::string sandbox;
 
 bool storesOnly(const std::string& option) {
   return option == "--keys" || option == "--until" || option == "--pace" || option == "--data" ||
-         option == "--video-size";
+         option == "--video-size" || option == "--from" || option == "--to" || option == "--hold";
 }
 
 // The fuzzed path's extension when it is a short one of letters and digits

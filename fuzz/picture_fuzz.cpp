@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// A PNG through the picture tool (its reader, framing and quantiser), then
+// A PNG or a JPEG through the picture tool (its readers, framing and quantiser), then
 // the title file it makes through the show's own decoder: what the show
 // reads must be the picture the tool made, its pixels in the entries asked
 // for. The last byte picks the options (a PNG's own last byte, which libpng
-// never reads past its end, or one more after it). Sides are
+// never reads past its end, a JPEG's after its end marker, or one more after
+// it). Sides are
 // bounded to 1024 so that each run stays fast; larger pictures only repeat
 // the same rows more often.
 #include <cstdint>
@@ -19,7 +20,7 @@
 #include "pcx_file.h"
 #include "picture_convert.h"
 #include "picture_framing.h"
-#include "png_input.h"
+#include "picture_input.h"
 
 namespace {
 
@@ -63,13 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1)
     return 0;
   const Choice choice = choose(data[size - 1]);
-  PngLimits limits;
+  PictureLimits limits;
   limits.maxSide = 1024;
   limits.maxPixels = uint64_t{1024} * 1024;
   PictureFramer framer(choice.framing);
-  PngPicture png;
+  SourcePicture png;
   std::string error;
-  if (!readPng(inputAsFile(data, size), limits, framer, png, error))
+  if (!readPicture(inputAsFile(data, size), limits, framer, png, error))
     return 0;
   if (png.width < 1 || png.height < 1 || png.width > 1024 || png.height > 1024)
     __builtin_trap(); // past the limits, yet read

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // A command stream as zebranium-fly replays it: read as the tool reads its
-// --replay file, then flown tick by tick over a small room on the headless
-// machine, Escape pressed the moment the stream ends. The flight must keep
-// the stream as it was, count its ticks and marks, and end at the third
-// mark as the show's scene does.
+// --replay file, then played over a small room on the headless machine,
+// Escape pressed after the replay. The replay must take no tick's wait,
+// stop before the third mark, count its ticks and marks, and leave the
+// stream as it was when nothing was recorded after it; its map must frame
+// the room and the path.
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,8 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "flight_map.h"
+#include "flight_path.h"
 #include "flight_session.h"
 #include "fuzz_input.h"
+#include "geometry/scene_loader.h"
 #include "platform/headless/headless.h"
 #include "platform/pc/pc.h"
 #include "scene_file.h"
@@ -24,6 +28,7 @@ namespace {
 
 std::string roomPath;
 Palette greyShades{};
+std::vector<SceneTriangle> roomPlan;
 
 // A box around the viewer with a pillar ahead, in file units.
 std::vector<uint8_t> roomFile() {
@@ -48,6 +53,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   roomPath = name;
   std::atexit([] { unlink(roomPath.c_str()); });
   greyShades = scenePalette(""); // no title file: the grey ramp on the shades
+  SceneModel model{};
+  if (loadScene(model, roomPath.c_str(), -20) != 0)
+    std::abort();
+  roomPlan = sceneTriangles(model);
+  freeScene(model);
   return 0;
 }
 
@@ -66,30 +76,52 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScriptedKey escape;
   escape.scanCode = SCAN_ESCAPE;
   escape.ascii = 0x1B;
-  escape.atUs = static_cast<uint64_t>(size) * 60000; // read at the tick after the stream
+  escape.atUs = 1000; // the replay takes no virtual time: read at the second tick after it
   machine.keys.push_back(escape);
   startHeadlessHost(machine);
 
   setup.scenePath = roomPath;
   setup.palette = greyShades;
-  int ticksSeen = 0;
-  setup.onTick = [&](const FlightStatus& status) {
-    if (status.ticks != ++ticksSeen)
-      __builtin_trap();
+  std::vector<FlightStatus> told;
+  uint64_t replayEndUs = UINT64_MAX;
+  setup.onStatus = [&](const FlightStatus& status) {
+    told.push_back(status);
+    if (status.waiting)
+      replayEndUs = clockNowUs();
   };
   FlightResult result;
   if (!flyScene(setup, result, error))
     __builtin_trap(); // the room itself must load
 
-  // Where the third mark is, if the stream holds one; the flight ends there.
-  size_t end = size;
+  // Where the third mark is, if the stream holds one; the replay stops there.
+  size_t played = size;
   int marks = 0;
-  for (size_t i = 0; i < size && marks < 3; ++i)
-    if (data[i] == 'q' && ++marks == 3)
-      end = i + 1;
-  if (result.bytes != setup.replay || result.thirdMark != (marks == 3) ||
-      result.status.marks != marks || result.status.ticks != static_cast<int>(end) ||
-      result.status.replaying != (end < size) || ticksSeen != static_cast<int>(end))
+  for (size_t i = 0; i < size; ++i)
+    if (data[i] == 'q' && ++marks == 3) {
+      played = i;
+      marks = 2;
+      break;
+    }
+  if (result.bytes != setup.replay || result.thirdMark || result.replayCutShort ||
+      result.recorded != 0 || result.replayed != played || result.status.marks != marks ||
+      result.status.ticks != static_cast<int>(played) || replayEndUs != 0)
+    __builtin_trap();
+  if (told.size() != 2 || told[0].replaying != (played > 0) || !told[1].waiting ||
+      told[1].ticks != static_cast<int>(played))
+    __builtin_trap();
+
+  const FlightPath path = pathOfFlight(setup.replay);
+  if (path.marks.size() != static_cast<size_t>(std::min(3, marks + (played < size ? 1 : 0))))
+    __builtin_trap();
+  constexpr int SIDE = 160; // small: the drawing is the same at any size
+  const FlightMap map = drawFlightMap(roomPlan, path, SIDE);
+  if (std::max(map.width, map.height) != SIDE ||
+      map.rgb.size() != static_cast<size_t>(map.width) * static_cast<size_t>(map.height) * 3)
+    __builtin_trap();
+  const MapPixel start = mapPixelOf(map, 0, 0);
+  if (!(mapColourAt(map, start.x, start.y) == MAP_START) &&
+      !(mapColourAt(map, start.x, start.y) == MAP_END) &&
+      !(mapColourAt(map, start.x, start.y) == MAP_MARK))
     __builtin_trap();
   return 0;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A scene file through the loader (scale -20, as the stage loads it), then a
 // few frames of the vertex pass and the face pass with its near clip and
 // fills: standing, after a step forward, a turn and a step aside.

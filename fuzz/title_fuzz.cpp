@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A title picture file through the decoder. The width (Xmax + 1) is bounded
 // to 336 so that each run stays fast (decoding stops after row 199, but a
 // row can be 65536 pixels wide); 336 still leaves columns to drop past 320.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Every line of docs/FAITHFULNESS.md carries a tag and names tests that the
 # built test programs hold: "— test: `Suite.Name`", several comma-separated;
 # the web build's node tests are named "`tests/web/FILE.test.js: title`".

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Source coverage of what the fuzz corpora reach: builds the targets with
 # clang's source-based coverage into build-fuzz-coverage/, replays each
 # target's corpus once (build-fuzz/corpus/<target> from scripts/fuzz.sh, and
@@ -8,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
 out="$root/build-fuzz-coverage"
-targets=(${FUZZ_TARGETS:-title title_uncapped scene commands module cards options picture model replay})
+targets=(${FUZZ_TARGETS:-title title_uncapped scene commands module cards options picture model replay version})
 
 if [ ! -f "$out/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S fuzz -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -32,6 +33,7 @@ files_of() {
     tools/picture/picture_convert.cpp tools/common/pcx_file.cpp ;;
   model) echo tools/scene/obj_scene.cpp tools/common/scene_file.cpp tools/common/whole_file.cpp ;;
   replay) echo tools/fly/flight_session.cpp tools/fly/flight_keys.cpp tools/common/whole_file.cpp ;;
+  version) echo src/platform/viewer/version_archive.cpp ;;
   esac
 }
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the libFuzzer targets (fuzz/, clang only) into build-fuzz/ and runs
 # them all at once for SECONDS (default 1200), one process per target, each
 # over its own growing corpus (build-fuzz/corpus/<target>) seeded from
@@ -13,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
 seconds="${1:-1200}"
-targets=(${FUZZ_TARGETS:-title title_uncapped scene commands module cards options picture model replay})
+targets=(${FUZZ_TARGETS:-title title_uncapped scene commands module cards options picture model replay version})
 out="$root/build-fuzz"
 
 if ! command -v clang++ > /dev/null; then
@@ -37,6 +38,7 @@ max_len() {
   commands | replay) echo 512 ;;
   module | model) echo 16384 ;;
   picture) echo 65536 ;;
+  version) echo 16384 ;;
   *) echo 1024 ;;
   esac
 }

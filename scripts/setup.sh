@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the Debian packages the build and the tests use (when any is
 # missing), then configures and builds into build/ (or the folder given).
 # With --quiet first, it says in one line what it does and shows only errors;
@@ -14,10 +15,10 @@ fi
 
 PACKAGES=(
   build-essential cmake pkg-config
-  libsdl2-dev libx11-dev libopenmpt-dev libpng-dev zlib1g-dev
+  libsdl2-dev libx11-dev libopenmpt-dev libpng-dev zlib1g-dev libzip-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
-  libimagequant-dev
+  libimagequant-dev libjpeg62-turbo-dev libmeshoptimizer-dev
   console-data console-setup-linux
   xmp imagemagick sox xvfb xauth x11-apps xdotool
   pachi-data

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The web build's tests: the WebAssembly runner against the native one and
-# the kept trace, then the page in headless Chromium, then the site as web
-# servers send it (the local one and Debian's nginx, started as an ordinary
-# process on a free port). Needs the native build in build/ (scripts/test.sh
-# makes it first); builds build-web/ itself.
+# the kept trace, then the page in headless Chromium, the native runner's
+# shareable videos played there, then the site as web servers send it (the
+# local one and Debian's nginx, started as an ordinary process on a free
+# port). Needs the native build in build/ (scripts/test.sh makes it first);
+# builds build-web/ itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -36,4 +37,5 @@ fi
 export NODE_OPTIONS="${NODE_OPTIONS:+$NODE_OPTIONS }--no-experimental-fetch"
 node --test tests/web/runner.test.js
 node --test tests/web/page.test.js
+node --test tests/web/capture.test.js
 node --test tests/web/site.test.js

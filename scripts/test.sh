@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Sets up, builds and runs every test: once as built, once more under
 # AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer (leaks inside
 # the system's libraries suppressed by tests/lsan.supp); then every fuzz

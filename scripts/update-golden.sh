@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Writes the kept whole-run trace anew from the current build, after a change
 # to the show or its content that is meant to change what it shows.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # What the window costs over the whole show: runs build/bin/zebranium on the
 # X display in DISPLAY (a virtual one such as Xvfb is fine) under
 # `perf stat -e task-clock` (all threads), answers the sound setup with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The one way out of a stage that cannot go on (a sprite without memory, a
 // scene it cannot start): the music stopped and freed, the reason on
 // standard error, exit status 255.

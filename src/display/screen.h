@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Screen, palette and timing services: how the stages switch modes, set
 // colours, draw, poll Escape and wait. Two go to the PC (pc.h) beside them:
 // fadeOut streams the DAC ports itself, one component between two Escape

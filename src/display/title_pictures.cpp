@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The seven title pictures: 256-colour PCX files decoded at start-up into
 // 320x200 pictures and their palettes.
 #include "display/title_pictures.h"

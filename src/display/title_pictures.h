@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The seven title pictures and their palettes, read at start-up.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The near-plane crossing of an edge, interpolated on the screen.
 #include "geometry/near_clip.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where a face's edge crosses the near plane, on the screen.
 #pragma once
 

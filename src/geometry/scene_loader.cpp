@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reads "level01.bi2"-style scene files: a vertex count, vertex records, a face
 // count and face records, little-endian, with nothing in between.
 #include "geometry/scene_loader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading the scene file into a SceneModel.
 #pragma once
 

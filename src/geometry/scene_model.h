@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The scene as loaded and then moved in place: vertices, faces and the two
 // per-face arrays of the face pass.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Conversion of screen positions, depths and products to int32.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Flat triangles into the BackBuffer: edges walked row by row with an error
 // term, each row written with one memory fill.
 #include "geometry/triangle_fill.h"

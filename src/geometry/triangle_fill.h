@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The flat triangle fill into the BackBuffer, the scene's one drawing primitive.
 #pragma once
 

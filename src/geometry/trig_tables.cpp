@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The cosine table of 8-bit angles, and the two lookups that read it.
 #include "geometry/trig_tables.h"
 

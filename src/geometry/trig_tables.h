@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The shared table of cosines of 8-bit angles (256 steps a turn).
 #pragma once
 

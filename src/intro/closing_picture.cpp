@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Stage 4: title picture 7 faded in and held.
 #include "display/screen.h"
 #include "display/title_pictures.h"

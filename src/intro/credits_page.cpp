@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Stage 5: the credits in text mode, leaving the cursor where the farewell
 // is to begin.
 #include "display/screen.h"

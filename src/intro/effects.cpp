@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The ripple and the explosion. Both draw over what the screen already shows
 // without clearing it, pixel by pixel through the display services.
 #include "intro/effects.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The two screen effects of the sprite sequence: the ripple of title picture 5
 // and the explosion of whatever the screen shows.
 #pragma once

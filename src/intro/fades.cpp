@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fades between black and a palette. Both work on a private copy, so the
 // caller's palette is never changed, and both stop at once on Escape, leaving
 // the DAC as far as it got.

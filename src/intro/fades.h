@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Palette fades between black and a palette, with the Escape poll inside.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The green tint of the sprite sequence, applied to a palette in place.
 #pragma once
 

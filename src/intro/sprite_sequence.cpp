@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Stage 2 over title picture 5: the scrolling sprite, the green tint, the
 // ripple with the music, the explosion and the big sprite.
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include "intro/effects.h"
 #include "intro/intro_stages.h"
 #include "intro/palette_tint.h"
+#include "intro/sprite_cells.h"
 #include "intro/sprites.h"
 #include "music/loaded_music.h"
 #include "music/music.h"
@@ -16,16 +18,11 @@ namespace {
 constexpr int BACKGROUND = 5;
 constexpr int SPRITE_SHEET = 6;
 
-constexpr int32_t BIG_SPRITE_SIDE = 20;
-constexpr int32_t BIG_SPRITE_SCALE = 9;
-constexpr int32_t BIG_SPRITE_SIZE = BIG_SPRITE_SIDE * BIG_SPRITE_SCALE;
+constexpr int32_t BIG_SPRITE_SIZE = BIG_SPRITE_CUT.side * BIG_SPRITE_CUT.scale;
 constexpr int32_t BIG_SPRITE_X = 30;
 constexpr int32_t BIG_SPRITE_Y = 10;
 
-constexpr int32_t SCROLL_SPRITE_SIDE = 22;
-constexpr int32_t SCROLL_SPRITE_COLUMN = 43;
-constexpr int32_t SCROLL_SPRITE_SCALE = 5;
-constexpr int32_t SCROLL_SPRITE_SIZE = SCROLL_SPRITE_SIDE * SCROLL_SPRITE_SCALE;
+constexpr int32_t SCROLL_SPRITE_SIZE = SCROLL_SPRITE_CUT.side * SCROLL_SPRITE_CUT.scale;
 constexpr int32_t SCROLL_Y = 50;
 constexpr int32_t SCROLL_STEP = 4;
 constexpr int32_t SCROLL_LAST_X = 296;
@@ -50,10 +47,10 @@ uint8_t runSpriteSequence() {
   const uint8_t* sheet = titlePictures[SPRITE_SHEET]->pixels;
   std::free(bigSprite);
   std::free(scrollSprite);
-  bigSprite =
-      makeScaledSprite(BIG_SPRITE_SIDE, BIG_SPRITE_SIDE, SCREEN_WIDTH, BIG_SPRITE_SCALE, sheet);
-  scrollSprite = makeScaledSprite(SCROLL_SPRITE_SIDE, SCROLL_SPRITE_SIDE, SCREEN_WIDTH,
-                                  SCROLL_SPRITE_SCALE, sheet + SCROLL_SPRITE_COLUMN);
+  bigSprite = makeScaledSprite(BIG_SPRITE_CUT.side, BIG_SPRITE_CUT.side, SCREEN_WIDTH,
+                               BIG_SPRITE_CUT.scale, sheet + BIG_SPRITE_CUT.column);
+  scrollSprite = makeScaledSprite(SCROLL_SPRITE_CUT.side, SCROLL_SPRITE_CUT.side, SCREEN_WIDTH,
+                                  SCROLL_SPRITE_CUT.scale, sheet + SCROLL_SPRITE_CUT.column);
 
   const uint8_t* background = titlePictures[BACKGROUND]->pixels;
   for (int32_t x = 0; x <= SCROLL_LAST_X; x += SCROLL_STEP) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Sprites enlarged from a sheet, and the square blit that draws them.
 #include "intro/sprites.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Enlarged sprites cut from a sheet, and the clipped square blit.
 #pragma once
 

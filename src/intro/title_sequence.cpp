@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Stage 1: title pictures 1 to 5, each faded in from black, the first four
 // faded out again and released.
 #include "display/screen.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Finding the sound cards from the variables DOS sets for them: BLASTER,
 // ULTRASND and INTERWAVE.
 #pragma once

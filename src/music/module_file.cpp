@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The module side of the music service: a module file read into a player,
 // and released again. It knows nothing of the output: it calls only the
 // shared state and the platform. The output side (music_output.cpp) calls

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The music service: plays one Scream Tracker 3 module through the sound
 // device the user chose in the setup dialog.
 #pragma once

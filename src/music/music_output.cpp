@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The output side of the music service: the card's stream, play and stop,
 // and the free that stops the output before it lets go of the module it plays.
 // It calls down into the loader and the shared state, never the other way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The service's start: musicInit reserves the DMA buffer and probes the
 // cards, musicSetupDialog lets the user choose the device and opens it. It
 // calls down into the output and the shared state, never the other way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the parts of the music service share: the chosen device, the mix
 // buffer, the modules loaded and the one the output plays; music_state.cpp
 // also holds the error word and its message (declared in music.h). The

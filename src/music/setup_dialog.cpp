@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "music/setup_dialog.h"
 
 #include "platform/pc/pc.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The setup dialog as a state machine over key presses: the device list,
 // then the settings lists the chosen device uses.
 #pragma once

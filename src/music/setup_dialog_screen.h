@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Drawing the setup dialog on the 80x25 text screen.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The devices of the setup dialog, the settings each one uses, and the sound
 // each one makes through the host's output.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Moves, turns, the mark and idle bytes of the command stream.
 #include "player/command_stream.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What each byte of the recorded command stream does to the viewer.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The painter's pass: depth keys, far-to-near order, back-face cull, trivial
 // rejection, near-plane clip and fill.
 #include "player/face_pass.h"

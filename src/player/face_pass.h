@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Depth order, culling, trivial rejection and near-plane dispatch of the faces.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The vertex pass: pending translation, projection and centring, once a frame.
 #include "player/scene_motion.h"
 

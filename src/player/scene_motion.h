@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The viewer's pending motion and the per-frame vertex pass.
 #pragma once
 

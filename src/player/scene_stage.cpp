@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Stage 3: loads the scene, then plays the recorded command stream one byte per
 // tick, drawing a frame after every move or turn.
 #include "player/scene_stage.h"
@@ -11,6 +12,7 @@
 #include "geometry/scene_loader.h"
 #include "geometry/triangle_fill.h"
 #include "intro/fades.h"
+#include "intro/sprite_cells.h"
 #include "intro/sprites.h"
 #include "platform/pc/pc.h"
 #include "player/command_stream.h"
@@ -21,7 +23,7 @@ namespace {
 
 constexpr const char* SCENE_FILE = "level01.bi2";
 constexpr const char* COMMAND_FILE = "keys.dat";
-constexpr int32_t SPRITE_SIZE = 110;
+constexpr int32_t SPRITE_SIZE = SCENE_SPRITE_CUT.side * SCENE_SPRITE_CUT.scale;
 constexpr int32_t SPRITE_Y = 50;
 constexpr int32_t FIRST_MARK_X = 70;
 constexpr int32_t SECOND_MARK_X = 100;
@@ -59,7 +61,9 @@ uint8_t runScene() {
   if (titlePictures[SHEET_PICTURE] == nullptr || titlePalettes[SHEET_PICTURE] == nullptr) {
     abandonScene("title6.dat: not loaded");
   }
-  uint8_t* sprite = makeScaledSprite(22, 22, 320, 5, titlePictures[SHEET_PICTURE]->pixels + 105);
+  uint8_t* sprite = makeScaledSprite(
+      SCENE_SPRITE_CUT.side, SCENE_SPRITE_CUT.side, SCREEN_WIDTH, SCENE_SPRITE_CUT.scale,
+      titlePictures[SHEET_PICTURE]->pixels + SCENE_SPRITE_CUT.column);
   SceneMotion motion{0.0f, 0.0f, 0.0f, 0, 0, 0};
   SceneModel model;
   if (loadScene(model, SCENE_FILE, -20) != 0) {
@@ -80,12 +84,19 @@ uint8_t runScene() {
     abandonScene("Not enough memory for the scene's back buffer");
   }
   int32_t marks = 0;
+  bool idleNoted = false;
 
   for (;;) {
     drawFrame(model, motion);
     bool draw = false;
     while (!draw) {
       const int32_t command = std::fgetc(commands); // EOF is -1, as is a read error
+      if (command == EOF && !idleNoted) {
+        // Only Escape ends the stage now; a host without a user says so.
+        hostAwaitsKey(SCAN_ESCAPE, "keys.dat ended before its third mark: the scene now waits "
+                                   "for Escape");
+        idleNoted = true;
+      }
       if (escapePressed()) {
         releaseScene(model, sprite, commands);
         return 1;

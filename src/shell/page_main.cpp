@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The demo in a web page. ZEBRANIUM_PACE as for the window; the page sets
 // ZEBRANIUM_WEB_TEST for its tests.
 #include <cstdlib>

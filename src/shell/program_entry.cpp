@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "shell/program_entry.h"
 
 #include <cerrno>
@@ -42,6 +43,7 @@ void printSoundFailure() {
 } // namespace
 
 int runProgram() {
+  hostPartBegins("Start-up");
   consoleWrite(BANNER);
 
   printLabel(LABEL_SOUND);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program: banner, start-up steps, the stages, shutdown.
 #pragma once
 

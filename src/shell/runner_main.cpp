@@ -1,5 +1,6 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The demo on the headless host: virtual time, scripted keys, captured
-// frames, trace and sound.
+// frames, trace, sound and video.
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,8 +14,20 @@
 #include "platform/headless/video_file.h"
 #include "platform/pc/pc.h"
 #include "platform/viewer/show_folder.h"
+#include "platform/viewer/version_folder.h"
 #include "shell/program_entry.h"
 #include "shell/show_files.h"
+
+namespace {
+
+std::vector<std::string> showNames() {
+  return std::vector<std::string>(std::begin(SHOW_FILES), std::end(SHOW_FILES));
+}
+
+// The show's name, the title in a video's metadata.
+constexpr const char* SHOW_TITLE = "ZeBRaNiUM";
+
+} // namespace
 
 int main(int argc, char** argv) {
   RunnerOptions options;
@@ -27,15 +40,22 @@ int main(int argc, char** argv) {
     return answerProgramAsk(options.ask, "zebranium-render", RUNNER_USAGE);
   if (options.dataDir.empty()) {
     // Found as the window finds them; when that fails the show says what it lacks.
-    if (!enterShowFolder(std::vector<std::string>(std::begin(SHOW_FILES), std::end(SHOW_FILES)),
-                         error))
+    if (!enterShowFolder(showNames(), error))
       std::fprintf(stderr, "zebranium-render: %s\n", error.c_str());
-  } else if (chdir(options.dataDir.c_str()) != 0) {
-    std::fprintf(stderr, "zebranium-render: --data %s: %s\n", options.dataDir.c_str(),
-                 std::strerror(errno));
-    return 2;
+  } else {
+    // A zip is laid out in a folder of its own, which goes when the run ends.
+    std::string folder;
+    if (!playFolderOf(options.dataDir, showNames(), folder, error)) {
+      std::fprintf(stderr, "zebranium-render: --data %s\n", error.c_str());
+      return 2;
+    }
+    if (chdir(folder.c_str()) != 0) {
+      std::fprintf(stderr, "zebranium-render: --data %s: %s\n", options.dataDir.c_str(),
+                   std::strerror(errno));
+      return 2;
+    }
   }
-  // The encoders and the file are had before the run starts, or not at all.
+  // The encoders and the file are had as the run starts, or not at all.
   std::unique_ptr<VideoSink> video;
   if (!options.videoPath.empty()) {
     VideoFileSettings settings;
@@ -43,7 +63,9 @@ int main(int argc, char** argv) {
     settings.native = options.videoNative;
     settings.width = options.videoWidth;
     settings.height = options.videoHeight;
-    settings.runSeconds = options.host.untilSeconds;
+    settings.title = SHOW_TITLE;
+    if (options.host.untilSeconds > 0)
+      settings.runSeconds = options.host.untilSeconds - options.fromSeconds;
     settings.progress = isatty(STDERR_FILENO) == 1;
     video = openVideoFile(settings, error);
     if (!video) {

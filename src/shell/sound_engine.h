@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sound engine step of start-up and its shutdown: they load and free
 // loadedMusic (music/loaded_music.h).
 #pragma once

@@ -1,23 +1,32 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The demo in a window.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/live/window_host.h"
 #include "platform/pc/pc.h"
+#include "platform/viewer/data_option.h"
 #include "platform/viewer/program_info.h"
 #include "platform/viewer/show_folder.h"
+#include "platform/viewer/version_folder.h"
 #include "shell/program_entry.h"
 #include "shell/show_files.h"
 
 namespace {
 
 constexpr const char* USAGE =
-    "usage: zebranium [--help | --version]\n"
+    "usage: zebranium [--data DIR|ZIP] [--help | --version]\n"
     "The show in a window; any other argument is ignored, as it always was.\n"
     "Its files are read from the current folder when it holds them, else from\n"
     "ZEBRANIUM_DATA, else from the folder the show is installed with.\n"
+    "  --data DIR|ZIP  a version of the show: a folder of its files, or a zip of\n"
+    "                  them (zebranium-pack) laid over the show's own\n"
     "Keys: Escape ends the show; F7/F8 volume, F9 pause, F10 hold fast,\n"
     "F12 screenshot, Alt+Enter fullscreen.\n"
     "Environment: ZEBRANIUM_DATA, ZEBRANIUM_PACE=native|period, ZEBRANIUM_SCREENSHOTS.\n";
@@ -28,14 +37,30 @@ int main(int argc, char** argv) {
   const ProgramAsk ask = programAskIn(argc, argv);
   if (ask != ProgramAsk::Run)
     return answerProgramAsk(ask, "zebranium", USAGE);
+  const std::vector<std::string> names(std::begin(SHOW_FILES), std::end(SHOW_FILES));
+  std::string data;
+  std::string error;
+  if (!dataOptionIn(argc, argv, data, error)) {
+    std::fprintf(stderr, "zebranium: %s\n%s", error.c_str(), USAGE);
+    return 2;
+  }
+  // A version is refused, or laid out, before any window opens.
+  std::string folder;
+  if (!data.empty() && !playFolderOf(data, names, folder, error)) {
+    std::fprintf(stderr, "zebranium: --data %s\n", error.c_str());
+    return 2;
+  }
   if (!startWindowHost(argc, argv))
     return 1;
   // Only now: the window's screenshots and trace stay in the folder it was
   // started in.
-  std::string error;
-  if (!enterShowFolder(std::vector<std::string>(std::begin(SHOW_FILES), std::end(SHOW_FILES)),
-                       error))
-    std::fprintf(stderr, "zebranium: %s\n", error.c_str());
+  if (folder.empty()) {
+    if (!enterShowFolder(names, error))
+      std::fprintf(stderr, "zebranium: %s\n", error.c_str());
+  } else if (chdir(folder.c_str()) != 0) {
+    std::fprintf(stderr, "zebranium: --data %s: %s\n", data.c_str(), std::strerror(errno));
+    processExit(2);
+  }
   const int status = runProgram() & 0xFF;
   processExit(status);
 }

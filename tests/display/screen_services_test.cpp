@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The display services seen through the machine's ports and memory.
 #include <gtest/gtest.h>
 

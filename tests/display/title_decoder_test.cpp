@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The title picture decoder on hand-made files: run codes, short files,
 // narrow and oversized pictures, the palette at the end.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Builds title files byte by byte: a 128-byte PCX header with Xmax and Ymax,
 // the encoded pixels, and the 768-byte palette at the end.
 #pragma once

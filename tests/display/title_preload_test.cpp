@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Preloading the seven title files, and the decoder on a PCX file written by
 // ImageMagick from a PNG.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Builds scene files byte by byte for the loader and stage tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Stage 4, the closing picture, and stage 5, the credits page.
 #include <gtest/gtest.h>
 

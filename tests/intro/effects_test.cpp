@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The block copy's margin, single ripple frames on hand-checked blocks, and
 // explosion passes on single pixels.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Both fades seen through the port trace: every DAC write and Escape poll in
 // order, the waits between steps, and where Escape stops them.
 #include <gtest/gtest.h>

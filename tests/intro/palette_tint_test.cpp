@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The green tint: three rules on entries 100 to 255, nothing below.
 #include <gtest/gtest.h>
 

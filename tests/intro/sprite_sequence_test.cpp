@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Stage 2: the scroll and its background repair, the tint, the ripple with
 // the music, the explosion and the big sprite; and the stop rule at its
 // Escape points.

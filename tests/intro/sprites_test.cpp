@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Scaled sprites and the square blit: enlargement, clipping at the screen's
 // edges, transparency and windows into a wider image.
 #include <gtest/gtest.h>

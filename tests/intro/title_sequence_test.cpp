@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Stage 1: the five title pictures, their fades and where Escape stops them.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Seven small title pictures and palettes put straight into the slots, for
 // the stages to show; released again at the end of each test.
 #pragma once

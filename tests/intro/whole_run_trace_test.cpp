@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole show on the headless runner with the built data: the waits of
 // stages 1, 2 and 4 in the trace, in order, with as many fade steps as each
 // title palette's largest component asks for.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Finding the cards from the environment strings DOS hands the program.
 #include <gtest/gtest.h>
 

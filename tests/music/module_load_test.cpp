@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Loading modules: what is refused, what is kept, and that nothing a file
 // holds can crash the loader.
 #include <gtest/gtest.h>

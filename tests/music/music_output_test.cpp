@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the chosen card plays: silent before musicPlay and after musicStop,
 // audible between, at the card's rate, channels and resolution.
 #include <gtest/gtest.h>

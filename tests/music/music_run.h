@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Running the music service on a fresh headless machine: a device chosen
 // with keys, a module played between two stretches of silence.
 #pragma once

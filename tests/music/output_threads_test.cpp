@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The live host pulls from its own audio thread: play, stop, amplification
 // and free on the main flow must never hand that thread a freed module.
 #include <gtest/gtest.h>

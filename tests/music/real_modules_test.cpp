@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Modules made in Scream Tracker by people: the show's own and one that a
 // Debian game ships, played through the default card.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sound engine step as the headless runner shows it: the dialog
 // cancelled, the DMA buffer that cannot be reserved.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole show on the headless runner with --wav: the module is heard
 // only while stage 2 plays it, at the rate and channels of the chosen card.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "music/s3m_fixture.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Small Scream Tracker 3 modules built in memory for the music tests.
 #pragma once
 

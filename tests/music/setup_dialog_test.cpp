@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The setup dialog: key sequences in, chosen device and settings out; what
 // it draws; how it leaves the screen.
 #include <gtest/gtest.h>

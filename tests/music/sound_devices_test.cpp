@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The device table: which lists each device shows, what they offer, and how
 // a chosen setup sounds.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Scene files that once broke the scene's frames, each run through the load,
 // the vertex pass and the face pass as the scene stage runs them.
 #include <gtest/gtest.h>

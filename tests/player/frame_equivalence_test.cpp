@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whole frames of the face pass against the plain loops it stands for: the
 // two must leave the same images along a flight through a scene.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The face pass and the triangle fill as their loops read plainly: a bubble
 // sort of the draw order, and edge walks over every row, one column at a time.
 // The tests and the benchmarks hold the fast code to these. They share no code

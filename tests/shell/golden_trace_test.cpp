@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole show of the project's own content, wait by wait, with the hash of
 // the screen and the DAC at each: any change to a pixel, a palette entry or
 // the pacing shows here. After a deliberate change, scripts/update-golden.sh

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Title pictures, the scene, the command stream and the module that are a
 // FIFO, a device or a folder: each reader refuses them at once with the file's
 // name and "not a regular file", and the program stops with that line.

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // --version and --help, answered by every program before it does anything
-// else: the window opens no window for them.
+// else: the window opens no window for them, a tool reads and writes nothing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,8 +13,14 @@ namespace {
 // No display of any kind: the window cannot open.
 const std::vector<std::string> NO_DISPLAY = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
 
+// Every program the build installs, and the window's own check.
+const char* const PROGRAMS[] = {
+    "zebranium",          "zebranium-render", "zebranium-picture",      "zebranium-sprites",
+    "zebranium-scene",    "zebranium-fly",    "zebranium-contactsheet", "zebranium-depthcheck",
+    "zebranium-assetgen", "zebranium-pack",   "zebranium-livecheck"};
+
 TEST(ProgramAnswers, VersionIsTheProgramsNameAndTheBuildsVersion) {
-  for (const char* program : {"zebranium", "zebranium-render"}) {
+  for (const char* program : PROGRAMS) {
     SCOPED_TRACE(program);
     const ProgramRun run = runProgramOfBuild(program, {"--version"}, ".", NO_DISPLAY);
     EXPECT_EQ(run.status, 0);
@@ -34,6 +40,16 @@ TEST(ProgramAnswers, HelpIsTheUsageOnStandardOutput) {
       {"zebranium", {"--fullscreen", "--help", "--version"}, "ZEBRANIUM_DATA"},
       {"zebranium-render", {"--help"}, "--video-size"},
       {"zebranium-render", {"--keys", "esc@1", "--help"}, "--video-size"},
+      {"zebranium-picture", {"--help"}, "--keep-palette"},
+      {"zebranium-picture", {"in.png", "out.dat", "-h"}, "--keep-palette"},
+      {"zebranium-sprites", {"--help"}, "--cells B,S,T"},
+      {"zebranium-scene", {"--help"}, "--flip-winding"},
+      {"zebranium-fly", {"--help"}, "Space marks"},
+      {"zebranium-contactsheet", {"--help"}, "--as-shown"},
+      {"zebranium-depthcheck", {"--help"}, "PICTURE_FOLDER"},
+      {"zebranium-depthcheck", {"/nonexistent", "--help"}, "PICTURE_FOLDER"},
+      {"zebranium-assetgen", {"--help"}, "--icons"},
+      {"zebranium-pack", {"--help"}, "OUT.zip"},
   };
   for (const auto& c : table) {
     SCOPED_TRACE(std::string(c.program) + " " + c.args.back());

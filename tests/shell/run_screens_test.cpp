@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the screen shows when the program ends, by path.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The console output and exit status of every path through start-up and
 // shutdown, byte for byte, with standard output redirected to a file.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "support/test_machine.h"
 
 #include <sys/wait.h>
@@ -19,11 +20,15 @@ void startTestMachine(Pace pace, bool recordPorts) {
   options.pace = pace;
   options.recordPorts = recordPorts;
   options.inheritEnvironment = false;
-  startHeadlessHost(options);
+  startTestMachine(options);
 }
 
 void startTestMachine(const HeadlessOptions& options) {
-  startHeadlessHost(options);
+  // Tests read every wait and every sound sample in-process.
+  HeadlessOptions kept = options;
+  kept.recordWaits = true;
+  kept.keepSound = true;
+  startHeadlessHost(kept);
 }
 
 ScriptedKey keyAt(uint8_t scanCode, double seconds, double holdSeconds) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Shared test helpers: a fresh headless machine, temporary folders, running
 // the programs of the build.
 #pragma once
@@ -9,7 +10,8 @@
 #include "platform/headless/headless.h"
 #include "platform/pc/machine.h"
 
-// A fresh headless machine with native pacing unless asked otherwise.
+// A fresh headless machine with native pacing unless asked otherwise; it
+// keeps every wait and sound sample for the test to read.
 void startTestMachine(Pace pace = Pace::Native, bool recordPorts = false);
 void startTestMachine(const HeadlessOptions& options);
 

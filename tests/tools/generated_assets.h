@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The generator's ten files, made once per test run and written to a folder.
 #pragma once
 

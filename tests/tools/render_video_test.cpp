@@ -1,160 +1,25 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // zebranium-render --video, read back with FFmpeg's own programs: one frame per
 // scanout frame, the lossless frames equal to the --frames PNGs, the sound
 // at its true virtual time, and the shareable file's two streams.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/headless/video_kind.h"
 #include "support/test_machine.h"
+#include "video_probe.h"
 
 namespace {
-
-const char* const SB16_KEYS = "enter@0.5,enter@1,enter@1.5,enter@2,enter@2.5,enter@3";
-
-bool showDataPresent() {
-  const std::filesystem::path data(ZEBRANIUM_DATA_DIR);
-  for (const char* name : {"demo.s3m", "title1.dat", "title5.dat", "title6.dat", "level01.bi2"}) {
-    if (!std::filesystem::exists(data / name))
-      return false;
-  }
-  return true;
-}
-
-// Standard output of a shell command (FFmpeg's programs, from the PATH).
-std::string commandOutput(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe)
-    return out;
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
-struct Stream {
-  std::map<std::string, std::string> fields;
-  std::string operator[](const std::string& key) const {
-    auto it = fields.find(key);
-    return it == fields.end() ? "" : it->second;
-  }
-};
-
-struct Probe {
-  std::vector<Stream> streams;
-  double duration = -1;
-  const Stream* first(const std::string& type) const {
-    for (const Stream& s : streams)
-      if (s["codec_type"] == type)
-        return &s;
-    return nullptr;
-  }
-};
-
-Probe probe(const std::string& file) {
-  const std::string text = commandOutput(
-      "ffprobe -v error -count_frames -show_entries "
-      "stream=codec_type,codec_name,nb_read_frames,pix_fmt,width,height,sample_rate,channels,"
-      "sample_aspect_ratio:format=duration -of default=nw=0 '" +
-      file + "'");
-  Probe p;
-  std::istringstream lines(text);
-  std::string line;
-  Stream* current = nullptr;
-  bool inFormat = false;
-  while (std::getline(lines, line)) {
-    if (line == "[STREAM]") {
-      p.streams.emplace_back();
-      current = &p.streams.back();
-    } else if (line == "[FORMAT]") {
-      inFormat = true;
-    } else if (line.rfind("[/", 0) == 0) {
-      current = nullptr;
-      inFormat = false;
-    } else if (const size_t eq = line.find('='); eq != std::string::npos) {
-      const std::string key = line.substr(0, eq);
-      const std::string value = line.substr(eq + 1);
-      if (current)
-        current->fields[key] = value;
-      else if (inFormat && key == "duration")
-        p.duration = std::stod(value);
-    }
-  }
-  return p;
-}
-
-// 24-bit RGB of one picture file, or of frames `indices` of a video one
-// after the other.
-std::string decodedRgb(const std::string& file, const std::vector<int>& indices = {}) {
-  std::string select;
-  for (int index : indices)
-    select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(index) + ")";
-  if (!select.empty())
-    select = " -vf 'select=" + select + "' -vsync passthrough";
-  return commandOutput("ffmpeg -v error -i '" + file + "'" + select +
-                       " -f rawvideo -pix_fmt rgb24 -");
-}
-
-// The MD5 of every decoded frame as 24-bit RGB, in order (FFmpeg's framemd5).
-std::vector<std::string> frameHashes(const std::string& input) {
-  std::istringstream lines(
-      commandOutput("ffmpeg -v error " + input + " -map 0:v -pix_fmt rgb24 -f framemd5 -"));
-  std::vector<std::string> hashes;
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.empty() || line[0] == '#')
-      continue;
-    hashes.push_back(line.substr(line.rfind(',') + 1));
-  }
-  return hashes;
-}
-
-// Interleaved int16 of a video's sound track, as the track holds it.
-std::vector<int16_t> decodedSound(const std::string& file) {
-  const std::string bytes = commandOutput("ffmpeg -v error -i '" + file + "' -map 0:a -f s16le -");
-  std::vector<int16_t> samples(bytes.size() / 2);
-  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-  return samples;
-}
-
-// The samples of a WAV file's data chunk.
-std::vector<int16_t> wavSamples(const std::string& path) {
-  const std::vector<uint8_t> b = readFileBytes(path);
-  for (size_t at = 12; at + 8 <= b.size();) {
-    const uint32_t size =
-        b[at + 4] | (b[at + 5] << 8) | (b[at + 6] << 16) | (static_cast<uint32_t>(b[at + 7]) << 24);
-    if (std::memcmp(b.data() + at, "data", 4) == 0 && at + 8 + size <= b.size()) {
-      std::vector<int16_t> samples(size / 2);
-      std::memcpy(samples.data(), b.data() + at + 8, samples.size() * 2);
-      return samples;
-    }
-    at += 8 + size + (size & 1);
-  }
-  return {};
-}
-
-size_t pngCount(const std::string& folder) {
-  size_t n = 0;
-  for (const auto& e : std::filesystem::directory_iterator(folder))
-    n += e.path().extension() == ".png";
-  return n;
-}
-
-std::string frameName(const std::string& folder, int index) {
-  char name[32];
-  std::snprintf(name, sizeof name, "/frame-%06d.png", index);
-  return folder + name;
-}
 
 class RenderVideo : public testing::Test {
 protected:
@@ -275,17 +140,19 @@ TEST_F(RenderVideo, TheFirstAudibleSampleSitsAtTheRipplesStart) {
     // Sound for the whole length of the video: 26 s of frames and the last.
     const size_t frames = 26 * 70 + 2;
     EXPECT_EQ(sound.size() / channels, frames * static_cast<size_t>(row.rate) / 70);
-    // What the card played, as --wav holds it from the device's opening to
-    // the end of the run (26 s), sample for sample.
-    const std::vector<int16_t> wav = wavSamples(out.file("run.wav"));
-    const size_t end = 26 * static_cast<size_t>(row.rate) * channels;
-    ASSERT_GT(wav.size(), 0u);
-    ASSERT_LE(wav.size(), end);
-    const size_t opened = end - wav.size();
-    ASSERT_LE(end, sound.size());
-    EXPECT_TRUE(std::equal(wav.begin(), wav.end(), sound.begin() + static_cast<long>(opened)));
-    EXPECT_TRUE(std::all_of(sound.begin(), sound.begin() + static_cast<long>(opened),
-                            [](int16_t v) { return v == 0; }));
+    // One timeline: the WAV starts with the run, silent until the card
+    // opened, and holds what the video's track holds sample for sample to
+    // the run's end (26 s).
+    const WavData wav = readWav(out.file("run.wav"));
+    EXPECT_EQ(wav.rate, row.rate);
+    EXPECT_EQ(wav.channels, row.channels);
+    ASSERT_EQ(wav.samples.size(), 26 * static_cast<size_t>(row.rate) * channels);
+    ASSERT_LE(wav.samples.size(), sound.size());
+    EXPECT_TRUE(std::equal(wav.samples.begin(), wav.samples.end(), sound.begin()));
+    size_t wavFirst = 0;
+    while (wavFirst < wav.samples.size() && wav.samples[wavFirst] == 0)
+      ++wavFirst;
+    EXPECT_EQ(wavFirst, first);
   }
 }
 
@@ -311,24 +178,41 @@ TEST_F(RenderVideo, AnMp4OpensWithItsPictureAndItsSound) {
                            "--video", out.file("share.mp4"), "--video-size", "320x240"});
   ASSERT_EQ(run.status, 3) << run.err;
   const Probe p = probe(out.file("share.mp4"));
-  ASSERT_EQ(p.streams.size(), 2u);
+  ASSERT_EQ(p.streams.size(), 3u); // and the chapters' text track
   const Stream* video = p.first("video");
   const Stream* audio = p.first("audio");
   ASSERT_NE(video, nullptr);
   ASSERT_NE(audio, nullptr);
+  ASSERT_NE(p.first("data"), nullptr);
   EXPECT_EQ((*video)["codec_name"], "h264");
   EXPECT_EQ((*video)["pix_fmt"], "yuv420p");
   EXPECT_EQ((*video)["width"], "320");
   EXPECT_EQ((*video)["height"], "240");
-  EXPECT_EQ((*video)["nb_read_frames"], std::to_string(4 * 70 + 2));
   EXPECT_NEAR(p.duration, (4.0 * 70 + 2) / 70, 0.03);
   EXPECT_EQ((*audio)["codec_name"], "aac");
   EXPECT_EQ((*audio)["sample_rate"], "44100");
-  // The picture decodes: the dialog's blue fills the middle of frame 100.
-  const std::string rgb = decodedRgb(out.file("share.mp4"), {100});
-  ASSERT_EQ(rgb.size(), 320u * 240 * 3);
+  // Each picture once, shown from a scanout frame's time for as long as the
+  // screen showed it: far fewer frames than scanouts, all on the 1/70 s grid.
+  const std::vector<DecodedFrame> frames = decodedFrames(out.file("share.mp4"), 320, 240);
+  ASSERT_GT(frames.size(), 2u);
+  EXPECT_LT(frames.size(), 4u * 70 / 2);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const double scanout = frames[i].at * 70;
+    EXPECT_NEAR(scanout, std::round(scanout), 0.01) << i;
+    if (i > 0) {
+      EXPECT_GT(frames[i].at, frames[i - 1].at) << i;
+    }
+  }
+  EXPECT_NEAR(frames.back().at + frames.back().duration, (4.0 * 70 + 2) / 70, 0.001);
+  // The picture decodes: the dialog's blue fills the middle of the frame
+  // shown at scanout 100.
+  const DecodedFrame* shown = nullptr;
+  for (const DecodedFrame& f : frames)
+    if (f.at <= 100.0 / 70 + 1e-6)
+      shown = &f;
+  ASSERT_NE(shown, nullptr);
   const size_t centre = (120 * 320 + 40) * 3;
-  EXPECT_GT(static_cast<uint8_t>(rgb[centre + 2]), 100);
+  EXPECT_GT(static_cast<uint8_t>(shown->rgb[centre + 2]), 100);
 }
 
 TEST_F(RenderVideo, AFileThatCannotBeHadStopsBeforeTheRun) {
@@ -338,20 +222,51 @@ TEST_F(RenderVideo, AFileThatCannotBeHadStopsBeforeTheRun) {
       {"--video", out.path() + "/no/such/folder/run.mkv"},
       {"--video", out.file("run.mp4"), "--video-size", "321x240"},
       {"--video", out.file("run.mkv"), "--video-size", "big"},
+      {"--video", "/proc/zebranium.mkv"},
+      {"--trace", out.path() + "/no/such/folder/trace.txt"},
+      {"--wav", "/proc/zebranium.wav"},
+      {"--frames", out.file("a-file")},
+      {"--frames", "/proc/zebranium-cannot-be-here"},
   };
+  out.write("a-file", std::string("x"));
   for (auto args : bad) {
     SCOPED_TRACE(args[1]);
     args.insert(args.begin(), {"--data", ZEBRANIUM_DATA_DIR, "--keys", SB16_KEYS});
     const ProgramRun run = runProgramOfBuild("zebranium-render", args);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "") << "the program ran";
-    EXPECT_NE(run.err.find("--video"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(args[4]), std::string::npos) << run.err; // the option
+    if (args.size() == 6 && args[5].find(".avi") == std::string::npos) {
+      // and its file, with the system's reason
+      EXPECT_NE(run.err.find(args[5] + ": "), std::string::npos) << run.err;
+    }
   }
+}
+
+TEST_F(RenderVideo, AVideoToAFifoIsStreamedToItsReader) {
+  TempFolder out;
+  const std::string fifo = out.file("pipe.mkv");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // The reader copies what comes through into a file; the runner opens the
+  // FIFO once and writes it as it goes.
+  FILE* reader = popen(("cat '" + fifo + "' > '" + out.file("copy.mkv") + "'").c_str(), "r");
+  ASSERT_NE(reader, nullptr);
+  const ProgramRun run = runProgramOfBuild(
+      "zebranium-render", {"--data", ZEBRANIUM_DATA_DIR, "--keys", SB16_KEYS, "--until", "3",
+                           "--video", fifo, "--video-size", "64x48"});
+  pclose(reader);
+  ASSERT_EQ(run.status, 3) << run.err;
+  const Probe p = probe(out.file("copy.mkv"));
+  ASSERT_NE(p.first("video"), nullptr);
+  EXPECT_EQ((*p.first("video"))["nb_read_frames"], std::to_string(3 * 70 + 2));
+  ASSERT_NE(p.first("audio"), nullptr);
 }
 
 TEST(VideoKind, TheExtensionPicksTheContainerInAnyCase) {
   EXPECT_EQ(videoContainerOf("/tmp/show.MKV"), VideoContainer::Matroska);
   EXPECT_EQ(videoContainerOf("show.mp4"), VideoContainer::Mp4);
+  EXPECT_EQ(videoContainerOf("clip.WebM"), VideoContainer::WebM);
+  EXPECT_EQ(videoContainerOf("clip.gif"), VideoContainer::Gif);
   EXPECT_EQ(videoContainerOf(".mp4"), VideoContainer::Unknown);
   EXPECT_EQ(videoContainerOf("show.mp4.txt"), VideoContainer::Unknown);
 }

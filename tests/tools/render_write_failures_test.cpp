@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // An output of zebranium-render that fails while it is written (a full disk)
 // stops the runner with the file's name, the reason and exit status 2.
 #include <gtest/gtest.h>

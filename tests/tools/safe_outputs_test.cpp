@@ -28,7 +28,12 @@ struct OutputRow {
   std::vector<std::string> refusedArgs = {};
   std::string refusedOutput = {};
   std::vector<std::string> environment = {};
-  bool holdsWindow = false; // the window host keeps its last screen up
+  // A window that flies until told: SIGTERM (which closes it) once the
+  // program names its output.
+  bool fliesUntilTold = false;
+  // The file a write that fails part way stops at, when the program writes
+  // another before this one; empty: the output itself.
+  std::string failsAt = {};
 };
 
 const std::string OLD_BYTES = "the bytes that were there before\n";
@@ -61,6 +66,12 @@ public:
     in.write("depth/level01.bi2", slopeOverSquare());
     in.write("depth/keys.dat", std::string("0"));
     in.write("depth/title6.dat", generatedFile("title6.dat"));
+    // A version whose flight differs from the show's own, and one whose
+    // first picture is a PNG.
+    std::filesystem::create_directories(in.file("version"));
+    in.write("version/keys.dat", std::string("ssqqq"));
+    std::filesystem::create_directories(in.file("wrong"));
+    std::filesystem::copy_file(in.file("in.png"), in.file("wrong/title1.dat"));
   }
 
   std::vector<OutputRow> rows() const {
@@ -72,12 +83,39 @@ public:
          out("picture/title1.dat"),
          {"--see-through", in.file("in.png"), out("picture/new.dat")},
          out("picture/new.dat")},
+        // Pictures 5 and 6 are both written before either replaces its
+        // target; a write that fails part way fails on picture 5, the first.
+        {"backdrop and sprites",
+         "zebranium-sprites",
+         {"--big", in.file("in.png"), in.file("in.png"), out("sprites/title5.dat"),
+          out("sprites/title6.dat")},
+         out("sprites/title5.dat"),
+         {"--cell", "8x8", in.file("in.png"), out("sprites/new5.dat"), out("sprites/new6.dat")},
+         out("sprites/new5.dat")},
+        {"sprite sheet",
+         "zebranium-sprites",
+         {"--big", in.file("in.png"), in.file("in.png"), out("sheet6/title5.dat"),
+          out("sheet6/title6.dat")},
+         out("sheet6/title6.dat"),
+         {},
+         {},
+         {},
+         false,
+         out("sheet6/title5.dat")},
         {"scene",
          "zebranium-scene",
          {in.file("in.obj"), out("scene/level01.bi2")},
          out("scene/level01.bi2"),
          {"--scale", "inf", in.file("in.obj"), out("scene/new.bi2")},
          out("scene/new.bi2")},
+        {"scene preview",
+         "zebranium-scene",
+         {"--preview", out("preview/png/first.png"), "--data", data, in.file("in.obj"),
+          out("preview/level01.bi2")},
+         out("preview/png/first.png"),
+         {"--preview", out("preview/png/new.png"), "--data", in.path(), in.file("in.obj"),
+          out("preview/new.bi2")},
+         out("preview/png/new.png")},
         {"flight",
          "zebranium-fly",
          {"--data", data, "--replay", in.file("replay.dat"), "--out", out("fly/keys.dat")},
@@ -86,6 +124,12 @@ public:
          out("fly/new.dat"),
          NO_DISPLAY,
          true},
+        {"flight map",
+         "zebranium-fly",
+         {"--data", data, "--replay", in.file("replay.dat"), "--map", out("map/map.png")},
+         out("map/map.png"),
+         {"--data", data, "--replay", in.path(), "--map", out("map/new.png")},
+         out("map/new.png")},
         {"contact sheet",
          "zebranium-contactsheet",
          {data, out("sheet/sheet.png")},
@@ -104,7 +148,38 @@ public:
          "zebranium-assetgen",
          {"--icons", out("icons")},
          out("icons/16x16/apps/zebranium.png")},
+        {"version zip",
+         "zebranium-pack",
+         {in.file("version"), out("pack/version.zip")},
+         out("pack/version.zip"),
+         {in.file("wrong"), out("pack/new.zip")},
+         out("pack/new.zip"),
+         {"ZEBRANIUM_DATA=" + data}},
     };
+    // The headless runner's outputs: a short run that ends by itself ("No
+    // sound", Escape in the title pictures, the farewell), and a refusal
+    // found once every option is read.
+    const auto render = [](std::vector<std::string> args) {
+      args.insert(args.begin(),
+                  {"--data", ZEBRANIUM_DATA_DIR, "--keys", "pgdn@0.2,enter@0.4,esc@4:2"});
+      return args;
+    };
+    const std::vector<OutputRow> runner = {
+        {"runner video", "zebranium-render",
+         render({"--video", out("video/run.mkv"), "--video-size", "64x48"}), out("video/run.mkv"),
+         render({"--video", out("video/new.mkv"), "--video-size", "0x0"}), out("video/new.mkv")},
+        {"runner sound", "zebranium-render", render({"--wav", out("wav/run.wav")}),
+         out("wav/run.wav"), render({"--wav", out("wav/new.wav"), "--until", "0"}),
+         out("wav/new.wav")},
+        {"runner trace", "zebranium-render", render({"--trace", out("trace/run.trace")}),
+         out("trace/run.trace"), render({"--trace", out("trace/new.trace"), "--hold", "1"}),
+         out("trace/new.trace")},
+        {"runner frame", "zebranium-render", render({"--frames", out("frames")}),
+         out("frames/frame-000000.png"),
+         render({"--frames", out("frames-new"), "--video", out("frames/x.gif")}),
+         out("frames-new")},
+    };
+    table.insert(table.end(), runner.begin(), runner.end());
     return table;
   }
 
@@ -152,7 +227,7 @@ FaultSetup setupFor(const OutputRow& row, WriteFault fault) {
   setup.fault = fault;
   setup.output = row.output;
   setup.environment = row.environment;
-  setup.endOnceItTells = row.holdsWindow;
+  setup.endOnceItTells = row.fliesUntilTold;
   return setup;
 }
 
@@ -163,9 +238,7 @@ TEST(SafeOutputs, EveryRowWritesItsOutputWhole) {
     outputs.prepare(row);
     const Before before = look(row.output);
     const FaultyRun run = runWithWriteFault(row.program, row.args, setupFor(row, WriteFault::None));
-    if (!row.holdsWindow) {
-      EXPECT_EQ(run.status, 0) << run.err;
-    }
+    EXPECT_EQ(run.status, 0) << run.err;
     const std::string now = readFileText(row.output);
     EXPECT_NE(now, OLD_BYTES) << run.out << run.err;
     EXPECT_FALSE(now.empty());
@@ -182,12 +255,12 @@ TEST(SafeOutputs, AWriteThatFailsPartWayLeavesTheOldFileAndNoTemporary) {
     const Before before = look(row.output);
     const FaultyRun run =
         runWithWriteFault(row.program, row.args, setupFor(row, WriteFault::FileSizeLimit));
-    if (!row.holdsWindow) {
-      EXPECT_NE(run.status, 0) << run.err;
-      EXPECT_EQ(run.signal, 0) << run.err;
-    }
+    EXPECT_NE(run.status, 0) << run.err;
+    EXPECT_EQ(run.signal, 0) << run.err;
     // The file, and the system's reason.
-    EXPECT_NE(run.err.find(row.output + ": "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find((row.failsAt.empty() ? row.output : row.failsAt) + ": "),
+              std::string::npos)
+        << run.err;
     EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
     expectUntouched(row, before);
   }
@@ -202,7 +275,6 @@ TEST(SafeOutputs, AnInterruptWhileWritingLeavesTheOldFileAndNoTemporary) {
       const Before before = look(row.output);
       FaultSetup setup = setupFor(row, WriteFault::InterruptAtWrite);
       setup.signal = signal;
-      setup.endOnceItTells = false;
       const FaultyRun run = runWithWriteFault(row.program, row.args, setup);
       ASSERT_TRUE(run.interrupted) << "no write of a temporary file seen: " << run.err;
       EXPECT_EQ(run.signal, signal) << run.status << " " << run.err;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Checks a scene file has to pass for the show: face numbers that match
 // their facings, drawn sides that face the viewer, and a replay of a flight
 // through the show's own motion code that keeps the viewer clear of faces.

@@ -53,11 +53,44 @@ std::vector<InputRow> inputRows() {
          return std::vector<std::string>{"--keep-palette", in, f.file("in.png"), f.file("o.dat")};
        },
        "from.dat"},
+      {"backdrop", "zebranium-sprites",
+       [](const TempFolder& f, const std::string& in) {
+         return std::vector<std::string>{in, f.file("5.dat"), f.file("6.dat")};
+       },
+       "backdrop.png"},
+      {"sprite sheet", "zebranium-sprites",
+       [](const TempFolder& f, const std::string& in) {
+         writePicture(f);
+         return std::vector<std::string>{
+             "--sheet", in, "--cell", "8x8", f.file("in.png"), f.file("5.dat"), f.file("6.dat")};
+       },
+       "sheet.png"},
+      {"sprite", "zebranium-sprites",
+       [](const TempFolder& f, const std::string& in) {
+         writePicture(f);
+         return std::vector<std::string>{"--stamp", in, f.file("in.png"), f.file("5.dat"),
+                                         f.file("6.dat")};
+       },
+       "stamp.png"},
+      {"shades", "zebranium-sprites",
+       [](const TempFolder& f, const std::string& in) {
+         writePicture(f);
+         return std::vector<std::string>{"--shades", in, f.file("in.png"), f.file("5.dat"),
+                                         f.file("6.dat")};
+       },
+       "title5.dat"},
       {"model", "zebranium-scene",
        [](const TempFolder& f, const std::string& in) {
          return std::vector<std::string>{in, f.file("out.bi2")};
        },
        "in.obj"},
+      {"colours of the preview", "zebranium-scene",
+       [](const TempFolder& f, const std::string&) {
+         f.write("in.obj", std::string("v 0 0 -5\nv 1 0 -5\nv 0 1 -5\nf 1 2 3\n"));
+         return std::vector<std::string>{"--preview", f.file("first.png"), "--data",
+                                         f.path(),    f.file("in.obj"),    f.file("out.bi2")};
+       },
+       "title5.dat"},
       {"flight to replay", "zebranium-fly",
        [](const TempFolder& f, const std::string& in) {
          return std::vector<std::string>{"--data", generatedFolder(), "--replay",

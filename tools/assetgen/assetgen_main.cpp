@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // zebranium-assetgen FOLDER: writes the ten files the show reads into FOLDER.
 // zebranium-assetgen --icons FOLDER: writes the program's icons into FOLDER.
 #include <cstdio>
@@ -9,11 +10,16 @@
 
 namespace {
 
+const char* const USAGE = "usage: zebranium-assetgen FOLDER\n"
+                          "       zebranium-assetgen --icons FOLDER\n"
+                          "  writes the show's ten files into FOLDER, the same bytes every time;\n"
+                          "  with --icons, the program's icon in eight sizes\n"
+                          "  (FOLDER/NxN/apps/zebranium.png)\n";
+
 int generate(int argc, char** argv) {
   const bool icons = argc == 3 && std::string(argv[1]) == "--icons";
   if (argc != 2 && !icons) {
-    std::fprintf(stderr, "usage: zebranium-assetgen FOLDER\n"
-                         "       zebranium-assetgen --icons FOLDER\n");
+    std::fputs(USAGE, stderr);
     return 2;
   }
   std::string error;
@@ -27,5 +33,5 @@ int generate(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-  return runTool("zebranium-assetgen", argc, argv, generate);
+  return runTool("zebranium-assetgen", USAGE, argc, argv, generate);
 }

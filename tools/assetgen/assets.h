@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Every file the show reads, as the generator writes them.
 #pragma once
 

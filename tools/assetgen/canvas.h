@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Drawing helpers for the title pictures: palette ramps, ordered dithering,
 // value noise and a fixed random generator.
 #pragma once

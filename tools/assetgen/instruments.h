@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The module's instruments, synthesised: drums, bass, lead, pad and bell.
 #pragma once
 

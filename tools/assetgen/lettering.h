@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Logo lettering: a stroke alphabet drawn as rounded chrome tubes.
 #pragma once
 

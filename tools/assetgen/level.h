@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The spaces of the fly-through, carved out of rock, and the recorded flight
 // through them.
 #pragma once

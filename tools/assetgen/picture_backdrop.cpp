@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Picture 5: the mosaic behind stage 2 and the source of its ripple; its
 // palette also carries the scene's six face shades and the sprites' colours.
 #include <algorithm>
@@ -5,6 +6,7 @@
 
 #include "canvas.h"
 #include "pictures.h"
+#include "scene_shades.h"
 #include "sprite_colours.h"
 
 void paintSpriteColours(IndexedImage& image) {
@@ -26,14 +28,8 @@ void paintSpriteColours(IndexedImage& image) {
 
 IndexedImage paintRippleBackdrop() {
   IndexedImage img;
-  // Face shades, in the order of the scene's facings: +x, -x, +y (ceilings),
-  // -y (floors), +z, -z. Sandstone floors in the light from above, a night-
-  // blue vault, verdigris walls across x and brick walls across z, each pair
-  // with a lit and a shaded side, so a turn shows which way the viewer faces.
-  const std::array<Rgb, 6> faces = {Rgb{20, 34, 32}, Rgb{12, 23, 24}, Rgb{9, 11, 22},
-                                    Rgb{48, 38, 24}, Rgb{28, 15, 15}, Rgb{42, 25, 21}};
-  for (size_t i = 0; i < faces.size(); ++i)
-    img.palette[FACE_SHADE_FIRST + i] = faces[i];
+  for (size_t i = 0; i < SHOW_SCENE_SHADES.size(); ++i)
+    img.palette[FACE_SHADE_FIRST + i] = SHOW_SCENE_SHADES[i];
   paintSpriteColours(img);
 
   // 32 hues, each in four brightness steps for the pillow shading of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Picture 7: penguins on an ice floe under the northern lights.
 #include <algorithm>
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Picture 3: mountains at dusk over a still lake.
 #include <algorithm>
 #include <cmath>

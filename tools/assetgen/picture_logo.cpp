@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Pictures 1 and 2: the group's logo with "presents", then the title.
 #include <algorithm>
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Picture 4: mirror spheres over a chequered floor, ray traced.
 #include <algorithm>
 #include <cmath>

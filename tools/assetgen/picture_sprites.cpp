@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Picture 6: the sprite sheet. Three penguins drawn pixel by pixel in the
 // sprite colours of palette 5; everything else is colour 0, the see-through
 // background. The palette is palette 5 after the green tint, so the scene's

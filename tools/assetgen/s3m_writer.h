@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Scream Tracker 3 modules: header, order list, sample headers, packed
 // patterns and unsigned 8-bit sample data, all on 16-byte paragraphs.
 #pragma once

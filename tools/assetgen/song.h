@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The music: seven channels in A minor, about a minute, looping to its second order.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Palette entries 8..20 of picture 5: the sprites' own colours, below the
 // tinted range so the penguins keep their colours all through the show.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Records a flight as command bytes while keeping track of where the viewer is.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A 256-colour picture as the title files hold it: indices plus a palette.
 #pragma once
 

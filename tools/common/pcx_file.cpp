@@ -1,4 +1,9 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "pcx_file.h"
+
+#include <algorithm>
+
+#include "file_kind.h"
 
 namespace {
 
@@ -98,4 +103,33 @@ bool decodePcx(const std::vector<uint8_t>& bytes, IndexedImage& image) {
         static_cast<uint8_t>(bytes[paletteAt + 3 * i + 2] >> 2)};
   }
   return true;
+}
+
+std::string titleFileFault(const std::vector<uint8_t>& bytes) {
+  constexpr size_t HEADER = 128;
+  constexpr size_t PALETTE = 768;
+  const bool pcxHeader = bytes.size() >= HEADER && bytes[0] == 10 && bytes[2] == 1 && bytes[3] == 8;
+  if (bytes.size() >= HEADER && bytes[0] == 10 && bytes[2] == 1 && bytes[3] != 8)
+    return "a PCX of " + std::to_string(bytes[3]) + " bits a pixel, not a 256-colour title picture";
+  if (!pcxHeader) {
+    const std::string kind = fileKindOf(bytes.data(), std::min(bytes.size(), FILE_KIND_HEAD_BYTES));
+    if (bytes.size() < HEADER + PALETTE && (kind.empty() || kind == "a title picture (PCX)"))
+      return "too short to be a title picture (" + std::to_string(bytes.size()) +
+             " bytes; one holds a 128-byte header and a 768-byte palette at least)";
+    if (kind.empty() || kind == "a title picture (PCX)")
+      return "not a title picture (a 256-colour PCX file)";
+    return kind + ", not a title picture (a 256-colour PCX file)";
+  }
+  if (bytes.size() < HEADER + PALETTE + 1)
+    return "too short to be a title picture (" + std::to_string(bytes.size()) +
+           " bytes; one holds a 128-byte header and a 768-byte palette at least)";
+  if (bytes[65] != 1)
+    return "a PCX of " + std::to_string(bytes[65]) +
+           " colour planes, not a 256-colour title picture";
+  if (get16(bytes, 8) < get16(bytes, 4) || get16(bytes, 10) < get16(bytes, 6))
+    return "a PCX header without a picture (its right or bottom edge before its left or top)";
+  if (bytes[bytes.size() - PALETTE - 1] != 12)
+    return "a PCX without a 256-colour palette at its end (no marker 12 before the last 768 "
+           "bytes)";
+  return "";
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The scene file: vertex count, float32 vertices, face count, int16 corners.
 #pragma once
 

@@ -5,8 +5,14 @@
 #include <exception>
 #include <new>
 
-int runTool(const char* name, int argc, char** argv, int (*body)(int argc, char** argv)) {
+#include "platform/viewer/program_info.h"
+
+int runTool(const char* name, const char* usage, int argc, char** argv,
+            int (*body)(int argc, char** argv)) {
   try {
+    const ProgramAsk ask = programAskIn(argc, argv);
+    if (ask != ProgramAsk::Run)
+      return answerProgramAsk(ask, name, usage);
     return body(argc, argv);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "%s: out of memory\n", name);

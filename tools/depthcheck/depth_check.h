@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How far the painter's order of the scene is from what a depth buffer shows:
 // the flight replayed through the show's own motion, vertex and face passes,
 // every frame drawn once as the stage draws it and once more with the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // zebranium-depthcheck DATA_FOLDER [PICTURE_FOLDER]: replays keys.dat over
 // level01.bi2 and prints, per drawn frame and in sum, how many pixels the
 // painter's order paints otherwise than a depth buffer would, and how many no
@@ -22,6 +23,14 @@ namespace {
 
 constexpr int LIMIT = 20;
 
+const char* const USAGE =
+    "usage: zebranium-depthcheck DATA_FOLDER [PICTURE_FOLDER]\n"
+    "  replays DATA_FOLDER/keys.dat over DATA_FOLDER/level01.bi2 (seen in the\n"
+    "  palette of DATA_FOLDER/title6.dat) and counts, per drawn frame, the pixels\n"
+    "  where the painter's order shows a far face over a near one and the pixels\n"
+    "  no face covers; with PICTURE_FOLDER, writes each frame over 20 such pixels\n"
+    "  there as frameNNNN.png (stage, depth buffer, difference)\n";
+
 int missing(const std::string& why) {
   std::fprintf(stderr, "zebranium-depthcheck: %s\n", why.c_str());
   return 1;
@@ -29,7 +38,7 @@ int missing(const std::string& why) {
 
 int check(int argc, char** argv) {
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: zebranium-depthcheck DATA_FOLDER [PICTURE_FOLDER]\n");
+    std::fputs(USAGE, stderr);
     return 2;
   }
   const std::string data = argv[1];
@@ -157,5 +166,5 @@ int check(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-  return runTool("zebranium-depthcheck", argc, argv, check);
+  return runTool("zebranium-depthcheck", USAGE, argc, argv, check);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the recorder makes of the keyboard in one tick: one command byte.
 #pragma once
 

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "flight_session.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -20,6 +22,7 @@
 namespace {
 
 constexpr int MARKS_TO_END = 3;
+constexpr size_t REPLAY_POLL_TICKS = 64; // the window answers while a long replay plays
 
 TickKeys readKeys(uint8_t previousLatch) {
   TickKeys keys;
@@ -30,11 +33,104 @@ TickKeys readKeys(uint8_t previousLatch) {
   return keys;
 }
 
+// The keys pressed while a replay plays (dropped: they are not part of the
+// flight): whether Escape was among them or the window was closed. Read from
+// the key buffer alone, so that a replay costs no port reads.
+bool escapeDuringReplay() {
+  for (int key = keyboardPoll(); key != KEY_NONE; key = keyboardPoll())
+    if (key == KEY_CLOSED || keyScanCode(key) == SCAN_ESCAPE)
+      return true;
+  return false;
+}
+
+// The scene loop's step R without its last part, the copy to the screen.
+void drawIntoBackBuffer(SceneModel& model, SceneMotion& motion) {
+  transformVertices(model, motion);
+  drawFaces(model);
+  motion.moveX = motion.moveY = motion.moveZ = 0.0f;
+}
+
+struct Flight {
+  const FlightSetup& setup;
+  FlightResult& result;
+  SceneModel& model;
+  SceneMotion motion{};
+  uint8_t latch = 0;
+  std::vector<uint8_t> recorded;
+
+  void tell() const {
+    if (setup.onStatus)
+      setup.onStatus(result.status);
+  }
+
+  // Every frame is drawn into the back buffer, since the face pass keeps its
+  // order from frame to frame and leaves the pixels no face covers as they
+  // were; none is shown, and no tick waits. A press of Escape (or a closed
+  // window) still ends it. False when it did.
+  bool replay(size_t bytes) {
+    for (size_t i = 0; i < bytes; ++i) {
+      if (i % REPLAY_POLL_TICKS == 0 && escapeDuringReplay())
+        return false;
+      const uint8_t byte = setup.replay[i];
+      if (applyCommand(model, motion, byte))
+        drawIntoBackBuffer(model, motion);
+      ++result.replayed;
+      ++result.status.ticks;
+      if (byte == COMMAND_MARK)
+        ++result.status.marks;
+    }
+    return true;
+  }
+
+  // One tick after another, in the scene loop's order: the byte, Escape, the
+  // wait; the idle ticks before the first key are not part of the flight.
+  void record() {
+    bool draw = false;
+    for (;;) {
+      if (draw) {
+        drawIntoBackBuffer(model, motion);
+        showPicture(backBuffer);
+      }
+      const TickKeys keys = readKeys(latch);
+      latch = keys.latch;
+      const TickCommand tick = commandForTick(keys);
+      if (tick.escape)
+        return;
+      delayMs(COMMAND_TICK_MS);
+      draw = false;
+      if (result.status.waiting && tick.byte == FLIGHT_IDLE_BYTE)
+        continue;
+      result.status.waiting = false;
+      recorded.push_back(tick.byte);
+      draw = applyCommand(model, motion, tick.byte);
+      ++result.status.ticks;
+      if (tick.byte == COMMAND_MARK)
+        ++result.status.marks;
+      tell();
+      if (result.status.marks == MARKS_TO_END) {
+        result.thirdMark = true;
+        return;
+      }
+    }
+  }
+};
+
 } // namespace
 
 std::string flightTitle(const FlightStatus& status) {
   return "zebranium-fly: tick " + std::to_string(status.ticks) + ", marks " +
-         std::to_string(status.marks) + (status.replaying ? " (replaying)" : "");
+         std::to_string(status.marks) +
+         (status.replaying ? " (replaying)"
+          : status.waiting ? " (recording starts at the first key)"
+                           : "");
+}
+
+size_t bytesBeforeThirdMark(const std::vector<uint8_t>& stream) {
+  int marks = 0;
+  for (size_t i = 0; i < stream.size(); ++i)
+    if (stream[i] == COMMAND_MARK && ++marks == MARKS_TO_END)
+      return i;
+  return stream.size();
 }
 
 Palette scenePalette(const std::string& titleFile) {
@@ -61,43 +157,36 @@ bool flyScene(const FlightSetup& setup, FlightResult& result, std::string& error
   }
   biosSetVideoMode(VIDEO_MODE_GRAPHICS); // no text to dim first
   uploadPalette(setup.palette);
+  // Cleared as the show's scene stage clears it: what no face covers in the
+  // first frame is black.
   std::vector<uint8_t> buffer(BACK_BUFFER_BYTES, 0);
   backBuffer = buffer.data();
-  SceneMotion motion{};
-  size_t replayed = 0;
-  result.bytes = setup.replay;
 
-  bool draw = true;
-  uint8_t latch = 0;
-  for (;;) {
-    if (draw) {
-      transformVertices(model, motion);
-      drawFaces(model);
-      showPicture(backBuffer);
-      motion.moveX = motion.moveY = motion.moveZ = 0.0f;
-    }
-    // One tick, in the scene loop's order: the byte, Escape, the wait.
-    const bool replaying = replayed < setup.replay.size();
-    const TickKeys keys = readKeys(latch);
-    latch = keys.latch;
-    const TickCommand tick = commandForTick(keys);
-    if (tick.escape)
-      break;
-    const uint8_t byte = replaying ? setup.replay[replayed++] : tick.byte;
-    delayMs(COMMAND_TICK_MS);
-    if (!replaying)
-      result.bytes.push_back(byte);
-    draw = applyCommand(model, motion, byte);
-    ++result.status.ticks;
-    result.status.replaying = replayed < setup.replay.size();
-    if (byte == COMMAND_MARK)
-      ++result.status.marks;
-    if (setup.onTick)
-      setup.onTick(result.status);
-    if (result.status.marks == MARKS_TO_END) {
-      result.thirdMark = true;
-      break;
-    }
+  Flight flight{setup, result, model, {}, 0, {}};
+  const size_t toPlay = bytesBeforeThirdMark(setup.replay);
+  result.status.replaying = toPlay > 0;
+  flight.tell();
+  drawIntoBackBuffer(model, flight.motion); // the first frame, as the scene loop enters at R
+  if (!result.status.replaying)
+    showPicture(backBuffer);
+  const bool played = flight.replay(toPlay);
+  result.status.replaying = false;
+  if (toPlay > 0)
+    showPicture(backBuffer);
+  if (played) {
+    result.status.waiting = true;
+    flight.tell();
+    flight.record();
+  }
+
+  result.recorded = flight.recorded.size();
+  if (flight.recorded.empty()) {
+    result.bytes = setup.replay;
+  } else {
+    result.bytes.assign(setup.replay.begin(),
+                        setup.replay.begin() + static_cast<std::ptrdiff_t>(toPlay));
+    result.bytes.insert(result.bytes.end(), flight.recorded.begin(), flight.recorded.end());
+    result.replayCutShort = toPlay < setup.replay.size();
   }
   backBuffer = nullptr;
   freeScene(model);

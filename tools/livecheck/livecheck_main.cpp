@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Exercises the live window through the emulated PC alone: text pages, a
 // mode 13h test picture, DAC fades, sleeping waits, keys and period pacing.
 //
@@ -23,6 +24,7 @@
 
 #include "platform/live/window_host.h"
 #include "platform/pc/pc.h"
+#include "platform/viewer/program_info.h"
 
 namespace {
 
@@ -231,6 +233,12 @@ bool sleepScene() {
 } // namespace
 
 int main(int argc, char** argv) {
+  const ProgramAsk ask = programAskIn(argc, argv);
+  if (ask != ProgramAsk::Run)
+    return answerProgramAsk(ask, "zebranium-livecheck",
+                            "usage: zebranium-livecheck [text graphics fade pace keys idle sleep]\n"
+                            "Puts the window host through its paces, one scene after another,\n"
+                            "without the show (text graphics fade pace text by default).\n");
   std::vector<std::string> scenes(argv + 1, argv + argc);
   if (scenes.empty())
     scenes = {"text", "graphics", "fade", "pace", "text"};

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "picture_convert.h"
 
 #include <libimagequant.h>
@@ -64,6 +65,10 @@ int nearestEntry(const std::array<Rgb, 256>& palette, int r, int g, int b) {
 bool convertPicture(const FramedPicture& picture, const PictureOptions& options, IndexedImage& out,
                     PictureReport& report, std::string& error) {
   report = {};
+  if (picture.width != W || picture.height != H || picture.rgba.size() != size_t{W * H * 4}) {
+    error = "a title picture is made from a picture framed to 320x200";
+    return false;
+  }
   const int first = options.firstEntry, last = options.lastEntry;
   if (first < 0 || last > 255 || first > last) {
     error = "entries must run from a lower to a higher number within 0-255";

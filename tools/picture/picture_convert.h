@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A framed picture made into a title picture: quantised to the DAC's 6-bit
 // colours, confined to a range of entries.
 #pragma once

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int W = 320;
-constexpr int H = 200;
 // The show's pixels are 1.2 times as tall as wide on a 4:3 screen.
 constexpr double PIXEL_ASPECT = 1.2;
 
@@ -24,13 +22,22 @@ double overBlack(const uint8_t* pixel, size_t c) {
 
 } // namespace
 
-PictureFramer::Taps PictureFramer::taps(int outCount, int sourceCount, double start, double span) {
+PictureFramer::Taps PictureFramer::taps(int outCount, int sourceCount, double start,
+                                        double span) const {
   Taps t;
   const double step = static_cast<double>(sourceCount) / span; // source pixels per output pixel
   const double radius = std::max(1.0, step);
   for (int o = 0; o < outCount; ++o) {
     const double centreOut = o + 0.5;
     const bool inside = centreOut >= start && centreOut < start + span;
+    if (sharp_) {
+      const int under =
+          clampIndex(static_cast<int>(std::floor((centreOut - start) * step)), sourceCount);
+      t.first.push_back(under);
+      t.weights.push_back({1.0});
+      t.inside.push_back(inside);
+      continue;
+    }
     const double centre = (centreOut - start) * step - 0.5;
     const int lo = static_cast<int>(std::floor(centre - radius)) + 1;
     const int hi = static_cast<int>(std::ceil(centre + radius)) - 1;
@@ -50,10 +57,16 @@ PictureFramer::Taps PictureFramer::taps(int outCount, int sourceCount, double st
   return t;
 }
 
-void PictureFramer::begin(const PngPicture& picture) {
+void PictureFramer::begin(const SourcePicture& picture) {
+  const int W = w_, H = h_;
   width_ = picture.width;
   height_ = picture.height;
   out_ = FramedPicture{};
+  out_.width = W;
+  out_.height = H;
+  out_.rgba.assign(static_cast<size_t>(W * H) * 4, 0);
+  out_.areaWidth = W;
+  out_.areaHeight = H;
   out_.scaled = !(width_ == W && height_ == H);
   if (!out_.scaled) {
     out_.indexed = picture.indexed;
@@ -110,6 +123,7 @@ void PictureFramer::begin(const PngPicture& picture) {
 
 void PictureFramer::pixels(int y, int first, int step, int count, const uint8_t* rgba,
                            const uint8_t* indices) {
+  const int W = w_;
   if (y < 0 || y >= height_ || first < 0 || step < 1 || count < 0 ||
       first + static_cast<int64_t>(step) * (count - 1) >= width_)
     return;
@@ -132,6 +146,7 @@ void PictureFramer::pixels(int y, int first, int step, int count, const uint8_t*
 // come with the other passes, and as the resampling is a sum of pixels each
 // with its own weight, each part adds its share.
 void PictureFramer::weighRow(int y, int first, int step, int count, const uint8_t* rgba) {
+  const int W = w_;
   const size_t firstEntry = rowEntriesFirst_[static_cast<size_t>(y)];
   const size_t lastEntry = rowEntriesFirst_[static_cast<size_t>(y) + 1];
   if (firstEntry == lastEntry)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// A PNG framed to 320x200 for a 4:3 screen as it is read: each pixel is
+// A picture framed to 320x200 for a 4:3 screen (or to a smaller box of the
+// screen's pixels, such as a sprite's square) as it is read: each pixel is
 // weighed into the screen pixels it falls on the moment it is decoded, so
 // that memory follows the picture's width, not its area.
 #pragma once
@@ -8,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "png_input.h"
+#include "picture_input.h"
 
 enum class Framing {
   Fit,    // the whole picture, black bars where the shapes differ
@@ -17,24 +18,29 @@ enum class Framing {
 };
 
 struct FramedPicture {
-  // 320x200 RGBA: the colours over black, as the quantiser sees them, and
-  // the opacity (0 in the bars that Fit leaves).
+  int width = 320; // the box framed to
+  int height = 200;
+  // width x height RGBA: the colours over black, as the quantiser sees them,
+  // and the opacity (0 in the bars that Fit leaves).
   std::vector<uint8_t> rgba = std::vector<uint8_t>(320 * 200 * 4, 0);
-  bool scaled = false; // false for a 320x200 PNG, taken in the show's own pixels
+  bool scaled = false; // false for a picture of the box's size, taken in the show's own pixels
   int areaX = 0;       // where the picture lies on the screen
   int areaY = 0;
   int areaWidth = 320;
   int areaHeight = 200;
-  // An indexed 320x200 PNG's own indices and palette.
+  // An indexed PNG's own indices and palette, when it has the box's size.
   bool indexed = false;
   std::vector<uint8_t> indices;
   std::array<std::array<uint8_t, 3>, 256> palette{};
 };
 
-class PictureFramer : public PngRowSink {
+class PictureFramer : public PictureRowSink {
 public:
-  explicit PictureFramer(Framing framing) : framing_(framing) {}
-  void begin(const PngPicture& picture) override;
+  // sharp: each screen pixel takes the one source pixel under its centre
+  // (for pixel art) instead of a weighed mean of those it covers.
+  explicit PictureFramer(Framing framing, int width = 320, int height = 200, bool sharp = false)
+      : framing_(framing), w_(width), h_(height), sharp_(sharp) {}
+  void begin(const SourcePicture& picture) override;
   void pixels(int y, int first, int step, int count, const uint8_t* rgba,
               const uint8_t* indices) override;
   // The framed picture, once every pixel has come.
@@ -43,16 +49,20 @@ public:
 private:
   // One axis of the resampling: for every screen position the source
   // positions it weighs (a tent as wide as a source step, at least one
-  // pixel; taps past the edges fold onto the edge pixel).
+  // pixel, or the one pixel under its centre when sharp; taps past the edges
+  // fold onto the edge pixel).
   struct Taps {
     std::vector<int> first;
     std::vector<std::vector<double>> weights;
     std::vector<bool> inside;
   };
-  static Taps taps(int outCount, int sourceCount, double start, double span);
+  Taps taps(int outCount, int sourceCount, double start, double span) const;
   void weighRow(int y, int first, int step, int count, const uint8_t* rgba);
 
   Framing framing_;
+  int w_;
+  int h_;
+  bool sharp_;
   FramedPicture out_;
   int width_ = 0;
   int height_ = 0;
@@ -61,6 +71,6 @@ private:
   // the order each screen row's taps run.
   std::vector<size_t> rowEntriesFirst_;
   std::vector<std::pair<int, double>> rowEntries_;
-  std::vector<double> row_; // one source row resampled to 320 columns, RGBA
-  std::vector<double> sum_; // 320x200 RGBA
+  std::vector<double> row_; // one source row resampled to the box's columns, RGBA
+  std::vector<double> sum_; // the box, RGBA
 };

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // zebranium-picture [--fit|--fill|--stretch] [--dither] [--entries A-B]
-//                   [--see-through] [--keep-palette FROM.dat] IN.png OUT.dat
+//                   [--see-through] [--keep-palette FROM.dat] IN OUT.dat
 //
-// Makes any PNG into a title picture the show reads: 320x200, 256 colours of
-// the DAC's 6 bits, a 256-colour PCX. Exit status 2 when the PNG cannot be
-// read or the options cannot be met, 1 when OUT cannot be written (which
-// then stays as it was).
+// Makes any PNG or JPEG into a title picture the show reads: 320x200, 256
+// colours of the DAC's 6 bits, a 256-colour PCX. Exit status 2 when the
+// picture cannot be read or the options cannot be met, 1 when OUT cannot be
+// written (which then stays as it was).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,8 +13,8 @@
 #include "pcx_file.h"
 #include "picture_convert.h"
 #include "picture_framing.h"
+#include "picture_input.h"
 #include "platform/viewer/safe_file.h"
-#include "png_input.h"
 #include "tool_main.h"
 #include "whole_file.h"
 
@@ -21,7 +22,8 @@ namespace {
 
 const char* const USAGE =
     "usage: zebranium-picture [--fit|--fill|--stretch] [--dither] [--entries A-B]\n"
-    "                         [--see-through] [--keep-palette FROM.dat] IN.png OUT.dat\n"
+    "                         [--see-through] [--keep-palette FROM.dat] IN OUT.dat\n"
+    "  IN is a PNG or a JPEG picture of any size; OUT the title picture to write\n"
     "  --fit           the whole picture on the screen, black bars around it (default)\n"
     "  --fill          the screen covered, the picture's edges cut off\n"
     "  --stretch       the picture's corners on the screen's corners\n"
@@ -31,7 +33,8 @@ const char* const USAGE =
     "                  which sprite stamps leave out; needs A above 0\n"
     "  --keep-palette  start from FROM.dat's palette; without --entries the picture\n"
     "                  is mapped onto that palette as it stands\n"
-    "A PNG of exactly 320x200 is taken in the show's own pixels and not scaled.\n";
+    "  --help, --version  the usage, or the name and the version\n"
+    "A picture of exactly 320x200 is taken in the show's own pixels and not scaled.\n";
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "zebranium-picture: %s\n", message.c_str());
@@ -67,10 +70,7 @@ int convert(int argc, char** argv) {
   int framings = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(USAGE, stdout);
-      return 0;
-    } else if (arg == "--fit" || arg == "--fill" || arg == "--stretch") {
+    if (arg == "--fit" || arg == "--fill" || arg == "--stretch") {
       framing = arg == "--fit" ? Framing::Fit : arg == "--fill" ? Framing::Fill : Framing::Stretch;
       ++framings;
     } else if (arg == "--dither") {
@@ -93,7 +93,7 @@ int convert(int argc, char** argv) {
     }
   }
   if (files.size() != 2)
-    return fail(std::string("one PNG and one output file are needed\n") + USAGE);
+    return fail(std::string("one picture and one output file are needed\n") + USAGE);
   if (framings > 1)
     return fail("only one of --fit, --fill and --stretch can be given");
   if (options.firstEntry < 0 || options.lastEntry > 255 || options.firstEntry > options.lastEntry)
@@ -105,14 +105,17 @@ int convert(int argc, char** argv) {
     std::vector<uint8_t> bytes;
     if (!readWholeFile(keepFrom, TITLE_FILE_LIMIT, bytes, error))
       return fail(error);
-    if (!titlePaletteOf(bytes, options.basePalette))
-      return fail(keepFrom + ": too short to be a title picture");
+    const std::string fault = titleFileFault(bytes);
+    if (!fault.empty())
+      return fail(keepFrom + ": " + fault +
+                  "; --keep-palette takes a title file such as the show's title5.dat");
+    titlePaletteOf(bytes, options.basePalette);
     options.keepPalette = true;
   }
 
-  PngPicture picture;
+  SourcePicture picture;
   PictureFramer framer(framing);
-  if (!readPng(files[0], PngLimits{}, framer, picture, error))
+  if (!readPicture(files[0], PictureLimits{}, framer, picture, error))
     return fail(error);
   IndexedImage image;
   PictureReport report;
@@ -124,9 +127,10 @@ int convert(int argc, char** argv) {
     std::fprintf(stderr, "zebranium-picture: %s\n", error.c_str());
     return 1;
   }
-  std::printf("%s: %dx%d %s, %s at %d,%d %dx%d, %d colours in entries %d-%d%s, mean error %.2f\n",
+  std::printf("%s: %dx%d %s%s, %s at %d,%d %dx%d, %d colours in entries %d-%d%s, mean error %.2f\n",
               files[1].c_str(), picture.width, picture.height,
               picture.indexed ? "indexed" : "true colour",
+              std::string(picture.format) == "JPEG" ? " (JPEG)" : "",
               report.scaled ? framingName(framing) : "as it stands", report.areaX, report.areaY,
               report.areaWidth, report.areaHeight, report.coloursUsed, options.firstEntry,
               options.lastEntry,
@@ -140,5 +144,5 @@ int convert(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-  return runTool("zebranium-picture", argc, argv, convert);
+  return runTool("zebranium-picture", USAGE, argc, argv, convert);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "png_input.h"
 
 #include <png.h>
@@ -5,10 +6,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <vector>
-
-#include "platform/pc/pc.h"
 
 namespace {
 
@@ -31,10 +29,6 @@ void onWarning(png_structp png, png_const_charp message) {
     state->firstWarning = message;
 }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 // Everything that must survive a longjmp lives outside the function that
 // calls setjmp, and nothing with a destructor is made inside it.
 struct Reader {
@@ -48,7 +42,7 @@ struct Reader {
 };
 
 // The header, checked, and the transforms that give RGBA (or indices).
-bool readHeader(Reader& r, std::FILE* file, const PngLimits& limits, PngPicture& picture) {
+bool readHeader(Reader& r, std::FILE* file, const PictureLimits& limits, SourcePicture& picture) {
   png_init_io(r.png, file);
   png_read_info(r.png, r.info);
   const png_uint_32 width = png_get_image_width(r.png, r.info);
@@ -57,6 +51,7 @@ bool readHeader(Reader& r, std::FILE* file, const PngLimits& limits, PngPicture&
     r.budgetExceeded = true;
     return false;
   }
+  picture.format = "PNG";
   picture.width = static_cast<int>(width);
   picture.height = static_cast<int>(height);
   picture.interlaced = png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE;
@@ -89,8 +84,8 @@ bool readHeader(Reader& r, std::FILE* file, const PngLimits& limits, PngPicture&
 }
 
 // One row of a pass (or of the picture) to the sink.
-void passRow(Reader& r, const PngPicture& picture, PngRowSink& sink, int y, int first, int step,
-             int count) {
+void passRow(Reader& r, const SourcePicture& picture, PictureRowSink& sink, int y, int first,
+             int step, int count) {
   png_read_row(r.png, r.row.data(), nullptr);
   if (!picture.indexed) {
     sink.pixels(y, first, step, count, r.row.data(), nullptr);
@@ -104,7 +99,7 @@ void passRow(Reader& r, const PngPicture& picture, PngRowSink& sink, int y, int 
   sink.pixels(y, first, step, count, r.rgba.data(), r.row.data());
 }
 
-bool readRows(Reader& r, const PngPicture& picture, PngRowSink& sink) {
+bool readRows(Reader& r, const SourcePicture& picture, PictureRowSink& sink) {
   if (setjmp(png_jmpbuf(r.png)))
     return false;
   const int width = picture.width;
@@ -127,13 +122,14 @@ bool readRows(Reader& r, const PngPicture& picture, PngRowSink& sink) {
   return true;
 }
 
-bool readHeaderGuarded(Reader& r, std::FILE* file, const PngLimits& limits, PngPicture& picture) {
+bool readHeaderGuarded(Reader& r, std::FILE* file, const PictureLimits& limits,
+                       SourcePicture& picture) {
   if (setjmp(png_jmpbuf(r.png)))
     return false;
   return readHeader(r, file, limits, picture);
 }
 
-bool allocateRows(Reader& r, const PngPicture& picture) {
+bool allocateRows(Reader& r, const SourcePicture& picture) {
   if (setjmp(png_jmpbuf(r.png)))
     return false;
   const size_t rowBytes = png_get_rowbytes(r.png, r.info);
@@ -143,25 +139,14 @@ bool allocateRows(Reader& r, const PngPicture& picture) {
   return true;
 }
 
-std::string limitsText(const PngLimits& limits) {
-  return "pictures up to " + std::to_string(limits.maxSide) + " pixels a side and " +
-         std::to_string(limits.maxPixels) + " pixels in all are read";
-}
-
 } // namespace
 
-bool readPng(const std::string& path, const PngLimits& limits, PngRowSink& sink,
-             PngPicture& picture, std::string& error) {
+bool readPngStream(std::FILE* file, const PictureLimits& limits, PictureRowSink& sink,
+                   SourcePicture& picture, std::string& reason) {
   picture = {};
-  const char* reason = nullptr;
-  std::unique_ptr<std::FILE, FileCloser> file(fileOpenRead(path.c_str(), reason));
-  if (!file) {
-    error = path + ": " + reason;
-    return false;
-  }
   uint8_t signature[8] = {};
-  if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
-    error = path + ": not a PNG file";
+  if (std::fread(signature, 1, 8, file) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
+    reason = "not a PNG file";
     return false;
   }
   ReadState state;
@@ -170,7 +155,7 @@ bool readPng(const std::string& path, const PngLimits& limits, PngRowSink& sink,
   if (reader.png)
     reader.info = png_create_info_struct(reader.png);
   if (!reader.png || !reader.info) {
-    error = path + ": out of memory";
+    reason = "out of memory";
     return false;
   }
   png_set_sig_bytes(reader.png, 8);
@@ -179,17 +164,17 @@ bool readPng(const std::string& path, const PngLimits& limits, PngRowSink& sink,
   png_set_chunk_cache_max(reader.png, limits.maxChunks);
 
   auto failed = [&](const std::string& why) {
-    error = path + ": " + why;
+    reason = why;
     picture = {};
     return false;
   };
-  if (!readHeaderGuarded(reader, file.get(), limits, picture)) {
+  if (!readHeaderGuarded(reader, file, limits, picture)) {
     if (reader.budgetExceeded)
       return failed(std::to_string(png_get_image_width(reader.png, reader.info)) + "x" +
                     std::to_string(png_get_image_height(reader.png, reader.info)) + " pixels; " +
-                    limitsText(limits));
+                    pictureLimitsText(limits));
     if (state.message == "Invalid IHDR data" && !state.firstWarning.empty())
-      return failed(state.firstWarning + "; " + limitsText(limits));
+      return failed(state.firstWarning + "; " + pictureLimitsText(limits));
     return failed(state.message.empty() ? "unreadable PNG" : state.message);
   }
   if (!allocateRows(reader, picture))

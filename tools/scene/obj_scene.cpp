@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "obj_scene.h"
 
 #include <algorithm>
@@ -5,25 +6,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
+#include "scene_fit.h"
+#include "scene_placement.h"
 #include "whole_file.h"
 
 namespace {
 
-constexpr size_t SCENE_MAX_COUNT = 32767; // both counts are signed 16-bit
 // The show loads a scene at 20 times its file units, in floats: a file
 // coordinate past this would load as infinity.
 constexpr double COORDINATE_LIMIT = FLT_MAX / 20.0;
-
-Point3 minus(const Point3& a, const Point3& b) {
-  return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-
-Point3 cross(const Point3& a, const Point3& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
 
 // Twice the signed area of the triangle in the plane, positive counter-clockwise.
 double area2(const std::array<double, 2>& a, const std::array<double, 2>& b,
@@ -34,24 +29,6 @@ double area2(const std::array<double, 2>& a, const std::array<double, 2>& b,
 bool insideTriangle(const std::array<double, 2>& p, const std::array<double, 2>& a,
                     const std::array<double, 2>& b, const std::array<double, 2>& c) {
   return area2(a, b, p) >= 0 && area2(b, c, p) >= 0 && area2(c, a, p) >= 0;
-}
-
-// Which way a triangle's drawn side looks in the show's axes, as the
-// generator numbers it: 0 +x, 1 -x, 2 +y, 3 -y, 4 +z, 5 -z (the largest
-// component decides); -1 for a triangle without area.
-int faceFacing(const MeshVertex& a, const MeshVertex& b, const MeshVertex& c) {
-  const Point3 pa{a.x, a.y, a.z}, pb{b.x, b.y, b.z}, pc{c.x, c.y, c.z};
-  const Point3 n = cross(minus(pb, pa), minus(pc, pa));
-  // The show draws a face when (B - A) x (C - A) points away from the viewer:
-  // the drawn side looks along its negative.
-  const Point3 looks{-n[0], -n[1], -n[2]};
-  size_t axis = 0;
-  for (size_t k = 1; k < 3; ++k)
-    if (std::fabs(looks[k]) > std::fabs(looks[axis]))
-      axis = k;
-  if (looks[axis] == 0)
-    return -1;
-  return static_cast<int>(axis) * 2 + (looks[axis] > 0 ? 0 : 1);
 }
 
 // The words of one line, split at blanks.
@@ -85,8 +62,36 @@ std::string numberText(double value) {
   return text;
 }
 
-// Reads the model line by line: positions, faces turned into triangles and
-// sorted by facing, the scene's vertices numbered in order of first use.
+// Files often given in a model's place, told by their first bytes.
+struct Signature {
+  const char* bytes;
+  size_t size;
+  const char* kind;
+};
+constexpr Signature SIGNATURES[] = {
+    {"\x89PNG\r\n\x1a\n", 8, "a PNG picture"},
+    {"\xff\xd8\xff", 3, "a JPEG picture"},
+    {"GIF8", 4, "a GIF picture"},
+    {"PK\x03\x04", 4, "a zip archive"},
+    {"\x1f\x8b", 2, "a gzip-compressed file"},
+    {"glTF", 4, "a binary glTF model"},
+};
+
+// "" for what may be the text of a model; else what the file seems to be.
+std::string notAModel(const std::vector<uint8_t>& bytes) {
+  for (const Signature& s : SIGNATURES)
+    if (bytes.size() >= s.size && std::memcmp(bytes.data(), s.bytes, s.size) == 0)
+      return s.kind;
+  const size_t looked = std::min<size_t>(bytes.size(), 4096);
+  if (std::find(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(looked), 0) !=
+      bytes.begin() + static_cast<std::ptrdiff_t>(looked))
+    return "binary data";
+  return "";
+}
+
+// Reads the model line by line: positions in the model's own axes, faces
+// cut into triangles wound as the show draws them, the vertices numbered in
+// order of first use.
 class ObjReader {
 public:
   ObjReader(const SceneOptions& options, SceneReport& report)
@@ -106,60 +111,8 @@ public:
     return true;
   }
 
-  bool finish(SceneMesh& mesh, std::string& error) {
-    size_t longest = 0;
-    size_t realFaces = 0;
-    for (const size_t count : facingCounts_) {
-      longest = std::max(longest, count);
-      realFaces += count;
-    }
-    if (longest == 0) {
-      error = "no faces to make a scene of";
-      return false;
-    }
-    // Rounds of six, one face of each facing, a one-vertex filler where a
-    // facing has run out; the fillers after the last real face are left off.
-    size_t lastGroup = 0;
-    for (size_t g = 0; g < 6; ++g)
-      if (facingCounts_[g] == longest)
-        lastGroup = g;
-    const size_t faceCount = 6 * (longest - 1) + lastGroup + 1;
-    if (used_.size() > SCENE_MAX_COUNT || faceCount > SCENE_MAX_COUNT) {
-      char text[300];
-      std::snprintf(text, sizeof text,
-                    "%zu vertices and %zu faces (%zu of them fillers that keep the shades in "
-                    "order); a scene file holds at most %zu of each",
-                    used_.size(), faceCount, faceCount - realFaces, SCENE_MAX_COUNT);
-      error = text;
-      return false;
-    }
-    for (const MeshVertex& v : used_)
-      mesh.vertices.push_back(v);
-    for (size_t i = 0; i < longest; ++i)
-      for (size_t g = 0; g < 6 && mesh.faces.size() < faceCount; ++g) {
-        if (i < groups_[g].size()) {
-          const auto& f = groups_[g][i];
-          mesh.faces.push_back(
-              {static_cast<int16_t>(f[0]), static_cast<int16_t>(f[1]), static_cast<int16_t>(f[2])});
-        } else {
-          mesh.faces.push_back({0, 0, 0});
-          ++report_.fillers;
-        }
-      }
-    report_.vertices = static_cast<int>(mesh.vertices.size());
-    report_.faces = static_cast<int>(mesh.faces.size());
-    for (size_t k = 0; k < 3; ++k) {
-      report_.low[k] = report_.high[k] = 0;
-      bool first = true;
-      for (const MeshVertex& v : mesh.vertices) {
-        const double c = k == 0 ? v.x : k == 1 ? v.y : v.z;
-        report_.low[k] = first ? c : std::min(report_.low[k], c);
-        report_.high[k] = first ? c : std::max(report_.high[k], c);
-        first = false;
-      }
-    }
-    return true;
-  }
+  const std::vector<Point3>& positions() const { return used_; }
+  const std::vector<Triangle>& triangles() const { return triangles_; }
 
 private:
   bool fail(std::string& error, const std::string& why) const {
@@ -195,26 +148,22 @@ private:
     // Positions are kept as floats, as the scene file keeps them.
     if (std::fabs(parsed) > FLT_MAX)
       return fail(error, "coordinate " + quoted(word) + " is past the range of a float");
-    value = static_cast<double>(static_cast<float>(parsed)) * options_.scale;
-    if (std::fabs(value) > COORDINATE_LIMIT)
+    value = static_cast<double>(static_cast<float>(parsed));
+    if (std::fabs(value * options_.scale) > COORDINATE_LIMIT)
       return fail(error, "coordinate " + quoted(word) + " at scale " + numberText(options_.scale) +
                              " is past what the show's coordinates hold (" +
-                             numberText(COORDINATE_LIMIT) + ")");
+                             numberText(COORDINATE_LIMIT) + "); give a smaller --scale");
     return true;
   }
 
   bool readPosition(const std::vector<std::string_view>& words, std::string& error) {
     if (words.size() < 4)
       return fail(error, "a vertex needs three coordinates");
-    double c[3];
+    Point3 p{};
     for (size_t k = 0; k < 3; ++k)
-      if (!coordinate(words[k + 1], c[k], error))
+      if (!coordinate(words[k + 1], p[k], error))
         return false;
-    // Into the show's axes: x right, y down, z away from the starting viewer.
-    const Point3 p =
-        options_.up == UpAxis::Y ? Point3{c[0], -c[1], -c[2]} : Point3{c[0], -c[2], c[1]};
-    positions_.push_back(
-        {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])});
+    positions_.push_back(p);
     numberOf_.push_back(-1);
     return true;
   }
@@ -257,7 +206,7 @@ private:
     if (corners < 3)
       return fail(error, "a face needs three corners, this one has " + std::to_string(corners));
     // A polygon of n corners is n - 2 triangles.
-    if (corners - 2 > SCENE_MAX_COUNT)
+    if (corners - 2 > static_cast<size_t>(SCENE_MAX_COUNT))
       return fail(error, "a face of " + std::to_string(corners) + " corners makes " +
                              std::to_string(corners - 2) +
                              " triangles; a scene file holds at most " +
@@ -268,33 +217,21 @@ private:
       size_t vertex = 0;
       if (!cornerVertex(words[k], vertex, error))
         return false;
-      int32_t& number = numberOf_[vertex];
+      int64_t& number = numberOf_[vertex];
       if (number < 0) {
-        number = static_cast<int32_t>(used_.size());
+        number = static_cast<int64_t>(used_.size());
         used_.push_back(positions_[vertex]);
       }
-      polygon_.push_back(number);
-      const MeshVertex& p = used_[static_cast<size_t>(number)];
-      cornerPoints_.push_back({p.x, p.y, p.z});
+      polygon_.push_back(static_cast<uint32_t>(number));
+      cornerPoints_.push_back(used_[static_cast<size_t>(number)]);
     }
     for (const auto& t : triangulatePolygon(cornerPoints_)) {
-      std::array<int, 3> face{polygon_[static_cast<size_t>(t[0])],
-                              polygon_[static_cast<size_t>(t[1])],
-                              polygon_[static_cast<size_t>(t[2])]};
+      Triangle face{polygon_[static_cast<size_t>(t[0])], polygon_[static_cast<size_t>(t[1])],
+                    polygon_[static_cast<size_t>(t[2])]};
       // OBJ fronts run counter-clockwise; the show draws clockwise ones.
       if (!options_.flipWinding)
         std::swap(face[1], face[2]);
-      const int facing =
-          faceFacing(used_[static_cast<size_t>(face[0])], used_[static_cast<size_t>(face[1])],
-                     used_[static_cast<size_t>(face[2])]);
-      if (facing < 0) {
-        ++report_.flat;
-        continue;
-      }
-      // Counted always, kept only while the scene can still fit its file.
-      ++facingCounts_[static_cast<size_t>(facing)];
-      if (++realFaces_ <= SCENE_MAX_COUNT)
-        groups_[static_cast<size_t>(facing)].push_back(face);
+      triangles_.push_back(face);
     }
     return true;
   }
@@ -302,13 +239,11 @@ private:
   const SceneOptions& options_;
   SceneReport& report_;
   size_t line_ = 0;
-  std::vector<MeshVertex> positions_; // every position, in the show's axes, scaled
-  std::vector<int32_t> numberOf_;     // position -> scene vertex, -1 until used
-  std::vector<MeshVertex> used_;      // scene vertices in order of first use
-  std::array<std::vector<std::array<int, 3>>, 6> groups_;
-  std::array<size_t, 6> facingCounts_{};
-  size_t realFaces_ = 0;
-  std::vector<int> polygon_;
+  std::vector<Point3> positions_; // every position, the model's axes, unscaled
+  std::vector<int64_t> numberOf_; // position -> vertex, -1 until used
+  std::vector<Point3> used_;      // vertices in order of first use
+  std::vector<Triangle> triangles_;
+  std::vector<uint32_t> polygon_;
   std::vector<Point3> cornerPoints_;
 };
 
@@ -431,23 +366,117 @@ bool sceneFromObj(const std::string& path, const SceneOptions& options, SceneMes
   std::vector<uint8_t> bytes;
   if (!readWholeFile(path, MODEL_FILE_LIMIT, bytes, error))
     return false;
+  const std::string kind = notAModel(bytes);
+  if (!kind.empty()) {
+    error =
+        path + ": " + kind + ", not the text of a Wavefront OBJ model; give the model's .obj file";
+    return false;
+  }
   ObjReader reader(options, report);
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (!reader.read(text, error) || !reader.finish(mesh, error)) {
+  if (!reader.read(text, error)) {
     error = path + ": " + error;
-    mesh = {};
     return false;
+  }
+  bytes = {};
+
+  Placement placement;
+  if (!placeModel(reader.positions(), reader.triangles(), options, placement, error)) {
+    error = path + ": " + error;
+    return false;
+  }
+  std::vector<Triangle> triangles;
+  triangles.reserve(reader.triangles().size());
+  for (const Triangle& t : reader.triangles()) {
+    if (faceFacing(placement.vertices[t[0]], placement.vertices[t[1]], placement.vertices[t[2]]) <
+        0)
+      ++report.flat;
+    else
+      triangles.push_back(t);
+  }
+  if (triangles.empty()) {
+    error = path + ": no faces to make a scene of";
+    return false;
+  }
+  report.sourceTriangles = static_cast<int>(std::min<size_t>(triangles.size(), INT32_MAX));
+  report.upHint = upAxisHint(reader.positions(), triangles, options.up);
+  report.eye = placement.eye;
+  report.floorFound = placement.floorFound;
+  report.floorLevel = placement.floorLevel;
+
+  FitOutcome fit;
+  std::vector<MeshVertex> vertices = std::move(placement.vertices);
+  if (!fitScene(vertices, triangles, static_cast<size_t>(options.maxFaces), fit)) {
+    char why[400];
+    if (fit.leastFaces <= static_cast<size_t>(SCENE_MAX_COUNT))
+      std::snprintf(why, sizeof why,
+                    "%s: simplified as far as it goes, the model still needs %zu faces with the "
+                    "fillers that keep the shades in order, past --max-faces %d; give --max-faces "
+                    "%zu or more",
+                    path.c_str(), fit.leastFaces, options.maxFaces, fit.leastFaces);
+    else
+      std::snprintf(why, sizeof why,
+                    "%s: simplified as far as it goes, the model still needs %zu faces with the "
+                    "fillers that keep the shades in order; a scene file holds %d: decimate it "
+                    "in a modelling program first",
+                    path.c_str(), fit.leastFaces, SCENE_MAX_COUNT);
+    error = why;
+    return false;
+  }
+  report.simplified = fit.simplified;
+  report.clustered = fit.clustered;
+  report.simplifyError = fit.error;
+  report.triangles = static_cast<int>(triangles.size());
+  report.fillers = static_cast<int>(arrangeScene(vertices, triangles, mesh));
+  report.vertices = static_cast<int>(mesh.vertices.size());
+  report.faces = static_cast<int>(mesh.faces.size());
+  for (size_t k = 0; k < 3; ++k) {
+    report.low[k] = report.high[k] = 0;
+    bool first = true;
+    for (const MeshVertex& v : mesh.vertices) {
+      const double c = k == 0 ? v.x : k == 1 ? v.y : v.z;
+      report.low[k] = first ? c : std::min(report.low[k], c);
+      report.high[k] = first ? c : std::max(report.high[k], c);
+      first = false;
+    }
   }
   return true;
 }
 
 std::string describeScene(const SceneReport& r) {
-  char text[340];
+  char simplified[160] = "";
+  if (r.simplified)
+    std::snprintf(simplified, sizeof simplified,
+                  " simplified to %d (its shape kept to %.2g%% of its size%s)", r.triangles,
+                  r.simplifyError * 100,
+                  r.clustered ? ", clustered: its pieces do not join up" : "");
+  char text[600];
   std::snprintf(text, sizeof text,
-                "%d vertices, %d faces (%d fillers, %d without area left out), bounds x %g..%g "
-                "y %g..%g z %g..%g%s",
-                r.vertices, r.faces, r.fillers, r.flat, r.low[0], r.high[0], r.low[1], r.high[1],
-                r.low[2], r.high[2],
+                "%d triangles%s; %d vertices, %d faces (%d fillers, %d without area left out), "
+                "bounds x %g..%g y %g..%g z %g..%g%s",
+                r.sourceTriangles, simplified, r.vertices, r.faces, r.fillers, r.flat,
+                r.low[0] + 0.0, r.high[0] + 0.0, r.low[1] + 0.0, r.high[1] + 0.0, r.low[2] + 0.0,
+                r.high[2] + 0.0,
                 r.materialsIgnored ? "; materials ignored (a scene has only its shades)" : "");
+  return text;
+}
+
+std::string describeStart(const SceneReport& r, const SceneOptions& options) {
+  const char up = options.up == UpAxis::Y ? 'y' : 'z';
+  char floor[160] = "";
+  if (options.start.eyeHeightGiven)
+    std::snprintf(floor, sizeof floor, ", %g above %s at %c %g", options.start.eyeHeight + 0.0,
+                  r.floorFound ? "the face straight under (or over) it"
+                               : "the model's lowest point",
+                  up, r.floorLevel + 0.0);
+  char turned[64] = "";
+  const double heading = std::fmod(options.start.heading, 360.0);
+  if (heading != 0)
+    std::snprintf(turned, sizeof turned, " turned %g degrees to the right", heading);
+  char text[400];
+  std::snprintf(text, sizeof text,
+                "start: the eye at (%g, %g, %g) of the model%s, looking along %s%s", r.eye[0] + 0.0,
+                r.eye[1] + 0.0, r.eye[2] + 0.0, floor, options.up == UpAxis::Y ? "-z" : "+y",
+                turned);
   return text;
 }

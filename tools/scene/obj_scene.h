@@ -1,5 +1,7 @@
-// A Wavefront OBJ model made into the show's scene file: triangulated, turned
-// into the show's axes, wound for its cull and ordered for its shades.
+// SPDX-License-Identifier: GPL-2.0-or-later
+// A Wavefront OBJ model made into the show's scene file: triangulated, placed
+// against the viewer, turned into the show's axes, simplified until it fits
+// the file, wound for its cull and ordered for its shades.
 //
 // The model is read as untrusted: at most MODEL_FILE_LIMIT bytes, no file it
 // names is opened (materials are ignored), and every coordinate, index and
@@ -7,23 +9,44 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "scene_file.h"
+
+constexpr int SCENE_MAX_COUNT = 32767; // both counts of the file are signed 16-bit
 
 enum class UpAxis {
   Y, // x right, y up, the front seen looking along -z (most exporters)
   Z  // x right, z up, the front seen looking along +y
 };
 
+using Point3 = std::array<double, 3>;
+
+// Where the viewer starts against the model. All in the model's own axes and
+// units (before --scale).
+struct StartPlace {
+  Point3 offset{0, 0, 0}; // added to every coordinate of the model
+  bool eyeHeightGiven = false;
+  double eyeHeight = 0; // the eye this far above the floor under it
+  double heading = 0;   // degrees, turning right seen from above; 0 looks along the front
+};
+
 struct SceneOptions {
   double scale = 1.0; // file units per OBJ unit; finite and above 0
   UpAxis up = UpAxis::Y;
-  bool flipWinding = false; // for models wound clockwise, or seen from inside
+  bool flipWinding = false;       // for models wound clockwise, or seen from inside
+  int maxFaces = SCENE_MAX_COUNT; // faces written, fillers included
+  StartPlace start;
 };
 
 struct SceneReport {
+  int sourceTriangles = 0;  // triangles with area the model is made of
+  int triangles = 0;        // as written: after simplification
+  bool simplified = false;  // by meshopt_simplify
+  bool clustered = false;   // by meshopt_simplifySloppy: the model's pieces would not join
+  double simplifyError = 0; // the deviation simplifying reached, as part of the model's size
   int vertices = 0;
   int faces = 0;                 // as written, fillers included
   int fillers = 0;               // one-vertex faces that keep face number mod 6 on its facing
@@ -31,9 +54,11 @@ struct SceneReport {
   bool materialsIgnored = false; // the model names material files or materials
   std::array<double, 3> low{};   // bounds in file units, the show's axes
   std::array<double, 3> high{};
+  Point3 eye{};            // where the viewer stands, in the model's own axes and units
+  bool floorFound = false; // --eye-height found a face straight above or below the eye
+  double floorLevel = 0;   // the height of the floor along the model's up axis
+  std::string upHint;      // "" or why the model may have its up axis along another axis
 };
-
-using Point3 = std::array<double, 3>;
 
 // Ear clipping of one planar polygon, convex or not, of any number of
 // corners; the triangles keep the polygon's own winding. Corner numbers index
@@ -41,10 +66,13 @@ using Point3 = std::array<double, 3>;
 std::vector<std::array<int, 3>> triangulatePolygon(const std::vector<Point3>& corners);
 
 // False with "PATH: reason" (a fault in the model with "line N: ") when the
-// file cannot be read, holds what is not a model, or the scene would not
-// fit the file's counts.
+// file cannot be read, holds what is not a model, or the scene cannot be made
+// to fit the file's counts; the reason then names the option that would.
 bool sceneFromObj(const std::string& path, const SceneOptions& options, SceneMesh& mesh,
                   SceneReport& report, std::string& error);
 
-// The report line: vertices, faces, bounds, and whether materials were ignored.
+// The report line: triangles (and what simplifying made of them), vertices,
+// faces, fillers, bounds, and whether materials were ignored.
 std::string describeScene(const SceneReport& report);
+// Where the viewer starts, in the model's own terms.
+std::string describeStart(const SceneReport& report, const SceneOptions& options);

@@ -1,85 +1,206 @@
-// zebranium-scene [--scale S] [--up y|z] [--flip-winding] IN.obj OUT.bi2
+// SPDX-License-Identifier: GPL-2.0-or-later
+// zebranium-scene [options] IN.obj OUT.bi2
 //
-// Makes a Wavefront OBJ model into a scene file the show reads. The viewer
-// starts at the model's origin looking along its front direction; one file
-// unit is 20 scene units, a move is 100 scene units (5 file units). Exit
-// status 2 when the model cannot be read or does not fit the file, 1 when
-// OUT cannot be written (which then stays as it was).
+// Makes a Wavefront OBJ model into a scene file the show reads, simplified
+// until it fits the file, placed against the viewer as asked. One file unit
+// is 20 scene units, a move is 100 scene units (5 file units). Exit status 2
+// when the model cannot be read or made to fit, 1 when the preview or OUT
+// cannot be written (each then stays as it was, and a failed preview leaves
+// OUT alone).
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "obj_scene.h"
 #include "platform/viewer/safe_file.h"
+#include "platform/viewer/show_folder.h"
+#include "start_view.h"
 #include "tool_main.h"
 
 namespace {
 
 const char* const USAGE =
-    "usage: zebranium-scene [--scale S] [--up y|z] [--flip-winding] IN.obj OUT.bi2\n"
+    "usage: zebranium-scene [--scale S] [--up y|z] [--flip-winding] [--max-faces N]\n"
+    "                       [--offset X,Y,Z] [--eye-height H] [--heading DEG]\n"
+    "                       [--preview FILE.png [--data DIR]] IN.obj OUT.bi2\n"
     "  --scale S        multiply the model's coordinates by S (default 1)\n"
     "  --up y|z         the model's up axis (default y: the front looks along -z)\n"
-    "  --flip-winding   faces wound clockwise are the front (or: seen from inside)\n";
+    "  --flip-winding   faces wound clockwise are the front (or: seen from inside)\n"
+    "  --max-faces N    at most N faces, fillers included (default and most: 32767);\n"
+    "                   a model past it is simplified until it fits\n"
+    "  --offset X,Y,Z   move the model by X,Y,Z of its own units and axes; the viewer\n"
+    "                   starts at the origin\n"
+    "  --eye-height H   the eye H model units above the nearest face under it (with\n"
+    "                   none, the topmost over it; with neither, the lowest point)\n"
+    "  --heading DEG    the viewer turned DEG degrees to the right of the model's front\n"
+    "  --preview FILE   the scene's first frame from the start as a 320x200 PNG, in the\n"
+    "                   colours the show gives it: title5.dat's palette, tinted\n"
+    "  --data DIR       where title5.dat is read for the preview (default: OUT's\n"
+    "                   folder when it holds one, else the show's own files)\n";
+
+constexpr const char* SCENE_PALETTE_FILE = "title5.dat";
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "zebranium-scene: %s\n", message.c_str());
   return 2;
 }
 
+bool parseNumber(const std::string& text, double& value) {
+  if (text.empty())
+    return false;
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+bool parseTriple(const std::string& text, Point3& value) {
+  size_t at = 0;
+  for (size_t k = 0; k < 3; ++k) {
+    const size_t comma = text.find(',', at);
+    if ((k < 2) != (comma != std::string::npos))
+      return false;
+    const std::string part = text.substr(at, k < 2 ? comma - at : std::string::npos);
+    if (!parseNumber(part, value[k]))
+      return false;
+    at = comma + 1;
+  }
+  return true;
+}
+
+bool isFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// title5.dat of --data, else beside OUT, else where the show's files are.
+std::string paletteFile(const std::string& dataDir, const std::string& out) {
+  if (!dataDir.empty())
+    return dataDir + "/" + SCENE_PALETTE_FILE;
+  const std::string beside = folderOf(out) + "/" + SCENE_PALETTE_FILE;
+  if (isFile(beside))
+    return beside;
+  const std::string show = findShowFolder({SCENE_PALETTE_FILE}, processShowPlaces());
+  return show.empty() ? "" : show + "/" + SCENE_PALETTE_FILE;
+}
+
 int convert(int argc, char** argv) {
   SceneOptions options;
+  std::string previewPath, dataDir;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(USAGE, stdout);
-      return 0;
-    } else if (arg == "--flip-winding") {
+    if (arg == "--flip-winding") {
       options.flipWinding = true;
-    } else if (arg == "--scale" || arg == "--up") {
-      if (i + 1 >= argc)
-        return fail(arg + " needs a value\n" + USAGE);
-      const std::string value = argv[++i];
-      if (arg == "--up") {
-        if (value != "y" && value != "z")
-          return fail("--up takes y or z, not \"" + value + "\"");
-        options.up = value == "y" ? UpAxis::Y : UpAxis::Z;
-      } else {
-        size_t used = 0;
-        try {
-          options.scale = std::stod(value, &used);
-        } catch (...) {
-          used = 0;
-        }
-        if (used != value.size() || !std::isfinite(options.scale) || !(options.scale > 0))
-          return fail("--scale takes a finite number above 0, not \"" + value + "\"");
-      }
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return fail("unknown option " + arg + "\n" + USAGE);
-    } else {
+      continue;
+    }
+    const bool takesValue = arg == "--scale" || arg == "--up" || arg == "--max-faces" ||
+                            arg == "--offset" || arg == "--eye-height" || arg == "--heading" ||
+                            arg == "--preview" || arg == "--data";
+    if (takesValue && i + 1 >= argc)
+      return fail(arg + " needs a value\n" + USAGE);
+    if (!takesValue) {
+      if (arg.size() > 1 && arg[0] == '-')
+        return fail("unknown option " + arg + "\n" + USAGE);
       files.push_back(arg);
+      continue;
+    }
+    const std::string value = argv[++i];
+    if (arg == "--up") {
+      if (value != "y" && value != "z")
+        return fail("--up takes y or z, not \"" + value + "\"");
+      options.up = value == "y" ? UpAxis::Y : UpAxis::Z;
+    } else if (arg == "--scale") {
+      if (!parseNumber(value, options.scale) || !(options.scale > 0))
+        return fail("--scale takes a finite number above 0, not \"" + value + "\"");
+    } else if (arg == "--max-faces") {
+      double n = 0;
+      if (!parseNumber(value, n) || n != std::floor(n) || n < 1)
+        return fail("--max-faces takes a whole number from 1 to " +
+                    std::to_string(SCENE_MAX_COUNT) + ", not \"" + value + "\"");
+      if (n > SCENE_MAX_COUNT)
+        return fail("--max-faces " + value + ": a scene file holds at most " +
+                    std::to_string(SCENE_MAX_COUNT) +
+                    " faces, fillers included; give --max-faces " +
+                    std::to_string(SCENE_MAX_COUNT) +
+                    " or less, or leave it out to simplify the model until it fits");
+      options.maxFaces = static_cast<int>(n);
+    } else if (arg == "--offset") {
+      if (!parseTriple(value, options.start.offset))
+        return fail("--offset takes three finite numbers X,Y,Z, not \"" + value + "\"");
+    } else if (arg == "--eye-height") {
+      if (!parseNumber(value, options.start.eyeHeight))
+        return fail("--eye-height takes a finite number, not \"" + value + "\"");
+      options.start.eyeHeightGiven = true;
+    } else if (arg == "--heading") {
+      if (!parseNumber(value, options.start.heading))
+        return fail("--heading takes a finite number of degrees, not \"" + value + "\"");
+    } else if (arg == "--preview") {
+      previewPath = value;
+    } else {
+      dataDir = value;
     }
   }
   if (files.size() != 2)
     return fail(std::string("one OBJ file and one output file are needed\n") + USAGE);
+  if (!dataDir.empty() && previewPath.empty())
+    return fail("--data only says where title5.dat is read for --preview; give --preview "
+                "FILE.png too");
+
+  std::string error;
+  std::array<uint8_t, 768> palette{};
+  std::string paletteFrom;
+  if (!previewPath.empty()) {
+    // Read before anything is written: a preview that cannot be made leaves
+    // no scene behind either.
+    paletteFrom = paletteFile(dataDir, files[1]);
+    if (paletteFrom.empty())
+      return fail("--preview needs title5.dat for the colours the scene is shown in; none is "
+                  "beside " +
+                  files[1] + " nor among the show's files: give --data DIR");
+    if (!scenePalette(paletteFrom, palette, error))
+      return fail(error + " (the preview's colours); give --data DIR with the version's "
+                          "title5.dat");
+  }
 
   SceneMesh mesh;
   SceneReport report;
-  std::string error;
   if (!sceneFromObj(files[0], options, mesh, report, error))
     return fail(error);
+  const std::vector<uint8_t> frame = firstFrame(mesh);
+  // The preview first: a preview that cannot be written leaves the scene
+  // as it was.
+  if (!previewPath.empty() && !writePreview(previewPath, frame, palette, error)) {
+    std::fprintf(stderr, "zebranium-scene: %s\n", error.c_str());
+    return 1;
+  }
   const std::vector<uint8_t> bytes = encodeScene(mesh);
   if (!writeWholeFile(files[1], bytes.data(), bytes.size(), error)) {
     std::fprintf(stderr, "zebranium-scene: %s\n", error.c_str());
     return 1;
   }
   std::printf("%s: %s\n", files[1].c_str(), describeScene(report).c_str());
+  std::printf("%s\n", describeStart(report, options).c_str());
+  if (!report.upHint.empty())
+    std::printf("hint: %s\n", report.upHint.c_str());
+  if (!previewPath.empty())
+    std::printf("%s: the first frame, in the colours of %s\n", previewPath.c_str(),
+                paletteFrom.c_str());
+  for (const std::string& warning : startWarnings(mesh, frame, options))
+    std::fprintf(stderr, "zebranium-scene: warning: %s\n", warning.c_str());
   return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-  return runTool("zebranium-scene", argc, argv, convert);
+  return runTool("zebranium-scene", USAGE, argc, argv, convert);
 }

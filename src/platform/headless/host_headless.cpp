@@ -1,21 +1,28 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The headless host: a virtual clock that waits and pacing advance at once,
 // key presses scripted at virtual times, and everything the machine shows or
-// plays captured to files.
+// plays written to files as it happens.
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include <filesystem>
+
 #include "platform/headless/headless.h"
+#include "platform/headless/key_names.h"
 #include "platform/headless/wav_file.h"
 #include "platform/pc/machine.h"
 #include "platform/viewer/host_startup.h"
 #include "platform/viewer/png_files.h"
+#include "platform/viewer/safe_file.h"
 #include "platform/viewer/screen_image.h"
 #include "platform/viewer/trace_line.h"
 
@@ -35,6 +42,27 @@ struct KeyChange {
   bool pressed;
 };
 
+uint64_t secondsToNs(double seconds) {
+  return static_cast<uint64_t>(std::llround(seconds * static_cast<double>(NS_PER_SECOND)));
+}
+
+// Whole frames of a rate that have begun by a time (no overflow for any time).
+uint64_t framesAt(uint64_t ns, uint64_t rate) {
+  return ns / NS_PER_SECOND * rate + ns % NS_PER_SECOND * rate / NS_PER_SECOND;
+}
+
+uint64_t frameTime(uint64_t n) {
+  return n / FRAME_RATE * NS_PER_SECOND + n % FRAME_RATE * NS_PER_SECOND / FRAME_RATE;
+}
+
+// The first scanout frame at or after a time.
+uint64_t firstFrameFrom(uint64_t ns) {
+  uint64_t n = framesAt(ns, FRAME_RATE);
+  while (frameTime(n) < ns)
+    ++n;
+  return n;
+}
+
 class HeadlessHost final : public HostBackend {
 public:
   explicit HeadlessHost(const HeadlessOptions& options) : options_(options) {
@@ -44,23 +72,49 @@ public:
     for (const ScriptedKey& key : options.keys)
       addChanges(key);
     std::sort(changes_.begin(), changes_.end(), earlier);
-    if (!options_.tracePath.empty()) {
-      trace_ = std::fopen(options_.tracePath.c_str(), "w");
-      if (!trace_) {
-        std::fprintf(stderr, "zebranium-render: cannot write the trace %s: %s\n",
-                     options_.tracePath.c_str(), std::strerror(errno));
-        std::exit(2);
-      }
-    }
-    if (options_.untilSeconds > 0) {
-      untilNs_ = static_cast<uint64_t>(options_.untilSeconds * static_cast<double>(NS_PER_SECOND));
-    }
+    if (options_.untilSeconds > 0)
+      untilNs_ = secondsToNs(options_.untilSeconds);
+    if (options_.video)
+      partFirstFrame_ = firstFrameFrom(secondsToNs(options_.videoFromSeconds));
   }
 
   ~HeadlessHost() override {
     std::string error;
-    if (!finishOutputs(error))
+    if (!finishOutputs(false, error))
       std::fprintf(stderr, "zebranium-render: %s\n", error.c_str());
+  }
+
+  // The trace, the WAV and the frames' folder are made now, as the run
+  // starts: a refused option never leaves one behind.
+  bool openOutputs(std::string& error) {
+    if (!options_.tracePath.empty() && !trace_.open(options_.tracePath, error)) {
+      error = "--trace: " + error;
+      return false;
+    }
+    if (!options_.wavPath.empty() && !wav_.open(options_.wavPath, error)) {
+      error = "--wav: " + error;
+      return false;
+    }
+    if (!options_.framesDir.empty()) {
+      std::error_code ec;
+      std::filesystem::create_directories(options_.framesDir, ec);
+      if (ec || !std::filesystem::is_directory(options_.framesDir, ec)) {
+        error = "--frames: " + options_.framesDir + ": " +
+                (ec ? ec.message() : std::string(std::strerror(ENOTDIR)));
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Nothing is put in place: the temporary files go.
+  void abandonOutputs() {
+    finished_ = true;
+    trace_.cancel();
+    wav_.cancel();
+    if (options_.video)
+      options_.video->videoAbandon();
+    options_.video = nullptr;
   }
 
   // A key scheduled while the program runs goes after every pending change at
@@ -84,11 +138,13 @@ public:
 
   void wait(bool sleep, int32_t amount, uint64_t ns) override {
     advanceTo(now_); // keys that came due meanwhile
-    waits_.push_back({now_ / 1000, sleep, amount});
-    if (trace_) {
+    if (options_.recordWaits)
+      waits_.push_back({now_ / 1000, sleep, amount});
+    if (trace_.isOpen()) {
       const std::string line = traceLine(now_ / 1000000, sleep, amount) + "\n";
-      if (std::fputs(line.c_str(), trace_) < 0)
-        fail(options_.tracePath + ": " + std::strerror(errno));
+      std::string error;
+      if (!trace_.write(line.data(), line.size(), error))
+        fail("--trace: " + error);
     }
     advanceTo(now_ + ns);
   }
@@ -132,15 +188,12 @@ public:
     user_ = user;
     // The device's frames sit on the grid of its rate counted from the start
     // of the run, so that a frame's place is its true virtual time.
-    audioOpenedFrame_ = framesAt(now_, rate);
+    audioOpenedFrame_ = framesAt(now_, static_cast<uint64_t>(rate));
     audioFrames_ = 0;
     audioOpen_ = true;
+    videoSoundAnnounced_ = false;
     captured_.clear();
-    if (options_.video) {
-      std::string error;
-      if (!options_.video->videoSound(rate, channels, audioOpenedFrame_, nullptr, 0, error))
-        fail(error);
-    }
+    startWavSound();
     return true;
   }
 
@@ -161,8 +214,38 @@ public:
   void finish(int status) override {
     (void)status;
     std::string error;
-    if (!finishOutputs(error))
+    if (!finishOutputs(true, error))
       fail(error);
+  }
+
+  void partBegins(const char* name) override {
+    if (!options_.video)
+      return;
+    const uint64_t frame = frameNumber_ > partFirstFrame_ ? frameNumber_ - partFirstFrame_ : 0;
+    options_.video->videoChapter(frame, name);
+  }
+
+  void awaitsKey(uint8_t scanCode, const char* note) override {
+    if (awaitNoted_)
+      return;
+    for (size_t i = nextChange_; i < changes_.size(); ++i) {
+      if (changes_[i].pressed && changes_[i].scanCode == scanCode)
+        return; // a scripted press will come
+    }
+    if (machineKeyboardLatch() == scanCode)
+      return; // held down now
+    awaitNoted_ = true;
+    const std::string name = keyNameOf(scanCode);
+    char ends[160];
+    if (untilNs_)
+      std::snprintf(ends, sizeof ends, "the run stops at the %s bound of %g s",
+                    options_.untilOption.c_str(), options_.untilSeconds);
+    else
+      std::snprintf(ends, sizeof ends, "--until or an %s@ key ends the run",
+                    name.empty() ? "KEY" : name.c_str());
+    std::fflush(stdout);
+    std::fprintf(stderr, "zebranium-render: %s (%s)\n", note, ends);
+    std::fflush(stderr);
   }
 
   // Test access.
@@ -186,18 +269,15 @@ private:
   bool capturesFrames() const { return !options_.framesDir.empty() || options_.video; }
 
   // An output that cannot be written stops the run: its name and the reason,
-  // exit status 2.
+  // exit status 2. The files not yet in place are removed at the exit.
   [[noreturn]] void fail(const std::string& message) {
-    finished_ = true;
-    if (options_.video)
-      options_.video->videoAbandon();
-    options_.video = nullptr;
-    std::fprintf(stderr, "zebranium-render: %s\n", message.c_str());
+    abandonOutputs();
     std::fflush(stdout);
+    std::fprintf(stderr, "zebranium-render: %s\n", message.c_str());
     std::exit(2);
   }
 
-  bool finishOutputs(std::string& error) {
+  bool finishOutputs(bool programEnded, std::string& error) {
     if (finished_)
       return true;
     finished_ = true;
@@ -206,33 +286,30 @@ private:
     // that what the program left behind is in the frames too.
     if (capturesFrames() && !writeFrame(error))
       return false;
-    if (trace_) {
-      const bool ok = std::fflush(trace_) == 0 && !std::ferror(trace_);
-      const int reason = errno;
-      if (std::fclose(trace_) != 0 || !ok) {
-        trace_ = nullptr;
-        error = options_.tracePath + ": " + std::strerror(ok ? errno : reason);
-        return false;
-      }
-      trace_ = nullptr;
+    if (trace_.isOpen() && !trace_.commit(error)) {
+      error = "--trace: " + error;
+      return false;
     }
-    if (!options_.wavPath.empty()) {
-      bool ok;
-      if (audioRate_ > 0) {
-        ok = writeWav(options_.wavPath, audioRate_, audioChannels_, captured_, error);
-      } else {
-        // No sound device was opened: silence for the whole run.
-        const uint64_t frames = now_ * SILENT_RATE / NS_PER_SECOND;
-        std::vector<int16_t> silence(static_cast<size_t>(frames * SILENT_CHANNELS), 0);
-        ok = writeWav(options_.wavPath, SILENT_RATE, SILENT_CHANNELS, silence, error);
-      }
-      if (!ok)
-        return false;
+    if (wav_.isOpen() && !finishWav(error)) {
+      error = "--wav: " + error;
+      return false;
     }
     if (options_.video) {
       VideoSink* video = options_.video;
       options_.video = nullptr;
-      if (!video->videoFinish(error))
+      if (videoFrames_ == 0) {
+        video->videoAbandon();
+        char text[160];
+        std::snprintf(text, sizeof text, "--video: the run ended at %.3f s, before --from %g s",
+                      static_cast<double>(now_) / NS_PER_SECOND, options_.videoFromSeconds);
+        error = text;
+        return false;
+      }
+      // The ending stays on the screen until a key; in the video, for a while.
+      const uint64_t hold =
+          programEnded ? static_cast<uint64_t>(std::llround(options_.videoHoldSeconds * FRAME_RATE))
+                       : 0;
+      if (!video->videoFinish(hold, error))
         return false;
     }
     return true;
@@ -244,10 +321,11 @@ private:
     if (untilNs_ && target > untilNs_) {
       runUntil(untilNs_);
       std::fflush(stdout);
-      finish(3);
-      std::fprintf(stderr,
-                   "zebranium-render: stopped at the --until bound of %g s of virtual time\n",
-                   options_.untilSeconds);
+      std::string error;
+      if (!finishOutputs(false, error))
+        fail(error);
+      std::fprintf(stderr, "zebranium-render: stopped at the %s bound of %g s of virtual time\n",
+                   options_.untilOption.c_str(), options_.untilSeconds);
       std::exit(3);
     }
     runUntil(target);
@@ -275,60 +353,135 @@ private:
     catchUpAudio(false);
   }
 
-  // Whole frames of a rate that have begun by a time (no overflow for any time).
-  static uint64_t framesAt(uint64_t ns, int rate) {
-    const auto r = static_cast<uint64_t>(rate);
-    return ns / NS_PER_SECOND * r + ns % NS_PER_SECOND * r / NS_PER_SECOND;
-  }
-
-  static uint64_t frameTime(uint64_t n) { return n * NS_PER_SECOND / FRAME_RATE; }
-
   bool writeFrame(std::string& error) {
-    // The picture changes only with a visible change of the machine; the PNGs
-    // are drawn afresh all the same, which holds the video's reuse to them.
     const uint64_t changes = machineChangeCount();
-    const bool changed = image_.empty() || changes != imageChanges_;
-    if (changed || !options_.framesDir.empty()) {
-      renderScreenImage(image_);
-      imageChanges_ = changes;
-    }
+    const bool changed = !framesTaken_ || changes != imageChanges_;
+    framesTaken_ = true;
+    imageChanges_ = changes;
     if (!options_.framesDir.empty()) {
+      // Every PNG is drawn afresh, which holds the video's reuse of unchanged
+      // frames to them.
+      renderScreenImage(image_);
       char name[64];
       std::snprintf(name, sizeof name, "/frame-%06" PRIu64 ".png", frameNumber_);
       if (!writePng(options_.framesDir + name, SCREEN_IMAGE_WIDTH, SCREEN_IMAGE_HEIGHT,
-                    image_.data(), error, false))
+                    image_.data(), error, false)) {
+        error = "--frames: " + error;
         return false;
+      }
     }
-    if (options_.video && !options_.video->videoFrame(image_.data(), changed, error))
-      return false;
+    if (options_.video && frameNumber_ >= partFirstFrame_) {
+      announceVideoSound();
+      const bool first = videoFrames_ == 0;
+      if (changed || first)
+        takeScreenPicture(picture_, options_.video->textCellWidth());
+      if (!options_.video->videoFrame(picture_, changed || first, error))
+        return false;
+      ++videoFrames_;
+    }
     ++frameNumber_;
     return true;
   }
 
+  // The sound frame of a rate at the video part's first frame.
+  uint64_t partSoundStart(int rate) const {
+    const auto r = static_cast<uint64_t>(rate);
+    return partFirstFrame_ / FRAME_RATE * r + partFirstFrame_ % FRAME_RATE * r / FRAME_RATE;
+  }
+
+  // The video learns the device's format once the part has begun (or the
+  // device opens within it).
+  void announceVideoSound() {
+    if (!options_.video || !audioOpen_ || videoSoundAnnounced_)
+      return;
+    videoSoundAnnounced_ = true;
+    const uint64_t start = partSoundStart(audioRate_);
+    const uint64_t at = audioOpenedFrame_ > start ? audioOpenedFrame_ - start : 0;
+    std::string error;
+    if (!options_.video->videoSound(audioRate_, audioChannels_, at, nullptr, 0, error))
+      fail(error);
+  }
+
+  // The WAV holds the run from its start: silence up to the device's opening.
+  void startWavSound() {
+    if (!wav_.isOpen())
+      return;
+    std::string error;
+    if (!wav_.hasFormat()) {
+      if (!wav_.setFormat(audioRate_, audioChannels_, error) ||
+          !wav_.writeSilence(audioOpenedFrame_, error))
+        fail("--wav: " + error);
+      return;
+    }
+    if (wav_.rate() != audioRate_ || wav_.channels() != audioChannels_) {
+      if (!wavFormatNoted_)
+        std::fprintf(stderr,
+                     "zebranium-render: --wav %s: the sound device opened again at %d Hz with %d "
+                     "channels; the file keeps its first format and holds silence from here\n",
+                     wav_.path().c_str(), audioRate_, audioChannels_);
+      wavFormatNoted_ = true;
+      return;
+    }
+    if (audioOpenedFrame_ > wav_.frames() &&
+        !wav_.writeSilence(audioOpenedFrame_ - wav_.frames(), error))
+      fail("--wav: " + error);
+  }
+
+  bool wavTakesDevice() const {
+    return wav_.isOpen() && wav_.rate() == audioRate_ && wav_.channels() == audioChannels_;
+  }
+
+  // To the run's end, in the device's format, or silence when none opened.
+  bool finishWav(std::string& error) {
+    if (!wav_.hasFormat() && !wav_.setFormat(SILENT_RATE, SILENT_CHANNELS, error))
+      return false;
+    const uint64_t end = framesAt(now_, static_cast<uint64_t>(wav_.rate()));
+    if (end > wav_.frames() && !wav_.writeSilence(end - wav_.frames(), error))
+      return false;
+    return wav_.finish(error);
+  }
+
   // The sound device plays in virtual time: frames due up to now are pulled
-  // (or silence appended while the output is stopped).
+  // (or silence while the output is stopped) and go to the outputs at once.
   void catchUpAudio(bool all) {
     if (!audioOpen_)
       return;
-    const uint64_t due = framesAt(now_, audioRate_) - audioOpenedFrame_;
+    const uint64_t due = framesAt(now_, static_cast<uint64_t>(audioRate_)) - audioOpenedFrame_;
+    const auto channels = static_cast<size_t>(audioChannels_);
     while (audioFrames_ < due) {
       const uint64_t pending = due - audioFrames_;
       if (!all && pending < AUDIO_CHUNK_FRAMES)
         return;
       const int n = static_cast<int>(std::min<uint64_t>(pending, AUDIO_CHUNK_FRAMES));
-      const size_t at = captured_.size();
-      captured_.resize(at + static_cast<size_t>(n * audioChannels_), 0);
+      chunk_.assign(static_cast<size_t>(n) * channels, 0);
       if (audioRunning_ && pull_)
-        pull_(user_, captured_.data() + at, n);
-      if (options_.video) {
-        std::string error;
-        if (!options_.video->videoSound(audioRate_, audioChannels_,
-                                        audioOpenedFrame_ + audioFrames_, captured_.data() + at,
-                                        static_cast<size_t>(n), error))
-          fail(error);
-      }
+        pull_(user_, chunk_.data(), n);
+      const uint64_t at = audioOpenedFrame_ + audioFrames_;
       audioFrames_ += static_cast<uint64_t>(n);
+      if (options_.keepSound)
+        captured_.insert(captured_.end(), chunk_.begin(), chunk_.end());
+      std::string error;
+      if (wavTakesDevice() && !wav_.write(chunk_.data(), static_cast<size_t>(n), error))
+        fail("--wav: " + error);
+      soundToVideo(at, static_cast<uint64_t>(n));
     }
+  }
+
+  // The frames of a chunk that fall in the video's part, counted from its
+  // first frame.
+  void soundToVideo(uint64_t at, uint64_t n) {
+    if (!options_.video)
+      return;
+    const uint64_t start = partSoundStart(audioRate_);
+    if (at + n <= start)
+      return;
+    announceVideoSound();
+    const uint64_t skip = start > at ? start - at : 0;
+    std::string error;
+    if (!options_.video->videoSound(audioRate_, audioChannels_, at + skip - start,
+                                    chunk_.data() + skip * static_cast<uint64_t>(audioChannels_),
+                                    static_cast<size_t>(n - skip), error))
+      fail(error);
   }
 
   void closeAudio() {
@@ -346,10 +499,18 @@ private:
   std::vector<KeyChange> changes_;
   size_t nextChange_ = 0;
   uint64_t order_ = 0;
-  FILE* trace_ = nullptr;
+  SafeFile trace_;
+  WavStream wav_;
+  bool wavFormatNoted_ = false;
   uint64_t frameNumber_ = 0;
   std::vector<uint8_t> image_;
+  ScreenPicture picture_;
+  bool framesTaken_ = false;
   uint64_t imageChanges_ = 0;
+  uint64_t partFirstFrame_ = 0;
+  uint64_t videoFrames_ = 0;
+  bool videoSoundAnnounced_ = false;
+  bool awaitNoted_ = false;
   bool finished_ = false;
   bool audioOpen_ = false;
   const char* audioError_ = "";
@@ -358,6 +519,7 @@ private:
   void* user_ = nullptr;
   uint64_t audioOpenedFrame_ = 0;
   uint64_t audioFrames_ = 0;
+  std::vector<int16_t> chunk_;
 };
 
 std::unique_ptr<HeadlessHost> headless;
@@ -384,6 +546,11 @@ void startHeadlessHost(const HeadlessOptions& options) {
     environment = settings.environment;
   headless.reset();
   headless = std::make_unique<HeadlessHost>(options);
+  if (!headless->openOutputs(error)) {
+    headless->abandonOutputs();
+    std::fprintf(stderr, "zebranium-render: %s\n", error.c_str());
+    std::exit(2);
+  }
   installHost(headless.get(), options.pace.value_or(settings.pace), environment);
 }
 

@@ -1,31 +1,40 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/headless/runner_options.h"
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <system_error>
 
 #include "platform/headless/key_names.h"
 #include "platform/headless/video_kind.h"
 #include "platform/viewer/host_startup.h"
 
 const char* const RUNNER_USAGE =
-    "usage: zebranium-render [--data DIR] [--keys LIST] [--until SECONDS]\n"
+    "usage: zebranium-render [--data DIR|ZIP] [--keys LIST] [--until SECONDS]\n"
     "                        [--pace native|period] [--frames DIR] [--trace FILE] [--wav FILE]\n"
-    "                        [--video FILE.mkv|FILE.mp4] [--video-size WxH|native]\n"
+    "                        [--video FILE.mkv|.mp4|.webm|.gif] [--video-size WxH|native]\n"
+    "                        [--from SECONDS] [--to SECONDS] [--hold SECONDS]\n"
     "       zebranium-render --help | --version\n"
-    "  --data DIR       where the show's files are; by default the current folder when\n"
+    "  --data DIR|ZIP   where the show's files are, or a version's zip (zebranium-pack)\n"
+    "                   laid over the show's own; by default the current folder when\n"
     "                   it holds them, else ZEBRANIUM_DATA, else where they are installed\n"
     "  --keys LIST      comma-separated KEY@SECONDS[:HOLD] presses, e.g. enter@0.5,esc@40\n"
     "                   keys: esc enter up down pgup pgdn space, a letter or a digit\n"
     "  --until SECONDS  stop (exit status 3) when virtual time reaches SECONDS\n"
     "  --frames DIR     one PNG per 1/70 s of virtual time\n"
     "  --trace FILE     one line per delayMs / sleepSeconds: T KIND N MODE SCREEN DAC\n"
-    "  --wav FILE       what the sound device played\n"
-    "  --video FILE     the whole run as one video with its sound, one frame per 1/70 s:\n"
-    "                   .mkv lossless (FFV1, FLAC), .mp4 for sharing (H.264, AAC)\n"
-    "  --video-size S   WxH (default 1440x1080, the screen's 4:3 shape) or native (640x400)\n";
+    "  --wav FILE       what the sound device played, from the run's start\n"
+    "  --video FILE     the run as one video with its sound, one frame per 1/70 s:\n"
+    "                   .mkv lossless (FFV1, FLAC), .mp4 for sharing (H.264, AAC),\n"
+    "                   .webm open formats (VP9, Opus), .gif a looping clip of at most 30 s\n"
+    "  --video-size S   WxH (default 1440x1080, the screen's 4:3 shape; 1600x1200 sharp;\n"
+    "                   edges 16 to 4096) or native (640x400)\n"
+    "  --from SECONDS   the video starts there (virtual time)\n"
+    "  --to SECONDS     the video ends there, and so does the run (exit status 3)\n"
+    "  --hold SECONDS   the video holds the program's last screen that long (default 5)\n";
 
 namespace {
 
@@ -39,26 +48,24 @@ bool parseSeconds(const std::string& text, double& value) {
          value < 1e7;
 }
 
-bool checkWritableFolder(const std::string& dir, std::string& error) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (!std::filesystem::is_directory(dir, ec)) {
-    error = "--frames: " + dir + " is not a folder that can be made";
+// An output's name: not standard output (the program's console), made
+// absolute so that --data does not move it. Nothing is created here.
+bool takeOutputName(const std::string& option, std::string& path, std::string& error) {
+  if (path.empty() || path == "-") {
+    error = option + ": '" + path + "' is not a file name (standard output is the program's own)";
     return false;
   }
-  const std::string probe = dir + "/.zebranium-write-test";
-  {
-    std::ofstream out(probe);
-    if (!out) {
-      error = "--frames: cannot write into " + dir;
-      return false;
-    }
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  if (ec) {
+    error = option + ": " + path + ": " + ec.message();
+    return false;
   }
-  std::filesystem::remove(probe, ec);
+  path = absolute.string();
   return true;
 }
 
-// "WxH" with each edge 16 .. 8192.
+// "WxH" with each edge VIDEO_EDGE_MIN .. VIDEO_EDGE_MAX.
 bool parseSize(const std::string& text, int& width, int& height) {
   const size_t x = text.find('x');
   if (x == std::string::npos || x == 0 || x + 1 >= text.size() || x > 5 || text.size() - x > 6)
@@ -71,15 +78,55 @@ bool parseSize(const std::string& text, int& width, int& height) {
       v = v * 10 + (c - '0');
     }
     out = v;
-    return v >= 16 && v <= 8192;
+    return v >= VIDEO_EDGE_MIN && v <= VIDEO_EDGE_MAX;
   };
   return edge(text.substr(0, x), width) && edge(text.substr(x + 1), height);
 }
 
-bool checkWritableFile(const char* option, const std::string& path, std::string& error) {
-  std::ofstream out(path, std::ios::binary | std::ios::app);
-  if (!out) {
-    error = std::string(option) + ": cannot write " + path;
+// What the options of the video ask together: the part, its bound, the size
+// the container can take.
+bool checkVideoPart(RunnerOptions& options, bool videoOptionsGiven, std::string& error) {
+  const VideoContainer container = videoContainerOf(options.videoPath);
+  if (options.videoPath.empty()) {
+    if (videoOptionsGiven) {
+      error = "--video-size, --from, --to and --hold shape the --video file: give --video too";
+      return false;
+    }
+    return true;
+  }
+  if (options.toSeconds > 0 && options.toSeconds <= options.fromSeconds) {
+    error = "--to must come after --from";
+    return false;
+  }
+  if (options.host.untilSeconds > 0 && options.fromSeconds >= options.host.untilSeconds) {
+    error = "--from must come before --until";
+    return false;
+  }
+  // The part's end bounds the run: nothing after it is written.
+  HeadlessOptions& host = options.host;
+  if (options.toSeconds > 0 && (host.untilSeconds <= 0 || options.toSeconds < host.untilSeconds)) {
+    host.untilSeconds = options.toSeconds;
+    host.untilOption = "--to";
+  }
+  host.videoFromSeconds = options.fromSeconds;
+  if (container == VideoContainer::Gif) {
+    char limit[200];
+    std::snprintf(limit, sizeof limit,
+                  "--video: a .gif holds at most %g s: give --to (or --until) at most %g s "
+                  "after --from",
+                  GIF_LONGEST_SECONDS, GIF_LONGEST_SECONDS);
+    if (host.untilSeconds <= 0 || host.untilSeconds - options.fromSeconds > GIF_LONGEST_SECONDS) {
+      error = limit;
+      return false;
+    }
+    if (options.videoSizeGiven && !options.videoNative) {
+      error = "--video-size: a .gif holds the 640x400 frames of --frames (native) only";
+      return false;
+    }
+  }
+  const bool chroma = container == VideoContainer::Mp4 || container == VideoContainer::WebM;
+  if (chroma && !options.videoNative && (options.videoWidth % 2 || options.videoHeight % 2)) {
+    error = "--video-size: 4:2:0 colour (.mp4, .webm) needs an even width and height";
     return false;
   }
   return true;
@@ -133,6 +180,8 @@ bool parseKeyList(const std::string& list, std::vector<ScriptedKey>& keys, std::
 
 bool parseRunnerOptions(const std::vector<std::string>& args, RunnerOptions& options,
                         std::string& error) {
+  bool videoOptionsGiven = false;
+  options.host.videoHoldSeconds = VIDEO_HOLD_DEFAULT;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     auto value = [&](std::string& out) {
@@ -148,7 +197,7 @@ bool parseRunnerOptions(const std::vector<std::string>& args, RunnerOptions& opt
       if (!value(options.dataDir))
         return false;
       if (options.dataDir.empty()) {
-        error = "--data needs a folder";
+        error = "--data needs a folder or a zip";
         return false;
       }
     } else if (arg == "--keys") {
@@ -169,39 +218,53 @@ bool parseRunnerOptions(const std::vector<std::string>& args, RunnerOptions& opt
         return false;
       options.host.pace = pace;
     } else if (arg == "--frames") {
-      if (!value(options.host.framesDir) || !checkWritableFolder(options.host.framesDir, error)) {
+      if (!value(options.host.framesDir) ||
+          !takeOutputName("--frames", options.host.framesDir, error))
         return false;
-      }
-      options.host.framesDir = std::filesystem::absolute(options.host.framesDir).string();
     } else if (arg == "--trace") {
       if (!value(options.host.tracePath) ||
-          !checkWritableFile("--trace", options.host.tracePath, error)) {
+          !takeOutputName("--trace", options.host.tracePath, error))
         return false;
-      }
-      options.host.tracePath = std::filesystem::absolute(options.host.tracePath).string();
     } else if (arg == "--wav") {
-      if (!value(options.host.wavPath) ||
-          !checkWritableFile("--wav", options.host.wavPath, error)) {
+      if (!value(options.host.wavPath) || !takeOutputName("--wav", options.host.wavPath, error))
         return false;
-      }
-      options.host.wavPath = std::filesystem::absolute(options.host.wavPath).string();
     } else if (arg == "--video") {
       if (!value(options.videoPath))
         return false;
       if (videoContainerOf(options.videoPath) == VideoContainer::Unknown) {
-        error =
-            "--video: " + options.videoPath + " must end in .mkv (lossless) or .mp4 (for sharing)";
+        error = "--video: " + options.videoPath +
+                " must end in .mkv (lossless), .mp4 (for sharing), .webm (open formats) or .gif "
+                "(a looping clip)";
         return false;
       }
-      if (!checkWritableFile("--video", options.videoPath, error))
+      if (!takeOutputName("--video", options.videoPath, error))
         return false;
-      options.videoPath = std::filesystem::absolute(options.videoPath).string();
+    } else if (arg == "--from" || arg == "--hold") {
+      double& seconds = arg == "--from" ? options.fromSeconds : options.host.videoHoldSeconds;
+      if (!value(v))
+        return false;
+      if (!parseSeconds(v, seconds)) {
+        error = arg + ": '" + v + "' is not a number of seconds";
+        return false;
+      }
+      videoOptionsGiven = true;
+    } else if (arg == "--to") {
+      if (!value(v))
+        return false;
+      if (!parseSeconds(v, options.toSeconds) || options.toSeconds <= 0) {
+        error = "--to: '" + v + "' is not a positive number of seconds";
+        return false;
+      }
+      videoOptionsGiven = true;
     } else if (arg == "--video-size") {
       if (!value(v))
         return false;
       options.videoNative = v == "native";
+      options.videoSizeGiven = true;
+      videoOptionsGiven = true;
       if (!options.videoNative && !parseSize(v, options.videoWidth, options.videoHeight)) {
-        error = "--video-size: '" + v + "' is neither WxH (16 to 8192 each) nor native";
+        error = "--video-size: '" + v + "' is neither WxH (" + std::to_string(VIDEO_EDGE_MIN) +
+                " to " + std::to_string(VIDEO_EDGE_MAX) + " each) nor native";
         return false;
       }
     } else if (programAskOf(arg) != ProgramAsk::Run) {
@@ -212,10 +275,5 @@ bool parseRunnerOptions(const std::vector<std::string>& args, RunnerOptions& opt
       return false;
     }
   }
-  if (videoContainerOf(options.videoPath) == VideoContainer::Mp4 && !options.videoNative &&
-      (options.videoWidth % 2 || options.videoHeight % 2)) {
-    error = "--video-size: H.264 in yuv420p needs an even width and height";
-    return false;
-  }
-  return true;
+  return checkVideoPart(options, videoOptionsGiven, error);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The command line of zebranium-render.
 #pragma once
 
@@ -7,14 +8,22 @@
 #include "platform/headless/headless.h"
 #include "platform/viewer/program_info.h"
 
+// The largest edge --video-size takes (its peak memory is in the README).
+constexpr int VIDEO_EDGE_MAX = 4096;
+constexpr int VIDEO_EDGE_MIN = 16;
+constexpr double VIDEO_HOLD_DEFAULT = 5.0;
+
 struct RunnerOptions {
   ProgramAsk ask = ProgramAsk::Run; // --help or --version: nothing is run
   std::string dataDir;              // --data; "" finds the show's files as the window does
   HeadlessOptions host;
-  std::string videoPath; // --video: the whole run as one video file
+  std::string videoPath; // --video: the run, or a part of it, as one video file
   bool videoNative = false;
+  bool videoSizeGiven = false;
   int videoWidth = 1440;
   int videoHeight = 1080;
+  double fromSeconds = 0; // --from; the part's end, --to, bounds the run as --until does
+  double toSeconds = 0;   // 0: none
 };
 
 // Parses argv; on a bad option returns false with a message that says what

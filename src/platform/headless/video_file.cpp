@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/headless/video_file.h"
 
 extern "C" {
@@ -5,10 +6,12 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,39 +21,35 @@ extern "C" {
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "platform/headless/gif_timing.h"
+#include "platform/headless/video_convert.h"
 #include "platform/headless/video_kind.h"
 #include "platform/viewer/picture_geometry.h"
+#include "platform/viewer/safe_file.h"
 #include "platform/viewer/screen_image.h"
 
 namespace {
 
-// The picture inside the frame, and the whole enlargement of the frame image
-// before the filtered step.
-struct VideoPlacement {
-  int x = 0;
-  int y = 0;
-  int w = 0;
-  int h = 0;
-  int factorX = 1;
-  int factorY = 1;
-};
-
 constexpr int FRAME_RATE = 70; // VGA scanout frames per second
-constexpr size_t MAX_FRAMES_IN_FLIGHT = 48;
+// Converted pictures waiting for the encoder: at most this many bytes of
+// them (and between these counts), so that memory follows the frame size
+// only as far as it must.
+constexpr size_t PICTURE_BYTES_IN_FLIGHT = 128u << 20;
+constexpr size_t FEWEST_PICTURES_IN_FLIGHT = 4;
+constexpr size_t MOST_PICTURES_IN_FLIGHT = 48;
+constexpr size_t MOST_MESSAGES = 4096;
 // Without a sound device by then, the track is the silence a WAV of the run
 // would hold.
 constexpr uint64_t SOUND_WAIT_FRAMES = 10 * FRAME_RATE;
 constexpr int SILENT_RATE = 44100;
 constexpr int SILENT_CHANNELS = 2;
-constexpr int SOURCE_WIDTH = SCREEN_IMAGE_WIDTH;
-constexpr int SOURCE_HEIGHT = SCREEN_IMAGE_HEIGHT;
-
-VideoPlacement placeInFrame(int width, int height, bool evenOnly) {
-  const PictureRect r = letterboxRect(width, height, evenOnly);
-  return {r.x, r.y, r.w, r.h, wholeFactor(r.w, SOURCE_WIDTH), wholeFactor(r.h, SOURCE_HEIGHT)};
-}
+constexpr int OPUS_RATE = 48000;
+constexpr double DEFAULT_AREA = 1440.0 * 1080.0;
+constexpr double THREADS_AT_DEFAULT_SIZE = 24;
+constexpr unsigned FEWEST_THREADS = 4;
 
 std::string ffmpegError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -65,12 +64,13 @@ bool aacTakesRate(int rate) {
   return false;
 }
 
-// One screen image and, once a converter is done with it, the encoder's frame
-// of it.
+// One screen picture and, once a converter is done with it, the encoder's
+// frame of it.
 struct Picture {
-  std::vector<uint8_t> rgb;
+  ScreenPicture screen;
   AVFrame* frame = nullptr;
   bool done = false;
+  bool counted = true; // among the pictures in flight
   ~Picture() { av_frame_free(&frame); }
 };
 
@@ -81,7 +81,35 @@ struct Message {
   int channels = 0;
   uint64_t at = 0;
   std::vector<int16_t> samples;
+  uint64_t holdFrames = 0;
 };
+
+struct Chapter {
+  uint64_t frame;
+  std::string name;
+};
+
+// What each container is made of.
+struct Kind {
+  const char* format;
+  const char* videoEncoder;
+  const char* audioEncoder; // null: no sound track
+  AVPixelFormat pixels;
+  const char* what;
+};
+
+Kind kindOf(VideoContainer container) {
+  switch (container) {
+  case VideoContainer::Mp4:
+    return {"mp4", "libx264", "aac", AV_PIX_FMT_YUV420P, "H.264 (libx264) and AAC"};
+  case VideoContainer::WebM:
+    return {"webm", "libvpx-vp9", "libopus", AV_PIX_FMT_YUV420P, "VP9 (libvpx) and Opus (libopus)"};
+  case VideoContainer::Gif:
+    return {"gif", "gif", nullptr, AV_PIX_FMT_PAL8, "GIF"};
+  default:
+    return {"matroska", "ffv1", "flac", AV_PIX_FMT_BGR0, "FFV1 and FLAC"};
+  }
+}
 
 class VideoFile final : public VideoSink {
 public:
@@ -92,6 +120,7 @@ public:
     for (AVPacket*& p : pending_)
       av_packet_free(&p);
     av_packet_free(&lastPacket_);
+    av_packet_free(&heldPacket_);
     avcodec_free_context(&video_);
     avcodec_free_context(&audio_);
     swr_free(&resampler_);
@@ -105,46 +134,70 @@ public:
   }
 
   bool open(std::string& error) {
-    const VideoContainer container = videoContainerOf(settings_.path);
-    if (container == VideoContainer::Unknown) {
-      error = settings_.path + ": the name must end in .mkv (lossless) or .mp4 (for sharing)";
+    container_ = videoContainerOf(settings_.path);
+    if (container_ == VideoContainer::Unknown) {
+      error = "--video: " + settings_.path + ": the name must end in .mkv, .mp4, .webm or .gif";
       return false;
     }
-    mp4_ = container == VideoContainer::Mp4;
-    width_ = settings_.native ? SOURCE_WIDTH : settings_.width;
-    height_ = settings_.native ? SOURCE_HEIGHT : settings_.height;
-    if (mp4_ && (width_ % 2 || height_ % 2)) {
-      error = settings_.path + ": H.264 in yuv420p needs an even width and height";
+    kind_ = kindOf(container_);
+    const bool gif = container_ == VideoContainer::Gif;
+    native_ = settings_.native || gif;
+    width_ = native_ ? SCREEN_IMAGE_WIDTH : settings_.width;
+    height_ = native_ ? SCREEN_IMAGE_HEIGHT : settings_.height;
+    const bool chroma = kind_.pixels == AV_PIX_FMT_YUV420P;
+    if (chroma && (width_ % 2 || height_ % 2)) {
+      error = "--video: " + settings_.path + ": 4:2:0 colour needs an even width and height";
       return false;
     }
-    videoCodec_ = avcodec_find_encoder_by_name(mp4_ ? "libx264" : "ffv1");
-    audioCodec_ = avcodec_find_encoder_by_name(mp4_ ? "aac" : "flac");
-    if (!videoCodec_ || !audioCodec_) {
-      error = std::string("this FFmpeg has no ") +
-              (!videoCodec_ ? (mp4_ ? "H.264 encoder (libx264)" : "FFV1 encoder")
-                            : (mp4_ ? "AAC encoder" : "FLAC encoder")) +
-              " for " + settings_.path;
+    videoCodec_ = avcodec_find_encoder_by_name(kind_.videoEncoder);
+    audioCodec_ = kind_.audioEncoder ? avcodec_find_encoder_by_name(kind_.audioEncoder) : nullptr;
+    if (!videoCodec_ || (kind_.audioEncoder && !audioCodec_)) {
+      error = "--video: " + settings_.path + ": this FFmpeg lacks " + kind_.what;
       return false;
     }
-    if (avformat_alloc_output_context2(&format_, nullptr, mp4_ ? "mp4" : "matroska",
-                                       settings_.path.c_str()) < 0 ||
-        !format_) {
-      error = settings_.path + ": this FFmpeg cannot write " + (mp4_ ? "MP4" : "Matroska");
+    if (avformat_alloc_output_context2(&format_, nullptr, kind_.format, nullptr) < 0 || !format_) {
+      error = "--video: " + settings_.path + ": this FFmpeg cannot write " + kind_.format;
       return false;
     }
+    if (!settings_.title.empty())
+      av_dict_set(&format_->metadata, "title", settings_.title.c_str(), 0);
     if (!openVideoEncoder(error))
       return false;
-    const int opened = avio_open(&format_->pb, settings_.path.c_str(), AVIO_FLAG_WRITE);
-    if (opened < 0) {
-      error = settings_.path + ": " + ffmpegError(opened);
+    // FFmpeg writes the temporary file by its name; it is renamed over the
+    // target once the trailer is out. A FIFO, opened once, is written
+    // through its descriptor: a second open would end the reader's stream.
+    if (!file_.open(settings_.path, error)) {
+      error = "--video: " + error;
       return false;
     }
-    if (settings_.native)
-      placement_ = VideoPlacement{0, 0, SOURCE_WIDTH, SOURCE_HEIGHT, 1, 1};
+    struct stat target {};
+    std::string url = file_.writePath();
+    if (file_.direct() && fstat(fileno(file_.stream()), &target) == 0 && S_ISFIFO(target.st_mode))
+      url = "pipe:" + std::to_string(fileno(file_.stream()));
+    else if (!file_.closeStream(error)) {
+      error = "--video: " + error;
+      return false;
+    }
+    av_freep(&format_->url);
+    format_->url = av_strdup(url.c_str()); // the MP4's faststart opens it again
+    const int opened = avio_open(&format_->pb, url.c_str(), AVIO_FLAG_WRITE);
+    if (opened < 0) {
+      error = "--video: " + settings_.path + ": " + ffmpegError(opened);
+      file_.cancel();
+      return false;
+    }
+    if (native_)
+      place_ = PictureRect{0, 0, width_, height_};
     else
-      placement_ = placeInFrame(width_, height_, mp4_);
+      place_ = letterboxRect(width_, height_, chroma);
+    const size_t frameBytes = static_cast<size_t>(
+        std::max(1, av_image_get_buffer_size(kind_.pixels, width_, height_, 1)));
+    maxPictures_ = std::clamp(PICTURE_BYTES_IN_FLIGHT / frameBytes, FEWEST_PICTURES_IN_FLIGHT,
+                              MOST_PICTURES_IN_FLIGHT);
+    if (gif && !startFile(0, 0, error))
+      return false;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned converters = settings_.native ? 1 : std::clamp(cores / 3, 1u, 4u);
+    const unsigned converters = native_ ? 1 : std::clamp(cores / 4, 1u, 4u);
     for (unsigned i = 0; i < converters; ++i)
       converters_.emplace_back([this] { convertLoop(); });
     encoder_ = std::thread([this] { encodeLoop(); });
@@ -153,24 +206,27 @@ public:
     return true;
   }
 
-  bool videoFrame(const uint8_t* rgb, bool changed, std::string& error) override {
+  int textCellWidth() const override { return native_ ? TEXT_CELL_NARROW : TEXT_CELL_WIDE; }
+
+  bool videoFrame(const ScreenPicture& screen, bool changed, std::string& error) override {
     std::unique_lock<std::mutex> lock(mutex_);
-    spaceFreed_.wait(lock, [&] { return failed_ || framesInFlight_ < MAX_FRAMES_IN_FLIGHT; });
+    spaceFreed_.wait(lock, [&] {
+      return failed_ || (picturesInFlight_ < maxPictures_ && messages_.size() < MOST_MESSAGES);
+    });
     if (failed_) {
       error = error_;
       return false;
     }
     if (changed || !last_) {
       last_ = std::make_shared<Picture>();
-      last_->rgb.assign(rgb, rgb + static_cast<size_t>(SOURCE_WIDTH) * SOURCE_HEIGHT * 3);
+      copyScreenPicture(screen, last_->screen);
       toConvert_.push_back(last_);
-      work_.notify_all();
+      ++picturesInFlight_;
     }
     Message m;
     m.kind = Message::Frame;
     m.picture = last_;
     messages_.push_back(std::move(m));
-    ++framesInFlight_;
     work_.notify_all();
     lock.unlock();
     showProgress(false);
@@ -179,6 +235,8 @@ public:
 
   bool videoSound(int rate, int channels, uint64_t at, const int16_t* samples, size_t frames,
                   std::string& error) override {
+    if (!audioCodec_)
+      return true;
     std::lock_guard<std::mutex> lock(mutex_);
     if (failed_) {
       error = error_;
@@ -196,11 +254,22 @@ public:
     return true;
   }
 
-  bool videoFinish(std::string& error) override {
+  void videoChapter(uint64_t frame, const std::string& name) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // A part that begins where another did (before the video's first frame)
+    // takes its place.
+    if (!chapters_.empty() && chapters_.back().frame >= frame)
+      chapters_.back() = {chapters_.back().frame, name};
+    else
+      chapters_.push_back({frame, name});
+  }
+
+  bool videoFinish(uint64_t holdFrames, std::string& error) override {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       Message m;
       m.kind = Message::Finish;
+      m.holdFrames = holdFrames;
       messages_.push_back(std::move(m));
       work_.notify_all();
     }
@@ -208,8 +277,13 @@ public:
       encoder_.join();
     stopThreads();
     showProgress(true);
+    if (!failed_ && !file_.commit(error, false)) {
+      error = "--video: " + error;
+      return false;
+    }
     if (failed_) {
       error = error_;
+      file_.cancel();
       return false;
     }
     return true;
@@ -217,6 +291,9 @@ public:
 
   void videoAbandon() override {
     stopThreads();
+    if (format_ && format_->pb)
+      avio_closep(&format_->pb);
+    file_.cancel();
     if (settings_.progress && framesWritten_ > 0)
       std::fputc('\n', stderr); // the next message starts below the progress line
   }
@@ -226,27 +303,49 @@ private:
     video_ = avcodec_alloc_context3(videoCodec_);
     video_->width = width_;
     video_->height = height_;
-    video_->time_base = AVRational{1, FRAME_RATE};
+    const bool gif = container_ == VideoContainer::Gif;
+    // A GIF counts in hundredths of a second; the others in scanout frames.
+    video_->time_base = gif ? AVRational{1, 100} : AVRational{1, FRAME_RATE};
     video_->framerate = AVRational{FRAME_RATE, 1};
+    video_->pix_fmt = kind_.pixels;
     // The native frames keep the screen's pixels; players show them 4:3, as
     // the monitor did.
-    video_->sample_aspect_ratio = settings_.native ? AVRational{5, 6} : AVRational{1, 1};
+    video_->sample_aspect_ratio = native_ && !gif ? AVRational{5, 6} : AVRational{1, 1};
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // Each of the encoder's threads holds frames of its own: beyond the
+    // default size fewer of them, so that memory stays near a ceiling.
+    const double area = static_cast<double>(width_) * height_;
+    const auto threadsFor = [&](unsigned most) {
+      const double fit = THREADS_AT_DEFAULT_SIZE * DEFAULT_AREA / area;
+      return static_cast<int>(std::clamp(static_cast<unsigned>(fit), FEWEST_THREADS, most));
+    };
     AVDictionary* options = nullptr;
-    if (mp4_) {
-      video_->pix_fmt = AV_PIX_FMT_YUV420P;
+    if (kind_.pixels == AV_PIX_FMT_YUV420P) {
       video_->gop_size = 2 * FRAME_RATE;
       video_->colorspace = AVCOL_SPC_BT709;
       video_->color_primaries = AVCOL_PRI_BT709;
       video_->color_trc = AVCOL_TRC_BT709;
       video_->color_range = AVCOL_RANGE_MPEG;
+    }
+    if (container_ == VideoContainer::Mp4) {
+      video_->thread_count = threadsFor(cores * 3 / 2); // x264's own choice at the default size
       av_dict_set(&options, "preset", "superfast", 0);
       av_dict_set(&options, "crf", "18", 0);
       av_dict_set(&options, "profile", "high", 0);
-    } else {
-      video_->pix_fmt = AV_PIX_FMT_BGR0;
+      // No reordering: pictures last many frames, and a B-frame's decoding
+      // time would then lag its showing time by as much.
+      video_->max_b_frames = 0;
+    } else if (container_ == VideoContainer::WebM) {
+      video_->bit_rate = 0; // constant quality
+      video_->thread_count = threadsFor(std::min(cores, 16u));
+      av_dict_set(&options, "crf", "24", 0);
+      av_dict_set(&options, "deadline", "realtime", 0);
+      av_dict_set(&options, "cpu-used", "8", 0);
+      av_dict_set(&options, "row-mt", "1", 0);
+      av_dict_set(&options, "tile-columns", "2", 0);
+    } else if (container_ == VideoContainer::Matroska) {
       video_->gop_size = 1;
-      video_->thread_count =
-          static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+      video_->thread_count = static_cast<int>(std::min(cores, 8u));
       video_->thread_type = FF_THREAD_SLICE;
       av_dict_set(&options, "level", "3", 0);
       av_dict_set(&options, "slices", "16", 0);
@@ -257,7 +356,7 @@ private:
     const int opened = avcodec_open2(video_, videoCodec_, &options);
     av_dict_free(&options);
     if (opened < 0) {
-      error = settings_.path + ": cannot start the " + videoCodec_->name +
+      error = "--video: " + settings_.path + ": cannot start the " + videoCodec_->name +
               " encoder: " + ffmpegError(opened);
       return false;
     }
@@ -270,14 +369,19 @@ private:
   }
 
   bool openAudioEncoder(int rate, int channels) {
-    trackRate_ = mp4_ && !aacTakesRate(rate) ? 48000 : rate;
+    if (container_ == VideoContainer::WebM)
+      trackRate_ = OPUS_RATE;
+    else if (container_ == VideoContainer::Mp4 && !aacTakesRate(rate))
+      trackRate_ = 48000;
+    else
+      trackRate_ = rate;
     trackChannels_ = channels;
     audio_ = avcodec_alloc_context3(audioCodec_);
     audio_->sample_rate = trackRate_;
     av_channel_layout_default(&audio_->ch_layout, channels);
-    audio_->sample_fmt = mp4_ ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_S16;
+    audio_->sample_fmt = container_ == VideoContainer::Mp4 ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_S16;
     audio_->time_base = AVRational{1, trackRate_};
-    if (mp4_)
+    if (container_ != VideoContainer::Matroska)
       audio_->bit_rate = channels == 2 ? 192000 : 128000;
     if (format_->oformat->flags & AVFMT_GLOBALHEADER)
       audio_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -293,26 +397,38 @@ private:
     return true;
   }
 
-  // The audio track's format is fixed now: the file's header goes out, then
-  // the video held back until it could.
-  bool startFile(int rate, int channels) {
-    if (!openAudioEncoder(rate, channels))
+  // The audio track's format is fixed now (a GIF has none): the file's
+  // header goes out, then the video held back until it could.
+  bool startFile(int rate, int channels, std::string& error) {
+    if (audioCodec_ && !openAudioEncoder(rate, channels)) {
+      error = error_;
       return false;
+    }
     AVDictionary* options = nullptr;
-    if (mp4_)
+    if (container_ == VideoContainer::Mp4)
       av_dict_set(&options, "movflags", "+faststart", 0);
     const int written = avformat_write_header(format_, &options);
     av_dict_free(&options);
-    if (written < 0)
-      return failWith(ffmpegError(written));
+    if (written < 0) {
+      failWith(ffmpegError(written));
+      error = error_;
+      return false;
+    }
     headerWritten_ = true;
     for (AVPacket*& p : pending_) {
-      if (!writePacket(p, video_, videoStream_))
+      if (!writePacket(p, video_, videoStream_)) {
+        error = error_;
         return false;
+      }
       av_packet_free(&p);
     }
     pending_.clear();
     return true;
+  }
+
+  bool startFile(int rate, int channels) {
+    std::string error;
+    return startFile(rate, channels, error);
   }
 
   // A video packet is held back until the header is out.
@@ -322,6 +438,43 @@ private:
       return true;
     }
     return writePacket(packet, video_, videoStream_);
+  }
+
+  // Each packet waits for the next, so that the last one can be given the
+  // duration that takes the track to the end (its decoding time lags its
+  // showing time when frames are reordered, and pictures last many frames).
+  bool holdBack(AVPacket* packet) {
+    AVPacket* earlier = heldPacket_;
+    heldPacket_ = av_packet_clone(packet);
+    if (!earlier)
+      return true;
+    const bool ok = muxVideo(earlier);
+    av_packet_free(&earlier);
+    return ok;
+  }
+
+  bool writeLastPacket(uint64_t endFrame) {
+    if (!heldPacket_)
+      return true;
+    heldPacket_->duration = static_cast<int64_t>(endFrame) - heldPacket_->dts;
+    const bool ok = muxVideo(heldPacket_);
+    av_packet_free(&heldPacket_);
+    return ok;
+  }
+
+  // The packet's bytes moved into a buffer of their own size.
+  static bool compact(AVPacket* packet) {
+    AVPacket* small = av_packet_alloc();
+    if (!small || av_new_packet(small, packet->size) < 0) {
+      av_packet_free(&small);
+      return false;
+    }
+    std::memcpy(small->data, packet->data, static_cast<size_t>(packet->size));
+    av_packet_copy_props(small, packet);
+    av_packet_unref(packet);
+    av_packet_move_ref(packet, small);
+    av_packet_free(&small);
+    return true;
   }
 
   bool writePacket(AVPacket* packet, AVCodecContext* codec, AVStream* stream) {
@@ -344,11 +497,17 @@ private:
         return failWith(ffmpegError(got));
       }
       if (codec == video_) {
-        if (!mp4_) {
+        if (container_ == VideoContainer::Matroska) {
+          // FFV1 hands out its packets in buffers of the largest size a
+          // frame could take; the one kept for repeats, and the muxer's,
+          // get one of their own size.
+          if (!compact(packet))
+            return failWith(ffmpegError(AVERROR(ENOMEM)));
           av_packet_free(&lastPacket_);
           lastPacket_ = av_packet_clone(packet);
         }
-        const bool ok = muxVideo(packet);
+        const bool ok =
+            everyFrame() || container_ == VideoContainer::Gif ? muxVideo(packet) : holdBack(packet);
         av_packet_unref(packet);
         if (!ok) {
           av_packet_free(&packet);
@@ -468,19 +627,135 @@ private:
     return encodeAudio(false);
   }
 
-  bool finishFile() {
+  // The same picture once more: an FFV1 frame stands alone, so its packet
+  // is the last one again; the others encode the frame again.
+  bool repeatFrame() {
+    if (container_ == VideoContainer::Matroska && lastPacket_) {
+      AVPacket* again = av_packet_clone(lastPacket_);
+      again->pts = again->dts = static_cast<int64_t>(framesEncoded_);
+      const bool ok = muxVideo(again);
+      av_packet_free(&again);
+      ++framesEncoded_;
+      return ok;
+    }
+    AVFrame* frame = av_frame_clone(lastPicture_->frame);
+    frame->pts = static_cast<int64_t>(framesEncoded_);
+    const bool ok = encodeVideo(frame);
+    av_frame_free(&frame);
+    ++framesEncoded_;
+    return ok;
+  }
+
+  // .mp4 and .webm hold each picture once, for as long as it is shown; the
+  // lossless file holds every scanout frame.
+  bool everyFrame() const { return container_ == VideoContainer::Matroska; }
+
+  bool encodeFrame(const std::shared_ptr<Picture>& picture) {
+    if (container_ == VideoContainer::Gif)
+      return encodeGifFrame(picture);
+    if (picture == lastPicture_ && !everyFrame()) {
+      ++framesEncoded_;
+      return true;
+    }
+    if (picture == lastPicture_)
+      return repeatFrame();
+    AVFrame* frame = av_frame_clone(picture->frame);
+    frame->pts = static_cast<int64_t>(framesEncoded_);
+    av_packet_free(&lastPacket_);
+    const bool ok = encodeVideo(frame);
+    av_frame_free(&frame);
+    lastPicture_ = picture;
+    ++framesEncoded_;
+    return ok;
+  }
+
+  // Only the frames the GIF's hundredths can show (gif_timing.h).
+  bool encodeGifFrame(const std::shared_ptr<Picture>& picture) {
+    const bool changed = picture != lastPicture_;
+    lastPicture_ = picture;
+    int64_t centiseconds = 0;
+    const bool shown = gifTiming_.show(framesEncoded_, changed, centiseconds);
+    ++framesEncoded_;
+    return !shown || encodeGifPicture(centiseconds);
+  }
+
+  // FFmpeg's GIF encoder leaves out (and crops away) the pixels whose index
+  // the frame before had, whenever the colours are the first frame's; after
+  // a frame in other colours that would keep those colours. A frame whose
+  // colours differ from the frame before is written whole.
+  bool encodeGifPicture(int64_t centiseconds) {
+    const AVFrame* previous = lastShownGif_ ? lastShownGif_->frame : nullptr;
+    const bool sameColours =
+        previous &&
+        std::memcmp(previous->data[1], lastPicture_->frame->data[1], AVPALETTE_SIZE) == 0;
+    if (sameColours)
+      av_opt_set(video_->priv_data, "gifflags", "offsetting+transdiff", 0);
+    else
+      av_opt_set_int(video_->priv_data, "gifflags", 0, 0);
+    lastShownGif_ = lastPicture_;
+    AVFrame* frame = av_frame_clone(lastPicture_->frame);
+    frame->pts = centiseconds;
+    const bool ok = encodeVideo(frame);
+    av_frame_free(&frame);
+    return ok;
+  }
+
+  // The parts named while the run went on, each to the next one's start
+  // (the last to the end, the held ending included).
+  void addChapters(uint64_t frames) {
+    std::vector<Chapter> chapters;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      chapters = chapters_;
+    }
+    for (size_t i = 0; i < chapters.size(); ++i) {
+      if (chapters[i].frame >= frames)
+        break;
+      auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+      if (!chapter)
+        return;
+      chapter->id = static_cast<int64_t>(i + 1);
+      chapter->time_base = AVRational{1, FRAME_RATE};
+      chapter->start = static_cast<int64_t>(chapters[i].frame);
+      chapter->end = static_cast<int64_t>(
+          i + 1 < chapters.size() ? std::min(chapters[i + 1].frame, frames) : frames);
+      av_dict_set(&chapter->metadata, "title", chapters[i].name.c_str(), 0);
+      int count = static_cast<int>(format_->nb_chapters);
+      av_dynarray_add(&format_->chapters, &count, chapter);
+      format_->nb_chapters = static_cast<unsigned>(count);
+    }
+  }
+
+  bool finishFile(uint64_t holdFrames) {
     if (!headerWritten_ && !startFile(SILENT_RATE, SILENT_CHANNELS))
       return false;
-    if (!encodeVideo(nullptr))
+    if (container_ == VideoContainer::Gif) {
+      int64_t centiseconds = 0;
+      if (gifTiming_.flush(centiseconds) && !encodeGifPicture(centiseconds))
+        return false;
+      av_opt_set_int(format_->priv_data, "final_delay",
+                     gifTiming_.lastDelay(framesEncoded_, holdFrames), 0);
+      framesEncoded_ += holdFrames;
+    } else if (everyFrame()) {
+      for (uint64_t i = 0; i < holdFrames; ++i)
+        if (!repeatFrame())
+          return false;
+    } else {
+      framesEncoded_ += holdFrames; // the last packet lasts to the end
+    }
+    if (!encodeVideo(nullptr) || !writeLastPacket(framesEncoded_))
       return false;
-    // Sound for the whole length of the video, no more.
-    const uint64_t length = static_cast<uint64_t>(
-        av_rescale(static_cast<int64_t>(framesEncoded_), trackRate_, FRAME_RATE));
-    if (trackFrames_ < length)
-      pushSilence(length - trackFrames_);
-    audioLimit_ = length;
-    if (!encodeAudio(true))
-      return false;
+    if (audioCodec_) {
+      // Sound for the whole length of the video, no more.
+      const uint64_t length = static_cast<uint64_t>(
+          av_rescale(static_cast<int64_t>(framesEncoded_), trackRate_, FRAME_RATE));
+      if (trackFrames_ < length)
+        pushSilence(length - trackFrames_);
+      audioLimit_ = length;
+      if (!encodeAudio(true))
+        return false;
+    }
+    addChapters(framesEncoded_);
     const int ended = av_write_trailer(format_);
     if (ended < 0)
       return failWith(ffmpegError(ended));
@@ -494,7 +769,7 @@ private:
     std::lock_guard<std::mutex> lock(mutex_);
     if (!failed_) {
       failed_ = true;
-      error_ = settings_.path + ": " + reason;
+      error_ = "--video: " + settings_.path + ": " + reason;
     }
     spaceFreed_.notify_all();
     return false;
@@ -517,25 +792,16 @@ private:
       }
       bool ok = true;
       if (m.kind == Message::Frame) {
-        if (!mp4_ && m.picture == lastPicture_ && lastPacket_) {
-          // Every FFV1 frame stands alone: the same picture is the same packet.
-          AVPacket* again = av_packet_clone(lastPacket_);
-          again->pts = again->dts = static_cast<int64_t>(framesEncoded_);
-          ok = muxVideo(again);
-          av_packet_free(&again);
-        } else {
-          AVFrame* frame = av_frame_clone(m.picture->frame);
-          frame->pts = static_cast<int64_t>(framesEncoded_);
-          av_packet_free(&lastPacket_);
-          ok = encodeVideo(frame);
-          av_frame_free(&frame);
-          lastPicture_ = m.picture;
-        }
-        ++framesEncoded_;
+        if (!m.picture->frame)
+          ok = failWith(ffmpegError(AVERROR(ENOMEM)));
+        ok = ok && encodeFrame(m.picture);
         if (ok && !headerWritten_ && framesEncoded_ >= SOUND_WAIT_FRAMES)
           ok = startFile(SILENT_RATE, SILENT_CHANNELS);
         std::lock_guard<std::mutex> lock(mutex_);
-        --framesInFlight_;
+        if (m.picture->counted) {
+          m.picture->counted = false;
+          --picturesInFlight_;
+        }
         framesWritten_ = framesEncoded_;
         spaceFreed_.notify_all();
       } else if (m.kind == Message::Sound) {
@@ -543,7 +809,7 @@ private:
           ok = startFile(m.rate, m.channels);
         ok = ok && pushSound(m);
       } else {
-        finishFile();
+        finishFile(m.holdFrames);
         return;
       }
       if (!ok)
@@ -552,8 +818,7 @@ private:
   }
 
   void convertLoop() {
-    SwsContext* scaler = nullptr;
-    std::vector<uint8_t> enlarged;
+    VideoConverter converter(kind_.pixels, width_, height_, place_);
     for (;;) {
       std::shared_ptr<Picture> picture;
       {
@@ -564,99 +829,14 @@ private:
         picture = toConvert_.front();
         toConvert_.pop_front();
       }
-      AVFrame* frame = convert(picture->rgb.data(), scaler, enlarged);
+      AVFrame* frame = converter.convert(picture->screen);
       std::lock_guard<std::mutex> lock(mutex_);
       picture->frame = frame;
       picture->done = true;
-      picture->rgb.clear();
-      picture->rgb.shrink_to_fit();
+      picture->screen.pixels.clear();
+      picture->screen.pixels.shrink_to_fit();
       done_.notify_all();
     }
-    sws_freeContext(scaler);
-  }
-
-  AVFrame* convert(const uint8_t* rgb, SwsContext*& scaler, std::vector<uint8_t>& enlarged) {
-    AVFrame* frame = av_frame_alloc();
-    frame->format = video_->pix_fmt;
-    frame->width = width_;
-    frame->height = height_;
-    av_frame_get_buffer(frame, 0);
-    if (settings_.native && !mp4_) {
-      // bgr0, byte for byte the screen image.
-      for (int y = 0; y < height_; ++y) {
-        const uint8_t* from = rgb + static_cast<size_t>(y) * SOURCE_WIDTH * 3;
-        uint8_t* to = frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0];
-        for (int x = 0; x < width_; ++x, from += 3, to += 4) {
-          to[0] = from[2];
-          to[1] = from[1];
-          to[2] = from[0];
-          to[3] = 0;
-        }
-      }
-      return frame;
-    }
-    const VideoPlacement& p = placement_;
-    const int bigWidth = SOURCE_WIDTH * p.factorX;
-    const int bigHeight = SOURCE_HEIGHT * p.factorY;
-    const uint8_t* source = rgb;
-    if (p.factorX > 1 || p.factorY > 1) {
-      // Whole factors by plain copies of pixels and rows.
-      enlarged.resize(static_cast<size_t>(bigWidth) * bigHeight * 3);
-      for (int y = 0; y < SOURCE_HEIGHT; ++y) {
-        const uint8_t* from = rgb + static_cast<size_t>(y) * SOURCE_WIDTH * 3;
-        uint8_t* row = enlarged.data() + static_cast<size_t>(y) * p.factorY * bigWidth * 3;
-        uint8_t* to = row;
-        for (int x = 0; x < SOURCE_WIDTH; ++x, from += 3) {
-          for (int k = 0; k < p.factorX; ++k, to += 3) {
-            to[0] = from[0];
-            to[1] = from[1];
-            to[2] = from[2];
-          }
-        }
-        for (int k = 1; k < p.factorY; ++k)
-          std::memcpy(row + static_cast<size_t>(k) * bigWidth * 3, row,
-                      static_cast<size_t>(bigWidth) * 3);
-      }
-      source = enlarged.data();
-    }
-    const bool exact = bigWidth == p.w && bigHeight == p.h;
-    if (!scaler) {
-      scaler = sws_getContext(bigWidth, bigHeight, AV_PIX_FMT_RGB24, p.w, p.h, video_->pix_fmt,
-                              (exact ? SWS_POINT : SWS_BILINEAR) | SWS_ACCURATE_RND, nullptr,
-                              nullptr, nullptr);
-      if (mp4_) {
-        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-        sws_setColorspaceDetails(scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-      }
-    }
-    // Black bars where the 4:3 picture does not fill the frame.
-    if (p.w != width_ || p.h != height_) {
-      if (mp4_) {
-        for (int y = 0; y < height_; ++y)
-          std::memset(frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0], 16,
-                      static_cast<size_t>(width_));
-        for (int plane = 1; plane < 3; ++plane)
-          for (int y = 0; y < height_ / 2; ++y)
-            std::memset(frame->data[plane] + static_cast<ptrdiff_t>(y) * frame->linesize[plane],
-                        128, static_cast<size_t>(width_ / 2));
-      } else {
-        for (int y = 0; y < height_; ++y)
-          std::memset(frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0], 0,
-                      static_cast<size_t>(width_) * 4);
-      }
-    }
-    uint8_t* planes[3] = {};
-    if (mp4_) {
-      planes[0] = frame->data[0] + static_cast<ptrdiff_t>(p.y) * frame->linesize[0] + p.x;
-      for (int k = 1; k < 3; ++k)
-        planes[k] = frame->data[k] + static_cast<ptrdiff_t>(p.y / 2) * frame->linesize[k] + p.x / 2;
-    } else {
-      planes[0] = frame->data[0] + static_cast<ptrdiff_t>(p.y) * frame->linesize[0] + p.x * 4;
-    }
-    const uint8_t* sourcePlanes[1] = {source};
-    const int sourceStride[1] = {bigWidth * 3};
-    sws_scale(scaler, sourcePlanes, sourceStride, 0, bigHeight, planes, frame->linesize);
-    return frame;
   }
 
   void stopThreads() {
@@ -701,10 +881,14 @@ private:
   }
 
   VideoFileSettings settings_;
-  bool mp4_ = false;
+  VideoContainer container_ = VideoContainer::Unknown;
+  Kind kind_{};
+  bool native_ = false;
   int width_ = 0;
   int height_ = 0;
-  VideoPlacement placement_;
+  PictureRect place_;
+  size_t maxPictures_ = FEWEST_PICTURES_IN_FLIGHT;
+  SafeFile file_;
   const AVCodec* videoCodec_ = nullptr;
   const AVCodec* audioCodec_ = nullptr;
   AVFormatContext* format_ = nullptr;
@@ -714,10 +898,13 @@ private:
   AVStream* audioStream_ = nullptr;
   bool headerWritten_ = false;
   std::vector<AVPacket*> pending_;
-  std::shared_ptr<Picture> lastPicture_; // the picture of lastPacket_
-  AVPacket* lastPacket_ = nullptr;
 
   // The encoder thread's own.
+  std::shared_ptr<Picture> lastPicture_; // the picture of the last frame (and of lastPacket_)
+  AVPacket* lastPacket_ = nullptr;
+  AVPacket* heldPacket_ = nullptr; // the video packet before the next (.mp4, .webm)
+  GifTiming gifTiming_;
+  std::shared_ptr<Picture> lastShownGif_;
   uint64_t framesEncoded_ = 0;
   int trackRate_ = 0;
   int trackChannels_ = 0;
@@ -737,7 +924,8 @@ private:
   std::condition_variable spaceFreed_;
   std::deque<Message> messages_;
   std::deque<std::shared_ptr<Picture>> toConvert_;
-  size_t framesInFlight_ = 0;
+  std::vector<Chapter> chapters_;
+  size_t picturesInFlight_ = 0;
   uint64_t framesWritten_ = 0;
   bool stopping_ = false;
   bool failed_ = false;

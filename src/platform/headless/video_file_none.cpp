@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The WebAssembly runner has no FFmpeg: --video is refused before the run, as
 // a missing encoder is in the native runner.
 #include "platform/headless/video_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/headless/video_kind.h"
 
 VideoContainer videoContainerOf(const std::string& path) {
@@ -16,5 +17,9 @@ VideoContainer videoContainerOf(const std::string& path) {
     return VideoContainer::Matroska;
   if (endsWith(".mp4"))
     return VideoContainer::Mp4;
+  if (endsWith(".webm"))
+    return VideoContainer::WebM;
+  if (endsWith(".gif"))
+    return VideoContainer::Gif;
   return VideoContainer::Unknown;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window host: the machine's screen in an SDL window, real sleeping
 // waits, period pacing against the real clock, the keyboard, SDL sound
 // output, and the viewer's own keys (pause, fast, volume, screenshots).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's sound output: SDL's audio device, fed from the program's
 // pull in SDL's callback thread.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/live/sdl_keys.h"
 
 static_assert(SDL_SCANCODE_A == usage::A && SDL_SCANCODE_0 == usage::DIGIT_0 &&

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the keyboard controller sends for a key of the window: SDL numbers its
 // scancodes by USB HID usage, so the shared PC key table answers directly.
 #pragma once

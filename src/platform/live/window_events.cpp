@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/live/window_events.h"
 
 #include "platform/live/sdl_keys.h"

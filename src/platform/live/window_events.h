@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's events: keys routed to the keyboard controller (through the
 // tap-hold rule) or to the viewer's controls, and what belongs to the window
 // itself, handed to its owner.

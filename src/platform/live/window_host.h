@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window host: the show in an SDL window, and what tests can reach of it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/live/x11_window.h"
 
 #include <SDL_syswm.h>

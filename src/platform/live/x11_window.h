@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window on an X display can be destroyed by another client. Xlib's own
 // error handler would then end the process on the next request naming it;
 // this one lets those errors pass and reports the window gone instead.

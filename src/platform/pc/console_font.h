@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The CP437 console fonts of the VGA BIOS, read from the PSF fonts that
 // Debian's console packages install.
 #pragma once

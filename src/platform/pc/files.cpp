@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Files opened for reading, refused unless they are regular files.
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // 64-bit FNV-1a: the hash the trace and the tests name screens and palettes by.
 #pragma once
 

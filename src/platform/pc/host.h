@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What every host shares: how the emulated PC is paced, and how a run ends.
 // Exactly one host is started (live/live_host.h, headless/headless.h, …)
 // before the program runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The PC keyboard as the keyboard controller reports it: which set-1 make code
 // and which BIOS character a physical key sends. Keys are named by their USB
 // HID usage (page 7), the numbering that SDL's scancodes and the browser's key

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The emulated PC: ports, DAC, video memory, BIOS video services, console,
 // keyboard and clock, all charged their period cost.
 #include "platform/pc/machine.h"
@@ -406,6 +407,14 @@ void machineClearHostNotes() {
 
 void machineTeletype(const char* text) {
   teletype(text);
+}
+
+void hostPartBegins(const char* name) {
+  currentHost().partBegins(name);
+}
+
+void hostAwaitsKey(uint8_t scanCode, const char* note) {
+  currentHost().awaitsKey(scanCode, note);
 }
 
 // ---- keyboard ----------------------------------------------------------------

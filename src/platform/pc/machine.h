@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a host sees of the emulated PC: the backend it installs behind pc.h and
 // the few calls it drives the machine with. The machine's state itself is
 // private to machine.cpp; the system sees only pc.h.
@@ -39,6 +40,12 @@ public:
   // The program ends with this status: finish outputs (the live window may
   // keep the last screen up).
   virtual void finish(int status) = 0;
+  // Notes of the program (pc.h): none of them changes the machine.
+  virtual void partBegins(const char* name) { (void)name; }
+  virtual void awaitsKey(uint8_t scanCode, const char* note) {
+    (void)scanCode;
+    (void)note;
+  }
 };
 
 // Installs the host; the machine is reset to a PC that just booted into DOS.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What each emulated hardware access cost on the machine this show was made
 // for, so that effects paced only by computing time keep their period speed.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The slice of a mid-1990s PC that the show talks to: I/O ports, the video
 // BIOS, VGA memory, the DOS console, the keyboard, the clock, the process
 // environment and a sound output. The system reaches the hardware only
@@ -69,6 +70,17 @@ void consoleWriteError(const char* text);
 // The host's own standard error alone, for a note that DOS never printed:
 // the emulated screen stays as the program left it.
 void hostWriteError(const char* text);
+
+// ---- Notes to the host -----------------------------------------------------
+// Nothing on the machine changes with these; a host may tell its user or
+// mark its recording.
+// The part of the run that begins now, named in the program's own words: a
+// recording host marks it as a chapter.
+void hostPartBegins(const char* name);
+// From now on only a press of this key (set-1 make code) moves the program
+// on; `note` says why in its own words. A host whose input is scripted says
+// so once when no such press is still to come.
+void hostAwaitsKey(uint8_t scanCode, const char* note);
 
 // ---- Keyboard --------------------------------------------------------------
 // Port 0x60 gives the set-1 scan code of the last key event. Beside it, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the VGA BIOS loads when it sets a mode.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The last screen a viewer holds when the program has ended. On the machine
 // the show was made for, standard error was the console too: a reason the
 // program gave there appeared on the screen below its own lines. The window

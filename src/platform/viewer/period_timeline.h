@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The period machine's own clock for the window and the page: the show's
 // time, which the headless runner keeps exactly. Waits and paid pacing debt
 // move it on; what the real clock loses against it (a late wake-up, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the screen's picture goes in an output (a window, the page's canvas,
 // a video frame): the 4:3 shape of the monitor, which showed both 320x200 and
 // 80x25 so, as large as fits, centred, black around it; and how it is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The screen's picture enlarged to an output rectangle: whole factors by
 // plain copies, then the small remaining reduction filtered linearly, which
 // keeps edges crisp without the uneven pixel widths of a plain

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/viewer/png_files.h"
 
 #include <png.h>
@@ -10,6 +11,12 @@
 
 namespace {
 
+// libpng's own words ("Write Error") say less than the message made of the
+// system's reason below, which is all that is printed.
+void stopQuietly(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
+
 // One PNG of 8-bit samples: RGB rows, or palette indices with their palette.
 bool writePngRows(const std::string& path, int width, int height, int colourType,
                   const png_color* palette, int colours, const uint8_t* rows, size_t rowBytes,
@@ -17,7 +24,7 @@ bool writePngRows(const std::string& path, int width, int height, int colourType
   SafeFile file;
   if (!file.open(path, error))
     return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, stopQuietly, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     const int reason = errno;
@@ -30,6 +37,10 @@ bool writePngRows(const std::string& path, int width, int height, int colourType
   errno = 0;
   png_init_io(png, file.stream());
   png_set_compression_level(png, 3);
+  // The screen's pictures are few colours in repeated runs and rows, which
+  // deflate finds as they are: filtering made them larger and three times
+  // slower to write.
+  png_set_filter(png, 0, PNG_FILTER_NONE);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);

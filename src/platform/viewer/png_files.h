@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PNG pictures of what the machine shows, written whole or not at all.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/viewer/safe_file.h"
 
 #include <fcntl.h>
@@ -7,10 +8,11 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+
+#include "platform/viewer/interrupt_cleanup.h"
 
 namespace {
 
@@ -30,27 +32,12 @@ void removeTemporaries() {
   }
 }
 
-extern "C" void onInterrupt(int signal) {
-  removeTemporaries();
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-}
-
 void installCleanup() {
   if (cleanupInstalled)
     return;
   cleanupInstalled = true;
   std::atexit(removeTemporaries);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction old {};
-    // A signal the caller chose to ignore stays ignored.
-    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
-      continue;
-    struct sigaction action {};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
-  }
+  addInterruptCleanup(removeTemporaries);
 }
 
 int claimSlot(const std::string& path) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A file written whole or not at all. The bytes go to a temporary file beside
 // the target, which replaces the target only once every write, the flush and
 // the close have succeeded; on any failure, on cancel, when the process is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the monitor shows, as the headless runner's frames take it: the
 // machine's screen as 640x400 24-bit RGB, mode 13h pixels doubled, text mode
 // as 80x25 cells of the 8x16 font.

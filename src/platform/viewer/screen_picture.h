@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The machine's screen as the VGA scans it out, as an indexed picture in its
 // own palette: 320x200 in 256 colours in mode 13h; in text mode 80x25 cells
 // of the 8x16 font in the 16 text colours, each cell 8 or 9 pixels wide (the

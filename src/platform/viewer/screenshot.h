@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A screenshot: the machine's screen as a pair of PNG files.
 #pragma once
 

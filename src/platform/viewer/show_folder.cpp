@@ -53,6 +53,10 @@ bool holdsShowFiles(const std::string& folder, const std::vector<std::string>& n
 std::string findShowFolder(const std::vector<std::string>& names, const ShowPlaces& places) {
   if (holdsShowFiles(places.current, names))
     return places.current;
+  return findOwnShowFolder(names, places);
+}
+
+std::string findOwnShowFolder(const std::vector<std::string>& names, const ShowPlaces& places) {
   // Set on purpose, it is taken as it stands; the show names what it lacks.
   if (!places.setting.empty())
     return places.setting;

@@ -28,6 +28,11 @@ bool holdsShowFiles(const std::string& folder, const std::vector<std::string>& n
 // The folder the files are read from; "" when none holds them.
 std::string findShowFolder(const std::vector<std::string>& names, const ShowPlaces& places);
 
+// The show's own files, which a version is laid over or told apart from: the
+// places of findShowFolder after the current folder (which may be the version
+// itself).
+std::string findOwnShowFolder(const std::vector<std::string>& names, const ShowPlaces& places);
+
 // This process's places: its current folder, ZEBRANIUM_DATA and its own file.
 ShowPlaces processShowPlaces();
 

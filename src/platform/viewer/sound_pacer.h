@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The music keeps the show's time. A sound device asks for frames at its own
 // pace, the real one; the show's clock may run fast (fast forward) or stand
 // (pause). This decides how many frames each request takes from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Key events on their way to the keyboard controller. A key released before
 // the program read port 0x60 even once keeps its make code there until the
 // next read, or HOLD_NS at most, so that a quick tap is not lost between two

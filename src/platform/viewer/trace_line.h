@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One line of the wait trace, as every host writes it: the wait's kind and
 // amount, the video mode, and FNV-1a hashes of the screen memory in use and
 // of the DAC, taken from the machine as it stands.

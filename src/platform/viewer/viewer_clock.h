@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The show's clock as the viewer steers it, shared by the window and the
 // page: the host's real clock, stopped while paused and FAST_RATE times as
 // fast while fast forward is held. The show's time is showAt at realAt and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the headless host captures: the wait trace, the frames, the sound,
 // and the bound on virtual time.
 #include <gtest/gtest.h>

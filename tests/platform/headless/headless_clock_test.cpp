@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The headless clock: waits and pacing debt advance virtual time.
 #include <gtest/gtest.h>
 

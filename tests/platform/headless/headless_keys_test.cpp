@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Scripted keys: every press and release in time order, and events at equal
 // times in the order their keys were listed (or scheduled).
 #include <gtest/gtest.h>

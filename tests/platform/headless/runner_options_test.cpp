@@ -1,5 +1,9 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The runner's command line: every bad input is refused with a reason.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iterator>
 
 #include "platform/headless/runner_options.h"
 #include "platform/pc/pc.h"
@@ -45,29 +49,92 @@ TEST(RunnerOptions, RefusesUnknownOptionsMissingValuesAndBadValues) {
       {"--pace", "fast"},
       {"--until", "0"},
       {"--until", "soon"},
-      {"--frames", folder.file("file")},
-      {"--frames", "/proc/zebranium-cannot-be-here"},
-      {"--trace", folder.path() + "/no/such/folder/trace.txt"},
-      {"--wav", "/proc/zebranium.wav"},
+      {"--trace", "-"},
+      {"--wav", ""},
       {"--video"},
       {"--video", folder.file("show.avi")},
       {"--video", folder.file("show")},
-      {"--video", "/proc/zebranium.mkv"},
-      {"--video-size", "1440"},
-      {"--video-size", "x1080"},
-      {"--video-size", "1440x"},
-      {"--video-size", "8x8"},
-      {"--video-size", "99999x1080"},
-      {"--video-size", "-640x480"},
+      {"--video", "-"},
+      {"--video-size", "1440", "--video", folder.file("a.mkv")},
+      {"--video-size", "x1080", "--video", folder.file("a.mkv")},
+      {"--video-size", "1440x", "--video", folder.file("a.mkv")},
+      {"--video-size", "8x8", "--video", folder.file("a.mkv")},
+      {"--video-size", "99999x1080", "--video", folder.file("a.mkv")},
+      {"--video-size", "4098x3072", "--video", folder.file("a.mkv")},
+      {"--video-size", "-640x480", "--video", folder.file("a.mkv")},
       {"--video", folder.file("odd.mp4"), "--video-size", "641x480"},
       {"--video-size", "640x479", "--video", folder.file("odd.mp4")},
+      {"--video", folder.file("odd.webm"), "--video-size", "641x480"},
+      // The part of the run a video holds.
+      {"--video-size", "640x480"},
+      {"--from", "3"},
+      {"--hold", "1"},
+      {"--to", "3"},
+      {"--video", folder.file("a.mkv"), "--from", "-1"},
+      {"--video", folder.file("a.mkv"), "--from", "later"},
+      {"--video", folder.file("a.mkv"), "--to", "0"},
+      {"--video", folder.file("a.mkv"), "--hold", "x"},
+      {"--video", folder.file("a.mkv"), "--from", "5", "--to", "5"},
+      {"--video", folder.file("a.mkv"), "--from", "9", "--until", "8"},
+      // A .gif: 30 s at most, and only the native frames.
+      {"--video", folder.file("a.gif")},
+      {"--video", folder.file("a.gif"), "--from", "10"},
+      {"--video", folder.file("a.gif"), "--to", "30.5"},
+      {"--video", folder.file("a.gif"), "--from", "10", "--to", "40.01"},
+      {"--video", folder.file("a.gif"), "--until", "45", "--from", "14"},
+      {"--video", folder.file("a.gif"), "--to", "5", "--video-size", "320x200"},
   };
   for (const auto& args : bad) {
+    std::string line;
+    for (const std::string& a : args)
+      line += a + " ";
     RunnerOptions options;
     std::string error;
-    EXPECT_FALSE(parseRunnerOptions(args, options, error)) << args[0];
-    EXPECT_FALSE(error.empty()) << args[0];
+    EXPECT_FALSE(parseRunnerOptions(args, options, error)) << line;
+    EXPECT_FALSE(error.empty()) << line;
   }
+  // Parsing makes no file and no folder.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+TEST(RunnerOptions, AGifLongerThanThirtySecondsIsRefusedByItsLimit) {
+  RunnerOptions options;
+  std::string error;
+  EXPECT_FALSE(parseRunnerOptions({"--video", "/tmp/clip.gif", "--from", "10", "--to", "41"},
+                                  options, error));
+  EXPECT_NE(error.find("at most 30 s"), std::string::npos) << error;
+  RunnerOptions fits;
+  EXPECT_TRUE(
+      parseRunnerOptions({"--video", "/tmp/clip.gif", "--from", "10", "--to", "40"}, fits, error))
+      << error;
+}
+
+TEST(RunnerOptions, ThePartOfTheRunAndItsHold) {
+  RunnerOptions options;
+  std::string error;
+  ASSERT_TRUE(parseRunnerOptions({"--video", "/tmp/part.mkv"}, options, error)) << error;
+  EXPECT_DOUBLE_EQ(options.host.videoHoldSeconds, 5.0); // the ending held by default
+  EXPECT_DOUBLE_EQ(options.host.videoFromSeconds, 0.0);
+  EXPECT_DOUBLE_EQ(options.host.untilSeconds, 0.0);
+
+  // The part's end bounds the run unless --until comes first.
+  RunnerOptions part;
+  ASSERT_TRUE(parseRunnerOptions(
+      {"--until", "60", "--video", "/tmp/part.webm", "--from", "22.5", "--to", "31", "--hold", "0"},
+      part, error))
+      << error;
+  EXPECT_DOUBLE_EQ(part.host.videoFromSeconds, 22.5);
+  EXPECT_DOUBLE_EQ(part.host.untilSeconds, 31.0);
+  EXPECT_EQ(part.host.untilOption, "--to");
+  EXPECT_DOUBLE_EQ(part.host.videoHoldSeconds, 0.0);
+  RunnerOptions until;
+  ASSERT_TRUE(
+      parseRunnerOptions({"--until", "20", "--video", "/tmp/p.mp4", "--to", "31"}, until, error))
+      << error;
+  EXPECT_DOUBLE_EQ(until.host.untilSeconds, 20.0);
+  EXPECT_EQ(until.host.untilOption, "--until");
 }
 
 TEST(RunnerOptions, TakesEveryOption) {
@@ -88,6 +155,8 @@ TEST(RunnerOptions, TakesEveryOption) {
   EXPECT_TRUE(options.videoPath.empty());
   EXPECT_EQ(options.videoWidth, 1440);
   EXPECT_EQ(options.videoHeight, 1080);
+  // The outputs are made as the run starts, not here.
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
 TEST(RunnerOptions, HelpAndVersionStopTheParsingAndNoDataFolderMeansFindIt) {
@@ -128,6 +197,11 @@ TEST(RunnerOptions, TakesTheVideoAndItsSize) {
                                  native, error))
       << error;
   EXPECT_TRUE(native.videoNative);
+  // The largest edges.
+  RunnerOptions largest;
+  EXPECT_TRUE(parseRunnerOptions({"--video", folder.file("a.mp4"), "--video-size", "4096x4096"},
+                                 largest, error))
+      << error;
   // An odd size is fine for the lossless file.
   RunnerOptions odd;
   EXPECT_TRUE(

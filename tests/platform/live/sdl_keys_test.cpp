@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Keys of the window as the keyboard controller sends them.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The live host on SDL's dummy drivers: the window's picture, its keys, the
 // close button, the sound output, and the message when no display opens.
 #include <gtest/gtest.h>

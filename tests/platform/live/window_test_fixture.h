@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window host started on SDL's dummy drivers for each test, with
 // screenshots going to a folder of the test's own.
 #pragma once

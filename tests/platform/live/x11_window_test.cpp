@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window on a real X server (a private Xvfb) destroyed by another
 // client: the program ends as after a close of the window, status 0, with no
 // X error.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The DOS console on the emulated screen: teletype and the run-time's text
 // output.
 #include <gtest/gtest.h>

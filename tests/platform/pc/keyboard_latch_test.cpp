@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Port 0x60 holds the last key event; the BIOS buffer holds presses.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The DAC as its ports drive it, and what the BIOS mode switch loads.
 #include <gtest/gtest.h>
 

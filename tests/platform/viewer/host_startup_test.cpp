@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The pace setting is read once, the same way, with the same message for a
 // bad value, by every host.
 #include <gtest/gtest.h>

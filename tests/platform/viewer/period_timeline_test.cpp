@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Period pacing on the real clock: what a payment or a wait makes the live
 // host sleep until.
 #include <gtest/gtest.h>

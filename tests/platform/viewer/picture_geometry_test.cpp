@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The picture's place in the window: 4:3, centred, as large as fits.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A file is written whole or not at all: the old one stays until the new one
 // is complete, and nothing is left behind by a failure.
 #include <gtest/gtest.h>

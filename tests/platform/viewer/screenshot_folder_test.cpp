@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the window's screenshots go: the setting, else the user's pictures
 // folder as the XDG user dirs name it, else ~/Pictures; made when needed.
 #include <gtest/gtest.h>

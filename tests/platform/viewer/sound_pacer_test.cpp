@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The music follows the show's clock through fast forward and pause: a sound
 // device asking for buffers at the real pace, the viewer's clock sped up for
 // a stretch, and the music's position checked against the show's time at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A quick tap between two polls of port 0x60 is not lost: its release waits
 // until the program has read the make code once, or until the hold runs out.
 #include <gtest/gtest.h>

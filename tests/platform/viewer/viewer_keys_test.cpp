@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The viewer's controls are one state machine behind both hosts: the same
 // key sequence, typed in the window (SDL scancodes) or on the page
 // (KeyboardEvent.code), gives the same states and the same status texts.

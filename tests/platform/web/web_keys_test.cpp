@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Keys of the page (KeyboardEvent.code) as the keyboard controller sends them:
 // the same set-1 codes and characters as the window's keys.
 #include <gtest/gtest.h>

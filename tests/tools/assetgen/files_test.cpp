@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The generator program: the ten files, byte for byte the same on every run.
 #include <gtest/gtest.h>
 

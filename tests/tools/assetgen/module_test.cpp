@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The module: libopenmpt takes it as Scream Tracker 3.20 without warnings and
 // reads back every cell as composed; xmp loads and plays it; the opening is
 // not silence.

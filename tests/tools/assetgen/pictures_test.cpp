@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The title pictures: a PCX any reader takes, in the show's own decoder and
 // in ImageMagick, with the palettes and sprite cells the stages rely on.
 #include <gtest/gtest.h>

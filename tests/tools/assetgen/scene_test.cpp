@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The scene and its flight: valid counts and corners, faces wound and ordered
 // for the show's cull and shades, closed spaces around the path,
 // and a replay of keys.dat through the show's own motion code that keeps the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The flight recorder's idea of each command against the show's own motion
 // code: a right angle of turn bytes or a run of moves, replayed on a small
 // scene, must put every vertex where the recorded pose says it is.

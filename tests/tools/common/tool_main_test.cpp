@@ -5,8 +5,10 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "tool_main.h"
+#include "zebranium_version.h"
 
 namespace {
 
@@ -27,10 +29,39 @@ TEST(ToolMain, WhateverEscapesTheWorkEndsWithAMessageAndStatusTwo) {
   char* argv[] = {name, nullptr};
   for (const Case& k : cases) {
     testing::internal::CaptureStderr();
-    const int status = runTool("zebranium-x", 1, argv, k.body);
+    const int status = runTool("zebranium-x", "usage: zebranium-x\n", 1, argv, k.body);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, k.status) << k.says;
     EXPECT_EQ(err, k.says);
+  }
+}
+
+// --help and --version are answered before the work, which never runs, also
+// when other arguments come first.
+TEST(ToolMain, HelpAndVersionAreAnsweredInsteadOfTheWork) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"--help"}, "usage: zebranium-x IN OUT\n"},
+      {{"-h"}, "usage: zebranium-x IN OUT\n"},
+      {{"in.png", "--version"}, std::string("zebranium-x ") + ZEBRANIUM_VERSION + "\n"},
+      {{"--version", "--help"}, std::string("zebranium-x ") + ZEBRANIUM_VERSION + "\n"},
+  };
+  for (const Case& k : cases) {
+    std::vector<std::string> words = {"zebranium-x"};
+    words.insert(words.end(), k.args.begin(), k.args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words)
+      argv.push_back(w.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    const int status =
+        runTool("zebranium-x", "usage: zebranium-x IN OUT\n", static_cast<int>(words.size()),
+                argv.data(), [](int, char**) -> int { throw std::runtime_error("ran"); });
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), k.says);
+    EXPECT_EQ(status, 0);
   }
 }
 

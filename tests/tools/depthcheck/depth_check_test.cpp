@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The painter's order of the generated scene against a depth buffer: the
 // check itself on small scenes where the answer is known, then the whole
 // flight of the show, whose worst frame must stay within 20 pixels.

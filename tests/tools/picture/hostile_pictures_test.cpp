@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "picture_framing.h"
-#include "png_input.h"
+#include "picture_input.h"
 #include "support/program_faults.h"
 #include "support/test_machine.h"
 
@@ -105,9 +105,9 @@ void writeRgb(const std::string& path, int width, int height, const std::vector<
 
 FramedPicture framedFrom(const std::string& path, Framing framing) {
   PictureFramer framer(framing);
-  PngPicture picture;
+  SourcePicture picture;
   std::string error;
-  EXPECT_TRUE(readPng(path, PngLimits{}, framer, picture, error)) << error;
+  EXPECT_TRUE(readPicture(path, PictureLimits{}, framer, picture, error)) << error;
   return framer.finish();
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // zebranium-picture: PNGs become title pictures the show's own decoder reads,
 // in colours the DAC shows as they were chosen.
 #include <gtest/gtest.h>
@@ -344,7 +345,7 @@ TEST(PictureTool, UnreadablePicturesAndUnmetOptionsExitWithStatusTwo) {
     std::string says;
   };
   const std::vector<Case> cases = {
-      {{folder.file("text.png"), "t.dat"}, "not a PNG file"},
+      {{folder.file("text.png"), "t.dat"}, "text.png: a text file, not a PNG or JPEG picture"},
       {{folder.file("cut.png"), "t.dat"}, "cut.png"},
       {{folder.file("none.png"), "t.dat"}, "No such file"},
       {{"--entries", "5-3", ok, "t.dat"}, "is not a range"},
@@ -352,10 +353,11 @@ TEST(PictureTool, UnreadablePicturesAndUnmetOptionsExitWithStatusTwo) {
       {{"--entries", "abc", ok, "t.dat"}, "--entries takes two entry numbers"},
       {{"--entries", "7-7", ok, "t.dat"}, "at least two entries"},
       {{"--keep-palette", folder.file("none.dat"), ok, "t.dat"}, "none.dat: No such file"},
-      {{"--keep-palette", folder.file("short.dat"), ok, "t.dat"}, "too short"},
+      {{"--keep-palette", folder.file("short.dat"), ok, "t.dat"},
+       "short.dat: a text file, not a title picture"},
       {{"--fit", "--fill", ok, "t.dat"}, "only one of"},
       {{"--see-through", ok, "t.dat"}, "needs entry 0 outside --entries"},
-      {{ok}, "one PNG and one output file"},
+      {{ok}, "one picture and one output file"},
       {{"--sharpen", ok, "t.dat"}, "unknown option --sharpen"},
   };
   for (const Case& k : cases) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // zebranium-scene: OBJ models become scene files the show's loader reads,
 // wound for its cull, ordered for its shades, and flown through by the
 // show's own motion code.
@@ -271,35 +272,30 @@ TEST(SceneTool, AxesScaleAndUpAxisAsAsked) {
   }
 }
 
-TEST(SceneTool, ModelsTooLargeForTheFileOrUnreadableAreRefused) {
-  // 120 x 120 quads facing one way: 14641 vertices and 28800 triangles,
-  // which with the fillers that keep the shades in order is far past 32767.
-  std::string grid;
-  for (int y = 0; y <= 120; ++y)
-    for (int x = 0; x <= 120; ++x)
-      grid += "v " + std::to_string(x) + " " + std::to_string(y) + " -10\n";
-  for (int y = 0; y < 120; ++y)
-    for (int x = 0; x < 120; ++x) {
-      const int a = y * 121 + x + 1;
-      grid += "f " + std::to_string(a) + " " + std::to_string(a + 1) + " " +
-              std::to_string(a + 122) + " " + std::to_string(a + 121) + "\n";
-    }
-  // 32768 separate triangles' worth of vertices, spread over all six facings.
-  std::string many;
-  for (int i = 0; i < 32770; ++i)
-    many += "v " + std::to_string(i % 7) + " " + std::to_string(i / 7 % 11) + " " +
-            std::to_string(i) + "\n";
-  for (int i = 0; i + 2 < 32770; i += 3)
-    many += "f " + std::to_string(i + 1) + " " + std::to_string(i + 2) + " " +
-            std::to_string(i + 3) + "\n";
+TEST(SceneTool, WhatIsNoModelAndOptionsOutOfPlaceAreRefused) {
+  // A picture given in the model's place is named for what it is.
+  const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
   struct Case {
     std::string obj;
     std::vector<std::string> options;
     std::string says;
   };
   const std::vector<Case> cases = {
-      {grid, {}, "at most 32767"},
-      {many, {}, "32769 vertices"},
+      {png,
+       {},
+       "model.obj: a PNG picture, not the text of a Wavefront OBJ model; give the "
+       "model's .obj file"},
+      {std::string("v 0 0 0\0v 1 0 0\n", 16), {}, "model.obj: binary data, not the text"},
+      {std::string(CUBE_OBJ),
+       {"--data", "/tmp"},
+       "--data only says where title5.dat is read for --preview; give --preview FILE.png too"},
+      {std::string(CUBE_OBJ), {"--offset", "1,2"}, "--offset takes three finite numbers X,Y,Z"},
+      {std::string(CUBE_OBJ), {"--offset", "1,2,nan"}, "--offset takes three finite numbers"},
+      {std::string(CUBE_OBJ), {"--heading", "inf"}, "--heading takes a finite number"},
+      {std::string(CUBE_OBJ), {"--eye-height", "high"}, "--eye-height takes a finite number"},
+      {std::string(CUBE_OBJ),
+       {"--offset", "1e38,0,0"},
+       "--offset and --eye-height put a coordinate at"},
       {"v 0 0 0\nf 1 2 3\n", {}, "names vertex 2 of 1"},
       {"v 0 0 0\nv 1 0 0\n", {}, "no faces"},
       {std::string(CUBE_OBJ), {"--up", "x"}, "--up takes y or z"},

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Where a native host plays a version given as --data: a folder as it
+// stands, or a version zip whose files are laid over the show's own in a
+// private temporary folder. The show opens its files by name in the current
+// folder, so that folder is all it needs. The laid folder is removed when the
+// process ends, also when SIGINT, SIGTERM or SIGHUP ends it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/viewer/version_archive.h"
+
+// The folder to play data in: data itself when it is a folder; else data
+// read as a version zip, laid over the show's own files (findOwnShowFolder:
+// files the zip does not hold come from there). False with "DATA: reason".
+bool playFolderOf(const std::string& data, const std::vector<std::string>& names,
+                  std::string& folder, std::string& error);
+
+// A new private folder in the system's temporary folder holding own's files
+// of names with files laid over them; own may be "" (then only files). One
+// laid folder at a time: an earlier one is removed. False with the reason.
+bool layVersionFolder(const std::vector<VersionFile>& files, const std::string& own,
+                      const std::vector<std::string>& names, std::string& folder,
+                      std::string& error);
+
+// Removes the laid folder now; exit and the signals above do it otherwise.
+void removeVersionFolder();

@@ -1,0 +1,243 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// A version zip played from a private folder: the show's own files with the
+// version's laid over them, gone when the process ends however it ends.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/viewer/safe_file.h"
+#include "platform/viewer/version_folder.h"
+#include "support/test_machine.h"
+#include "support/zip_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> NAMES = {"title1.dat", "level01.bi2", "keys.dat", "demo.s3m"};
+
+std::vector<uint8_t> bytesOf(const std::string& text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The show's own files: three of the four names, and a folder in the
+// fourth's place, which is no file to lay.
+void writeOwnFiles(const TempFolder& own) {
+  own.write("title1.dat", std::string("own picture"));
+  own.write("level01.bi2", std::string("own scene"));
+  own.write("keys.dat", std::string("own flight"));
+  fs::create_directory(own.file("demo.s3m"));
+}
+
+// TMPDIR for the lifetime of the object.
+class TemporaryFolderSetting {
+public:
+  explicit TemporaryFolderSetting(const std::string& folder) {
+    if (const char* old = std::getenv("TMPDIR"))
+      old_ = old;
+    had_ = std::getenv("TMPDIR") != nullptr;
+    setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~TemporaryFolderSetting() {
+    if (had_)
+      setenv("TMPDIR", old_.c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+  }
+
+private:
+  std::string old_;
+  bool had_ = false;
+};
+
+TEST(VersionFolder, TheShowsOwnFilesWithTheVersionsLaidOver) {
+  TempFolder own;
+  writeOwnFiles(own);
+  TempFolder temporary;
+  TemporaryFolderSetting setting(temporary.path());
+  const std::vector<VersionFile> files = {{"keys.dat", bytesOf("my flight")},
+                                          {"demo.s3m", bytesOf("my module")}};
+  std::string folder;
+  std::string error;
+  ASSERT_TRUE(layVersionFolder(files, own.path(), NAMES, folder, error)) << error;
+  EXPECT_EQ(fs::path(folder).parent_path(), fs::path(temporary.path()));
+  EXPECT_EQ(namesIn(folder),
+            (std::vector<std::string>{"demo.s3m", "keys.dat", "level01.bi2", "title1.dat"}));
+  EXPECT_EQ(readFileText(folder + "/title1.dat"), "own picture");
+  EXPECT_EQ(readFileText(folder + "/level01.bi2"), "own scene");
+  EXPECT_EQ(readFileText(folder + "/keys.dat"), "my flight");
+  EXPECT_EQ(readFileText(folder + "/demo.s3m"), "my module");
+  struct stat info {};
+  ASSERT_EQ(stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 077, 0u) << "the folder is private";
+  removeVersionFolder();
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_TRUE(namesIn(temporary.path()).empty());
+}
+
+TEST(VersionFolder, WithoutTheShowsOwnOnlyTheVersionsFiles) {
+  TempFolder temporary;
+  TemporaryFolderSetting setting(temporary.path());
+  std::string folder;
+  std::string error;
+  ASSERT_TRUE(layVersionFolder({{"keys.dat", bytesOf("q")}}, "", NAMES, folder, error)) << error;
+  EXPECT_EQ(namesIn(folder), std::vector<std::string>{"keys.dat"});
+  removeVersionFolder();
+}
+
+TEST(VersionFolder, ALaterVersionReplacesTheEarlierFolder) {
+  TempFolder temporary;
+  TemporaryFolderSetting setting(temporary.path());
+  std::string first;
+  std::string second;
+  std::string error;
+  ASSERT_TRUE(layVersionFolder({{"keys.dat", bytesOf("1")}}, "", NAMES, first, error)) << error;
+  ASSERT_TRUE(layVersionFolder({{"keys.dat", bytesOf("2")}}, "", NAMES, second, error)) << error;
+  EXPECT_NE(first, second);
+  EXPECT_FALSE(fs::exists(first));
+  EXPECT_EQ(readFileText(second + "/keys.dat"), "2");
+  removeVersionFolder();
+  EXPECT_TRUE(namesIn(temporary.path()).empty());
+}
+
+TEST(VersionFolder, ARelativeTemporaryFolderIsGoneAfterItWasEntered) {
+  TempFolder start;
+  ChangeFolder here(start.path());
+  fs::create_directory("tmp");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("TMPDIR", "tmp", 1);
+    std::string folder;
+    std::string error;
+    if (!layVersionFolder({{"keys.dat", bytesOf("q")}}, "", NAMES, folder, error) ||
+        chdir(folder.c_str()) != 0)
+      _exit(1);
+    raise(SIGTERM);
+    _exit(2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_TRUE(namesIn(start.file("tmp")).empty());
+}
+
+TEST(VersionFolder, NoPlaceToLayItIsSaid) {
+  TempFolder temporary;
+  TemporaryFolderSetting setting(temporary.file("not-there"));
+  std::string folder;
+  std::string error;
+  EXPECT_FALSE(layVersionFolder({{"keys.dat", bytesOf("q")}}, "", NAMES, folder, error));
+  EXPECT_NE(error.find("no temporary folder to lay the version in"), std::string::npos) << error;
+}
+
+// In a child process: the folder laid (and a SafeFile's temporary opened
+// after it, whose handler then comes first), its path told to the parent,
+// then the process ends as asked.
+enum Ending { EXITS, RETURNS_FROM_A_SIGNAL_IT_RAISES, IS_SENT_A_SIGNAL };
+
+TEST(VersionFolder, GoneWhenTheProcessEndsHoweverItEnds) {
+  const struct {
+    const char* why;
+    Ending ending;
+    int signal;
+    bool safeFileToo;
+  } table[] = {
+      {"an ordinary exit", EXITS, 0, false},
+      {"SIGTERM", IS_SENT_A_SIGNAL, SIGTERM, false},
+      {"SIGINT", IS_SENT_A_SIGNAL, SIGINT, false},
+      {"SIGHUP", RETURNS_FROM_A_SIGNAL_IT_RAISES, SIGHUP, false},
+      {"SIGTERM with a file being written handled first", IS_SENT_A_SIGNAL, SIGTERM, true},
+      {"an exit with a file being written", EXITS, 0, true},
+  };
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.why);
+    TempFolder temporary;
+    TempFolder out;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      setenv("TMPDIR", temporary.path().c_str(), 1);
+      std::string folder;
+      std::string error;
+      if (!layVersionFolder({{"keys.dat", bytesOf("q")}}, "", NAMES, folder, error))
+        _exit(1);
+      SafeFile file;
+      if (c.safeFileToo && (!file.open(out.file("trace.txt"), error) || !file.write("x", 1, error)))
+        _exit(1);
+      const char go = 1;
+      if (write(ready[1], &go, 1) != 1)
+        _exit(1);
+      if (c.ending == EXITS)
+        std::exit(0);
+      if (c.ending == RETURNS_FROM_A_SIGNAL_IT_RAISES)
+        raise(c.signal);
+      for (;;)
+        pause();
+    }
+    char go = 0;
+    ASSERT_EQ(read(ready[0], &go, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    if (c.ending == IS_SENT_A_SIGNAL) {
+      EXPECT_EQ(namesIn(temporary.path()).size(), 1u) << "the folder is there while it runs";
+      kill(child, c.signal);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (c.ending == EXITS)
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    else
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+    EXPECT_TRUE(namesIn(temporary.path()).empty());
+    EXPECT_TRUE(namesIn(out.path()).empty()) << "the SafeFile's temporary is gone too";
+  }
+}
+
+TEST(VersionFolder, AFolderPlaysAsItStandsAndAZipIsLaidOut) {
+  TempFolder version;
+  version.write("keys.dat", std::string("mine"));
+  version.write("v.zip", buildZip({zipEntry("keys.dat", bytesOf("zipped"))}));
+  version.write("bad.zip", buildZip({zipEntry("../keys.dat", bytesOf("zipped"))}));
+  TempFolder temporary;
+  TemporaryFolderSetting setting(temporary.path());
+  std::string folder;
+  std::string error;
+  ASSERT_TRUE(playFolderOf(version.path(), NAMES, folder, error)) << error;
+  EXPECT_EQ(folder, version.path());
+  EXPECT_TRUE(namesIn(temporary.path()).empty()) << "a folder is not copied";
+
+  ASSERT_TRUE(playFolderOf(version.file("v.zip"), NAMES, folder, error)) << error;
+  EXPECT_EQ(fs::path(folder).parent_path(), fs::path(temporary.path()));
+  EXPECT_EQ(readFileText(folder + "/keys.dat"), "zipped");
+  removeVersionFolder();
+
+  EXPECT_FALSE(playFolderOf(version.file("bad.zip"), NAMES, folder, error));
+  EXPECT_EQ(error, version.file("bad.zip") +
+                       ": entry '../keys.dat' leaves its folder (\"..\"); a version holds its "
+                       "files by name only");
+  EXPECT_FALSE(playFolderOf(version.file("none"), NAMES, folder, error));
+  EXPECT_EQ(error, version.file("none") + ": No such file or directory");
+  EXPECT_TRUE(namesIn(temporary.path()).empty()) << "nothing laid for a refused zip";
+}
+
+} // namespace

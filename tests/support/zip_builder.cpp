@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "support/zip_builder.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+void put16(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+  put16(out, v & 0xFFFF);
+  put16(out, v >> 16);
+}
+
+void putBytes(std::vector<uint8_t>& out, const std::string& text) {
+  out.insert(out.end(), text.begin(), text.end());
+}
+
+// Raw deflate (no zlib header), as a zip stores it.
+class RawDeflate {
+public:
+  RawDeflate() {
+    if (deflateInit2(&stream_, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+      throw std::runtime_error("deflateInit2");
+  }
+  ~RawDeflate() { deflateEnd(&stream_); }
+  RawDeflate(const RawDeflate&) = delete;
+  RawDeflate& operator=(const RawDeflate&) = delete;
+
+  void add(const uint8_t* data, size_t size, bool last) {
+    stream_.next_in = const_cast<Bytef*>(data);
+    stream_.avail_in = static_cast<uInt>(size);
+    uint8_t piece[1 << 16];
+    int result = Z_OK;
+    do {
+      stream_.next_out = piece;
+      stream_.avail_out = sizeof piece;
+      result = deflate(&stream_, last ? Z_FINISH : Z_NO_FLUSH);
+      out_.insert(out_.end(), piece, piece + (sizeof piece - stream_.avail_out));
+    } while (stream_.avail_out == 0 || (last && result != Z_STREAM_END));
+  }
+  std::vector<uint8_t>& out() { return out_; }
+
+private:
+  z_stream stream_{};
+  std::vector<uint8_t> out_;
+};
+
+} // namespace
+
+ZipEntrySpec zipEntry(const std::string& name, const std::vector<uint8_t>& bytes, bool stored) {
+  ZipEntrySpec entry;
+  entry.name = name;
+  entry.size = bytes.size();
+  entry.crc = static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+  entry.unixMode = name.ends_with("/") ? 040755 : 0100644;
+  if (stored) {
+    entry.method = 0;
+    entry.data = bytes;
+  } else {
+    RawDeflate deflater;
+    deflater.add(bytes.data(), bytes.size(), true);
+    entry.data = std::move(deflater.out());
+  }
+  return entry;
+}
+
+ZipEntrySpec zipZeros(const std::string& name, uint64_t count, int64_t declared) {
+  // A mebibyte of zeros deflated once, ending on a full flush so that the
+  // block stands alone: repeated, it expands to as many mebibytes.
+  constexpr uint64_t PIECE = 1 << 20;
+  const std::vector<uint8_t> zeros(PIECE, 0);
+  std::vector<uint8_t> block;
+  {
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::vector<uint8_t> out(PIECE);
+    stream.next_in = const_cast<Bytef*>(zeros.data());
+    stream.avail_in = static_cast<uInt>(PIECE);
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FULL_FLUSH);
+    block.assign(out.data(), stream.next_out);
+    deflateEnd(&stream);
+  }
+  const uLong pieceCrc = crc32(0, zeros.data(), static_cast<uInt>(PIECE));
+  ZipEntrySpec entry;
+  entry.name = name;
+  entry.unixMode = 0100644;
+  uLong crc = crc32(0, nullptr, 0);
+  for (uint64_t whole = count / PIECE; whole > 0; --whole) {
+    entry.data.insert(entry.data.end(), block.begin(), block.end());
+    crc = crc32_combine(crc, pieceCrc, static_cast<z_off_t>(PIECE));
+  }
+  const size_t rest = static_cast<size_t>(count % PIECE);
+  RawDeflate last;
+  last.add(zeros.data(), rest, true);
+  entry.data.insert(entry.data.end(), last.out().begin(), last.out().end());
+  entry.crc = static_cast<uint32_t>(crc32(crc, zeros.data(), static_cast<uInt>(rest)));
+  entry.size = declared < 0 ? count : static_cast<uint64_t>(declared);
+  return entry;
+}
+
+std::vector<uint8_t> buildZip(const std::vector<ZipEntrySpec>& entries) {
+  constexpr uint32_t DOS_TIME = 0;
+  constexpr uint32_t DOS_DATE = (16 << 9) | (1 << 5) | 1; // 1996-01-01
+  std::vector<uint8_t> zip;
+  std::vector<uint8_t> directory;
+  for (const ZipEntrySpec& e : entries) {
+    const uint32_t offset = static_cast<uint32_t>(zip.size());
+    const uint32_t stored = static_cast<uint32_t>(e.data.size());
+    const uint32_t size = static_cast<uint32_t>(e.size);
+    put32(zip, 0x04034b50);
+    put16(zip, 20);
+    put16(zip, e.flags);
+    put16(zip, e.method);
+    put16(zip, DOS_TIME);
+    put16(zip, DOS_DATE);
+    put32(zip, e.crc);
+    put32(zip, stored);
+    put32(zip, size + (e.localSizeDiffers ? 1 : 0));
+    put16(zip, static_cast<uint32_t>(e.name.size()));
+    put16(zip, 0);
+    putBytes(zip, e.name);
+    zip.insert(zip.end(), e.data.begin(), e.data.end());
+
+    put32(directory, 0x02014b50);
+    put16(directory, e.unixMode ? (3u << 8) | 20 : 20); // made on Unix, or on DOS
+    put16(directory, 20);
+    put16(directory, e.flags);
+    put16(directory, e.method);
+    put16(directory, DOS_TIME);
+    put16(directory, DOS_DATE);
+    put32(directory, e.crc);
+    put32(directory, stored);
+    put32(directory, size);
+    put16(directory, static_cast<uint32_t>(e.name.size()));
+    put16(directory, 0); // extra
+    put16(directory, 0); // comment
+    put16(directory, 0); // disk
+    put16(directory, 0); // internal attributes
+    put32(directory, e.unixMode << 16);
+    put32(directory, offset);
+    putBytes(directory, e.name);
+  }
+  const uint32_t directoryAt = static_cast<uint32_t>(zip.size());
+  zip.insert(zip.end(), directory.begin(), directory.end());
+  put32(zip, 0x06054b50);
+  put16(zip, 0);
+  put16(zip, 0);
+  put16(zip, static_cast<uint32_t>(entries.size()));
+  put16(zip, static_cast<uint32_t>(entries.size()));
+  put32(zip, static_cast<uint32_t>(directory.size()));
+  put32(zip, directoryAt);
+  put16(zip, 0);
+  return zip;
+}

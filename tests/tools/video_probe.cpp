@@ -1,0 +1,191 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "video_probe.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+#include "support/test_machine.h"
+
+const char* const SB16_KEYS = "enter@0.5,enter@1,enter@1.5,enter@2,enter@2.5,enter@3";
+
+bool showDataPresent() {
+  const std::filesystem::path data(ZEBRANIUM_DATA_DIR);
+  for (const char* name : {"demo.s3m", "title1.dat", "title5.dat", "title6.dat", "level01.bi2"}) {
+    if (!std::filesystem::exists(data / name))
+      return false;
+  }
+  return true;
+}
+
+std::string commandOutput(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe)
+    return out;
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+std::string Stream::operator[](const std::string& key) const {
+  auto it = fields.find(key);
+  return it == fields.end() ? "" : it->second;
+}
+
+const Stream* Probe::first(const std::string& type) const {
+  for (const Stream& s : streams)
+    if (s["codec_type"] == type)
+      return &s;
+  return nullptr;
+}
+
+Probe probe(const std::string& file, bool countFrames) {
+  const std::string text = commandOutput(
+      std::string("ffprobe -v error ") + (countFrames ? "-count_frames " : "") +
+      "-show_entries "
+      "stream=codec_type,codec_name,nb_read_frames,pix_fmt,width,height,sample_rate,channels,"
+      "sample_aspect_ratio:format=duration:format_tags=title -of default=nw=0 '" +
+      file + "'");
+  Probe p;
+  std::istringstream lines(text);
+  std::string line;
+  Stream* current = nullptr;
+  bool inFormat = false;
+  while (std::getline(lines, line)) {
+    if (line == "[STREAM]") {
+      p.streams.emplace_back();
+      current = &p.streams.back();
+    } else if (line == "[FORMAT]") {
+      inFormat = true;
+    } else if (line.rfind("[/", 0) == 0) {
+      current = nullptr;
+      inFormat = false;
+    } else if (const size_t eq = line.find('='); eq != std::string::npos) {
+      const std::string key = line.substr(0, eq);
+      const std::string value = line.substr(eq + 1);
+      if (current)
+        current->fields[key] = value;
+      else if (inFormat && key == "duration" && value != "N/A") // a stream has none
+        p.duration = std::stod(value);
+      else if (inFormat && key == "TAG:title")
+        p.title = value;
+    }
+  }
+  return p;
+}
+
+std::vector<ChapterMark> chaptersOf(const std::string& file) {
+  std::istringstream lines(
+      commandOutput("ffprobe -v error -show_chapters -of csv=p=0 '" + file + "'"));
+  // id,time_base,start,start_time,end,end_time,title
+  std::vector<ChapterMark> marks;
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::vector<std::string> fields;
+    std::stringstream parts(line);
+    std::string field;
+    while (std::getline(parts, field, ','))
+      fields.push_back(field);
+    if (fields.size() < 7)
+      continue;
+    marks.push_back({std::stod(fields[3]), std::stod(fields[5]), fields[6]});
+  }
+  return marks;
+}
+
+std::string decodedRgb(const std::string& file, const std::vector<int>& indices) {
+  std::string select;
+  for (int index : indices)
+    select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(index) + ")";
+  if (!select.empty())
+    select = " -vf 'select=" + select + "' -fps_mode passthrough";
+  return commandOutput("ffmpeg -v error -i '" + file + "'" + select +
+                       " -f rawvideo -pix_fmt rgb24 -");
+}
+
+std::vector<DecodedFrame> decodedFrames(const std::string& file, int width, int height) {
+  std::vector<DecodedFrame> frames;
+  std::istringstream times(commandOutput("ffprobe -v error -select_streams v -show_entries "
+                                         "frame=pts_time,pkt_duration_time -of compact=p=0 '" +
+                                         file + "'"));
+  std::string line;
+  while (std::getline(times, line)) {
+    DecodedFrame f;
+    const size_t at = line.find("pts_time=");
+    const size_t duration = line.find("pkt_duration_time=");
+    if (at == std::string::npos || duration == std::string::npos)
+      continue;
+    f.at = std::atof(line.c_str() + at + 9);
+    f.duration = std::atof(line.c_str() + duration + 18);
+    frames.push_back(f);
+  }
+  const std::string rgb = commandOutput("ffmpeg -v error -i '" + file +
+                                        "' -fps_mode passthrough -f rawvideo -pix_fmt rgb24 -");
+  const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
+  if (rgb.size() != frames.size() * bytes)
+    return {};
+  for (size_t i = 0; i < frames.size(); ++i)
+    frames[i].rgb = rgb.substr(i * bytes, bytes);
+  return frames;
+}
+
+std::vector<std::string> frameHashes(const std::string& input) {
+  std::istringstream lines(
+      commandOutput("ffmpeg -v error " + input + " -map 0:v -pix_fmt rgb24 -f framemd5 -"));
+  std::vector<std::string> hashes;
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line[0] == '#')
+      continue;
+    hashes.push_back(line.substr(line.rfind(',') + 1));
+  }
+  return hashes;
+}
+
+std::vector<int16_t> decodedSound(const std::string& file) {
+  const std::string bytes = commandOutput("ffmpeg -v error -i '" + file + "' -map 0:a -f s16le -");
+  std::vector<int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
+}
+
+WavData readWav(const std::string& path) {
+  const std::vector<uint8_t> b = readFileBytes(path);
+  WavData wav;
+  auto le32 = [&](size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+  };
+  for (size_t at = 12; at + 8 <= b.size();) {
+    const uint32_t size = le32(at + 4);
+    if (std::memcmp(b.data() + at, "fmt ", 4) == 0 && at + 24 <= b.size()) {
+      wav.channels = b[at + 10] | (b[at + 11] << 8);
+      wav.rate = static_cast<int>(le32(at + 12));
+    }
+    if (std::memcmp(b.data() + at, "data", 4) == 0 && at + 8 + size <= b.size()) {
+      wav.samples.resize(size / 2);
+      std::memcpy(wav.samples.data(), b.data() + at + 8, wav.samples.size() * 2);
+      return wav;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return wav;
+}
+
+size_t pngCount(const std::string& folder) {
+  size_t n = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    n += e.path().extension() == ".png";
+  return n;
+}
+
+std::string frameName(const std::string& folder, int index) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/frame-%06d.png", index);
+  return folder + name;
+}

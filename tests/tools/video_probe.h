@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Reading the runner's captures back with FFmpeg's own programs (from the
+// PATH): streams, frames, sound, chapters; and the runner's WAV and PNGs.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// The Sound Blaster 16 the setup dialog finds, chosen with Enter six times.
+extern const char* const SB16_KEYS;
+
+bool showDataPresent();
+
+// Standard output of a shell command.
+std::string commandOutput(const std::string& command);
+
+struct Stream {
+  std::map<std::string, std::string> fields;
+  std::string operator[](const std::string& key) const;
+};
+
+struct Probe {
+  std::vector<Stream> streams;
+  double duration = -1;
+  std::string title;
+  const Stream* first(const std::string& type) const;
+};
+
+// countFrames: decode the video to count its frames (nb_read_frames).
+Probe probe(const std::string& file, bool countFrames = true);
+
+struct ChapterMark {
+  double start = 0;
+  double end = 0;
+  std::string title;
+};
+std::vector<ChapterMark> chaptersOf(const std::string& file);
+
+// 24-bit RGB of one picture file, or of decoded frames `indices` of a video
+// one after the other.
+std::string decodedRgb(const std::string& file, const std::vector<int>& indices = {});
+
+// Every decoded video frame with its showing time in seconds, as 24-bit RGB.
+struct DecodedFrame {
+  double at = 0;
+  double duration = 0;
+  std::string rgb;
+};
+std::vector<DecodedFrame> decodedFrames(const std::string& file, int width, int height);
+
+// The MD5 of every decoded frame as 24-bit RGB, in order (FFmpeg's framemd5);
+// input is ffmpeg's input arguments.
+std::vector<std::string> frameHashes(const std::string& input);
+
+// Interleaved int16 of a video's sound track, as the track holds it.
+std::vector<int16_t> decodedSound(const std::string& file);
+
+// The samples of a WAV file's data chunk, and its rate and channels.
+struct WavData {
+  int rate = 0;
+  int channels = 0;
+  std::vector<int16_t> samples;
+};
+WavData readWav(const std::string& path);
+
+size_t pngCount(const std::string& folder);
+std::string frameName(const std::string& folder, int index);

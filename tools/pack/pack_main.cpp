@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// zebranium-pack FOLDER OUT.zip
+//
+// Packs a version of the show into one zip: the show's files of FOLDER that
+// differ from the show's own, which the window and the runner play laid over
+// the show's own. Exit status 2 when the folder cannot be packed,
+// 1 when OUT cannot be written (which then stays as it was).
+#include <cstdio>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/viewer/safe_file.h"
+#include "platform/viewer/show_folder.h"
+#include "shell/show_files.h"
+#include "tool_main.h"
+#include "version_pack.h"
+
+namespace {
+
+const char* const USAGE =
+    "usage: zebranium-pack FOLDER OUT.zip\n"
+    "Writes the show's files of FOLDER that differ from the show's own into OUT.zip;\n"
+    "`zebranium --data OUT.zip` plays it, laid over the show's own files (as does\n"
+    "zebranium-render --data). Each file is checked for its kind first.\n"
+    "The show's own files are read from ZEBRANIUM_DATA, else where they are installed.\n";
+
+int refuse(const std::string& message) {
+  std::fprintf(stderr, "zebranium-pack: %s\n", message.c_str());
+  return 2;
+}
+
+int pack(int argc, char** argv) {
+  if (argc != 3) {
+    std::fputs(USAGE, stderr);
+    return 2;
+  }
+  const std::string folder = argv[1];
+  const std::string out = argv[2];
+  const std::vector<std::string> names(std::begin(SHOW_FILES), std::end(SHOW_FILES));
+  const std::string own = findOwnShowFolder(names, processShowPlaces());
+  if (own.empty())
+    return refuse("the show's own files are nowhere to be found to compare with; set "
+                  "ZEBRANIUM_DATA to their folder");
+  VersionPack plan;
+  std::string error;
+  if (!planVersionPack(folder, own, names, plan, error))
+    return refuse(error);
+  std::vector<uint8_t> zip;
+  if (!encodeVersionZip(plan.files, names, zip, error))
+    return refuse(out + ": " + error);
+  for (const std::string& warning : plan.warnings)
+    std::fprintf(stderr, "zebranium-pack: warning: %s\n", warning.c_str());
+  if (!writeWholeFile(out, zip.data(), zip.size(), error)) {
+    std::fprintf(stderr, "zebranium-pack: %s\n", error.c_str());
+    return 1;
+  }
+  // The zip may go to standard output; the report then goes beside it.
+  std::FILE* report = out == "-" ? stderr : stdout;
+  std::fprintf(report, "%s: %zu of the show's files, %zu bytes\n", out.c_str(), plan.files.size(),
+               zip.size());
+  for (const PackLine& line : plan.lines)
+    std::fprintf(report, "  %-9s %-12s %s\n", line.packed ? "packed" : "left out",
+                 line.name.c_str(), line.why.c_str());
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  return runTool("zebranium-pack", USAGE, argc, argv, pack);
+}

@@ -1,0 +1,276 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "scene_fit.h"
+
+#include <meshoptimizer.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+constexpr size_t FILE_LIMIT = 32767;
+// Simplifications at one model before giving up: a few to get under the
+// limit, a few more to close in on it.
+constexpr int SIMPLIFY_TRIES = 32;
+
+using Point = std::array<double, 3>;
+
+std::array<size_t, 6> facingCounts(const std::vector<MeshVertex>& vertices,
+                                   const std::vector<Triangle>& triangles) {
+  std::array<size_t, 6> counts{};
+  for (const Triangle& t : triangles) {
+    const int facing = faceFacing(vertices[t[0]], vertices[t[1]], vertices[t[2]]);
+    if (facing >= 0)
+      ++counts[static_cast<size_t>(facing)];
+  }
+  return counts;
+}
+
+size_t facesFor(const std::array<size_t, 6>& counts) {
+  size_t longest = 0;
+  for (const size_t n : counts)
+    longest = std::max(longest, n);
+  if (longest == 0)
+    return 0;
+  // Fillers after the last real face are left off.
+  size_t lastGroup = 0;
+  for (size_t g = 0; g < 6; ++g)
+    if (counts[g] == longest)
+      lastGroup = g;
+  return 6 * (longest - 1) + lastGroup + 1;
+}
+
+bool fits(const FaceCount& count, size_t maxFaces) {
+  return count.faces <= maxFaces && count.vertices <= FILE_LIMIT;
+}
+
+// Simplifying can leave triangles whose corners coincide after rounding or
+// lie on a line: the show would never draw them.
+std::vector<Triangle> withArea(const std::vector<MeshVertex>& vertices,
+                               const std::vector<unsigned int>& indices) {
+  std::vector<Triangle> out;
+  out.reserve(indices.size() / 3);
+  for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+    const Triangle t{indices[i], indices[i + 1], indices[i + 2]};
+    if (faceFacing(vertices[t[0]], vertices[t[1]], vertices[t[2]]) >= 0)
+      out.push_back(t);
+  }
+  return out;
+}
+
+// One vertex for each position: exporters often repeat a position for each
+// face that meets there, which keeps the simplifier from joining the faces.
+void weld(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangles) {
+  std::vector<unsigned int> indices;
+  indices.reserve(triangles.size() * 3);
+  for (const Triangle& t : triangles)
+    indices.insert(indices.end(), t.begin(), t.end());
+  std::vector<unsigned int> remap(vertices.size());
+  const size_t unique =
+      meshopt_generateVertexRemap(remap.data(), indices.data(), indices.size(), vertices.data(),
+                                  vertices.size(), sizeof(MeshVertex));
+  std::vector<MeshVertex> welded(unique);
+  meshopt_remapVertexBuffer(welded.data(), vertices.data(), vertices.size(), sizeof(MeshVertex),
+                            remap.data());
+  for (Triangle& t : triangles)
+    for (uint32_t& corner : t)
+      corner = remap[corner];
+  vertices = std::move(welded);
+}
+
+} // namespace
+
+int faceFacing(const MeshVertex& a, const MeshVertex& b, const MeshVertex& c) {
+  const Point ab{static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y,
+                 static_cast<double>(b.z) - a.z};
+  const Point ac{static_cast<double>(c.x) - a.x, static_cast<double>(c.y) - a.y,
+                 static_cast<double>(c.z) - a.z};
+  const Point n{ab[1] * ac[2] - ab[2] * ac[1], ab[2] * ac[0] - ab[0] * ac[2],
+                ab[0] * ac[1] - ab[1] * ac[0]};
+  // The show draws a face when (B - A) x (C - A) points away from the viewer:
+  // the drawn side looks along its negative.
+  const Point looks{-n[0], -n[1], -n[2]};
+  size_t axis = 0;
+  for (size_t k = 1; k < 3; ++k)
+    if (std::fabs(looks[k]) > std::fabs(looks[axis]))
+      axis = k;
+  if (looks[axis] == 0)
+    return -1;
+  return static_cast<int>(axis) * 2 + (looks[axis] > 0 ? 0 : 1);
+}
+
+FaceCount countScene(const std::vector<MeshVertex>& vertices,
+                     const std::vector<Triangle>& triangles) {
+  FaceCount count;
+  count.faces = facesFor(facingCounts(vertices, triangles));
+  std::vector<char> used(vertices.size(), 0);
+  for (const Triangle& t : triangles)
+    for (const uint32_t corner : t)
+      if (!used[corner]) {
+        used[corner] = 1;
+        ++count.vertices;
+      }
+  return count;
+}
+
+bool fitScene(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangles, size_t maxFaces,
+              FitOutcome& outcome) {
+  outcome = {};
+  maxFaces = std::min(maxFaces, FILE_LIMIT);
+  FaceCount count = countScene(vertices, triangles);
+  if (fits(count, maxFaces))
+    return true;
+  weld(vertices, triangles);
+  count = countScene(vertices, triangles);
+  if (fits(count, maxFaces))
+    return true;
+
+  std::vector<unsigned int> source;
+  source.reserve(triangles.size() * 3);
+  for (const Triangle& t : triangles)
+    source.insert(source.end(), t.begin(), t.end());
+  std::vector<unsigned int> simplified(source.size());
+  const float* positions = &vertices[0].x;
+  outcome.leastFaces = count.faces;
+
+  // Aim at the share of triangles the fillers leave room for, a little under.
+  auto aimBelow = [maxFaces](size_t triangleCount, const FaceCount& at) {
+    const double share = static_cast<double>(maxFaces) / static_cast<double>(at.faces);
+    const double byVertices = at.vertices > FILE_LIMIT ? static_cast<double>(FILE_LIMIT) /
+                                                             static_cast<double>(at.vertices)
+                                                       : 1.0;
+    return static_cast<size_t>(static_cast<double>(triangleCount) * std::min(share, byVertices) *
+                               0.98);
+  };
+  // One try at a target count: collapsing edges, which keeps the shape;
+  // when that stops far short of the aim (the mesh is made of pieces that
+  // keep their borders), clustering on a grid, which takes them apart too.
+  struct Try {
+    std::vector<Triangle> triangles;
+    FaceCount count;
+    float error = 0;
+    bool clustered = false;
+    bool fits = false;
+  };
+  auto simplifyTo = [&](size_t target) {
+    auto run = [&](bool sloppy) {
+      Try t;
+      t.clustered = sloppy;
+      const size_t kept =
+          sloppy ? meshopt_simplifySloppy(simplified.data(), source.data(), source.size(),
+                                          positions, vertices.size(), sizeof(MeshVertex),
+                                          target * 3, FLT_MAX, &t.error)
+                 // No bound on the error: the count decides, and the error is reported.
+                 : meshopt_simplify(simplified.data(), source.data(), source.size(), positions,
+                                    vertices.size(), sizeof(MeshVertex), target * 3, FLT_MAX, 0,
+                                    &t.error);
+      simplified.resize(kept);
+      t.triangles = withArea(vertices, simplified);
+      simplified.resize(source.size());
+      t.count = countScene(vertices, t.triangles);
+      t.fits = !t.triangles.empty() && fits(t.count, maxFaces);
+      if (!t.triangles.empty())
+        outcome.leastFaces = std::min(outcome.leastFaces, t.count.faces);
+      return t;
+    };
+    Try collapsed = run(false);
+    if (collapsed.fits || collapsed.triangles.size() <= target + target / 10 + 1)
+      return collapsed;
+    Try clustered = run(true);
+    return clustered.fits || clustered.triangles.empty() ? clustered : collapsed;
+  };
+
+  // Down until the faces fit, each aim below the last by what the fillers
+  // cost there; then up again, halving the gap to the least count that did
+  // not fit, so that the most of the model that fits is kept.
+  size_t target = std::max<size_t>(1, aimBelow(triangles.size(), count));
+  size_t missed = triangles.size(); // the least target above `fitted` known not to fit
+  size_t fitted = 0;                // the greatest target known to fit
+  size_t left = triangles.size();   // the least target known to leave triangles
+  size_t emptied = 0;               // the greatest target known to leave none
+  Try best;
+  for (int attempt = 0; attempt < SIMPLIFY_TRIES; ++attempt) {
+    Try now = simplifyTo(target);
+    if (now.triangles.empty())
+      emptied = std::max(emptied, target);
+    else
+      left = std::min(left, target);
+    if (now.fits) {
+      if (now.triangles.size() > best.triangles.size())
+        best = std::move(now);
+      fitted = std::max(fitted, target);
+      // The whole model does not fit: above the best fit, that is known.
+      if (missed <= fitted)
+        missed = triangles.size();
+    } else if (target > fitted) {
+      missed = std::min(missed, target);
+    }
+    size_t next = 0;
+    if (fitted != 0) {
+      // Close enough: within 1% of the count that did not fit.
+      if (missed - fitted <= std::max<size_t>(1, fitted / 100))
+        break;
+      next = fitted + (missed - fitted) / 2;
+    } else if (now.triangles.empty()) {
+      // Aimed too low, past the last collapse: back up towards what was left.
+      next = target + (left - target) / 2;
+    } else {
+      next = std::min(aimBelow(now.triangles.size(), now.count), target - 1);
+      if (next <= emptied)
+        next = emptied + (target - emptied) / 2;
+    }
+    if (next == target || next <= emptied)
+      break;
+    target = next;
+  }
+  if (!best.fits)
+    return false;
+  triangles = std::move(best.triangles);
+  outcome.simplified = true;
+  outcome.clustered = best.clustered;
+  outcome.error = best.error;
+  return true;
+}
+
+size_t arrangeScene(const std::vector<MeshVertex>& vertices, const std::vector<Triangle>& triangles,
+                    SceneMesh& mesh) {
+  mesh = {};
+  // The vertices keep their order (that of first use in the model), less
+  // those no triangle uses.
+  std::vector<int32_t> numberOf(vertices.size(), -1);
+  std::array<std::vector<Triangle>, 6> groups;
+  for (const Triangle& t : triangles) {
+    const int facing = faceFacing(vertices[t[0]], vertices[t[1]], vertices[t[2]]);
+    if (facing < 0)
+      continue;
+    for (const uint32_t corner : t)
+      numberOf[corner] = 0;
+    groups[static_cast<size_t>(facing)].push_back(t);
+  }
+  for (size_t i = 0; i < vertices.size(); ++i)
+    if (numberOf[i] == 0) {
+      numberOf[i] = static_cast<int32_t>(mesh.vertices.size());
+      mesh.vertices.push_back(vertices[i]);
+    }
+  auto face = [&numberOf](const Triangle& t) {
+    return std::array<int16_t, 3>{static_cast<int16_t>(numberOf[t[0]]),
+                                  static_cast<int16_t>(numberOf[t[1]]),
+                                  static_cast<int16_t>(numberOf[t[2]])};
+  };
+  std::array<size_t, 6> counts{};
+  for (size_t g = 0; g < 6; ++g)
+    counts[g] = groups[g].size();
+  const size_t faceCount = facesFor(counts);
+  size_t fillers = 0;
+  for (size_t i = 0; mesh.faces.size() < faceCount; ++i)
+    for (size_t g = 0; g < 6 && mesh.faces.size() < faceCount; ++g) {
+      if (i < groups[g].size()) {
+        mesh.faces.push_back(face(groups[g][i]));
+      } else {
+        mesh.faces.push_back({0, 0, 0});
+        ++fillers;
+      }
+    }
+  return fillers;
+}
