@@ -99,6 +99,9 @@ test('an emulated phone gets from the cover through the dialog into the ripple b
     await page.waitForFunction((n) => Module._webWaits() >= n, { timeout: 120000, polling: 100 }, rippleFirst + 10);
     const trace = await pageTrace(page);
     for (let i = 0; i < rippleFirst + 10; ++i) assert.equal(trace[i], expected[i], `wait ${i + 1}`);
+    // The ripple changes every frame: paused (a tap too), the canvas catches up.
+    await tap(page, '#pause');
+    await page.waitForFunction(() => Module._webChanged() === 0, { timeout: 5000 });
     const picture = await canvasMatchesScreen(page);
     assert.ok(picture.share === 1 && picture.lit > 0, JSON.stringify(picture));
     assert.deepEqual(opened.errors, []);
