@@ -37,5 +37,7 @@ fi
 export NODE_OPTIONS="${NODE_OPTIONS:+$NODE_OPTIONS }--no-experimental-fetch"
 node --test tests/web/runner.test.js
 node --test tests/web/page.test.js
+node --test tests/web/controls.test.js
+node --test tests/web/versions.test.js
 node --test tests/web/capture.test.js
 node --test tests/web/site.test.js

@@ -821,8 +821,13 @@
     test.version = [...files.keys()];
     test.versionRefused = null;
     say(`${given.name}: its own ${[...files.keys()].join(', ')}; the rest is the show's`);
-    if (test.state === 'ready') start();
-    else if (test.state === 'running' || test.state === 'ended') playAgain();
+    // Browsers give sound only to a page the user has just touched: a version
+    // from a link or a drop waits on the cover for the starting tap or key.
+    if (test.state === 'ready') {
+      if (navigator.userActivation ? navigator.userActivation.isActive : true) start();
+    } else if (test.state === 'running' || test.state === 'ended') {
+      playAgain();
+    }
   }
 
   // What the user gave: one .zip, or the files of a folder (its top only).
@@ -830,6 +835,18 @@
     const zips = list.filter((f) => /\.zip$/i.test(f.name));
     if (zips.length === 1 && list.length === 1) {
       const file = zips[0];
+      // Not read into memory at all when it is past the limit.
+      let limit;
+      try {
+        limit = (await loadVersionReader())._webVersionZipLimit();
+      } catch (e) {
+        refuse(file.name, String(e.message || e));
+        return;
+      }
+      if (file.size > limit) {
+        refuse(file.name, `too big (${file.size} bytes); ${await versionLimits()}`);
+        return;
+      }
       openVersion({ name: file.name, zip: new Uint8Array(await file.arrayBuffer()) });
       return;
     }
@@ -917,7 +934,7 @@
     const limit = reader._webVersionZipLimit();
     const bytes = await readBody(response, limit);
     if (!bytes) {
-      refuse(name, await versionLimits());
+      refuse(name, `too big; ${await versionLimits()}`);
       return;
     }
     await openVersion({ name, zip: bytes });
