@@ -392,13 +392,21 @@ test('what the browser downloads', () => {
   };
   const plain = (dir) => fs.readdirSync(path.join(SITE, dir)).filter((f) => !/\.(br|gz)$/.test(f));
   const top = plain('');
-  add('wasm', path.join(SITE, top.find((f) => f.endsWith('.wasm'))));
-  for (const f of top.filter((n) => /\.(js|html|webmanifest)$/.test(n))) add('js+html', path.join(SITE, f));
+  const reader = (n) => n.startsWith('zebranium-version.');
+  add('wasm', path.join(SITE, top.find((f) => /^zebranium\.[0-9a-f]+\.wasm$/.test(f))));
+  for (const f of top.filter((n) => /\.(js|html|webmanifest)$/.test(n) && !reader(n))) add('js+html', path.join(SITE, f));
   for (const f of plain('data')) add('data', path.join(SITE, 'data', f));
   for (const f of plain('fonts').filter((n) => n.endsWith('.psf'))) add('fonts', path.join(SITE, 'fonts', f));
   for (const [group, [raw, br]] of Object.entries(parts)) {
     console.log(`measure: ${group} ${raw} bytes, ${br} as brotli`);
   }
   console.log(`measure: total ${total} bytes, ${brotli} as brotli`);
+  // The version reader comes only when a version is opened.
+  const later = top.filter(reader);
+  assert.equal(later.length, 2, top.join(' '));
+  for (const f of later) {
+    console.log(`measure: version reader ${f}: ${fs.statSync(path.join(SITE, f)).size} bytes, ` +
+      `${fs.statSync(path.join(SITE, `${f}.br`)).size} as brotli`);
+  }
   assert.equal(plain('data').length, 10);
 });

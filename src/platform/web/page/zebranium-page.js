@@ -347,6 +347,8 @@
       start: () => { if (mine()) audio.start(); },
       stop: () => { if (mine()) audio.stop(); },
       close: () => { if (mine()) audio.close(); },
+      get rate() { return mine() ? audio.rate : 0; },
+      get channels() { return mine() ? audio.channels : 0; },
     };
   }
 
