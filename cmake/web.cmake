@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Libraries of the web build, built for WebAssembly by scripts/web.sh from
 # Debian's source packages into one prefix.
 set(ZEBRANIUM_WEB_DEPS "" CACHE PATH "Prefix holding libopenmpt, libpng and zlib built for WebAssembly")

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The web build's tests: the WebAssembly runner against the native one and
 # the kept trace, then the page in headless Chromium, the native runner's
 # shareable videos played there, then the site as web servers send it (the

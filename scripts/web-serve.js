@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A static web server for build-web/site/ on 127.0.0.1 only:
 //   node scripts/web-serve.js FOLDER [PORT]   (PORT 0 or none: any free one)
 // Prints the address it serves on as its first line.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The show in a web browser: installs what is missing, builds build-web/site/
 # (the page, zebranium.js and .wasm, the data) and build-web/zebranium-render.js
 # (the headless runner, for node), then serves the site on 127.0.0.1.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page in a real browser: headless Chromium loads it from the local
 // server, the keys go through the setup dialog, and what the page shows and
 // plays is held to the native headless runner's run of the same choices.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The headless runner compiled to WebAssembly, run by node, against the
 // native runner and the kept whole-run trace: the same trace byte for byte,
 // the same console output and exit status, for the same options.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the web tests share: where the builds are, running the two runners,
 // the kept trace, and a data set whose scene crosses the near plane.
 'use strict';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What every host does before it installs itself behind the machine: the
 // console fonts loaded, the process's environment taken as DOS hands it on,
 // and the pace setting read once.

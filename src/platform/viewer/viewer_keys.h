@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The viewer's own controls, the same in the window and the page: which keys
 // are the machine's and which the viewer's, what each control does to the
 // show's clock and sound, and the status text the host shows for it (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The web host: the machine's screen on the page's canvas, waits that hand
 // control back to the browser (Asyncify) and keep the period pace against the
 // browser's clock, the page's keyboard, and Web Audio. The page script

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The web host: the show on a page's canvas (page/index.html).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the keyboard controller sends for a key of the page: the browser names
 // a physical key by its KeyboardEvent.code, which maps one to one onto a USB
 // HID usage, and the shared PC key table does the rest.

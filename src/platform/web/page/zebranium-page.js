@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page around the show: loads the program and its files with a progress
 // bar, waits for a click, a tap or a key (which lets the browser start
 // sound), then runs the program, draws its screen on the canvas as the window
