@@ -22,8 +22,8 @@
 #include "platform/live/x11_window.h"
 #include "platform/pc/machine.h"
 #include "platform/viewer/held_screen.h"
-#include "platform/viewer/key_help.h"
 #include "platform/viewer/host_startup.h"
+#include "platform/viewer/key_help.h"
 #include "platform/viewer/period_timeline.h"
 #include "platform/viewer/picture_geometry.h"
 #include "platform/viewer/picture_scaler.h"
@@ -101,8 +101,8 @@ public:
       SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The picture is composed here into the window's own pixels: no
     // renderer, so no graphics library is started for it.
-    window_ = SDL_CreateWindow(TITLE_KEYS.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                               height, SDL_WINDOW_RESIZABLE);
+    window_ = SDL_CreateWindow(TITLE_KEYS.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               width, height, SDL_WINDOW_RESIZABLE);
     if (!window_) {
       error = SDL_GetError();
       return false;

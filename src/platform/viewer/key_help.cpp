@@ -6,7 +6,8 @@ namespace {
 constexpr KeyHelp KEYS[] = {
     {false, "Up/Down", "", "move in the setup dialog's lists"},
     {false, "Page Up/Page Down", "", "jump to the ends of a list"},
-    {false, "Enter", "", "chooses; after a card come its lists of settings, each on the value found"},
+    {false, "Enter", "",
+     "chooses; after a card come its lists of settings, each on the value found"},
     {false, "Escape", "",
      "cancels the setup dialog (in its first list) or goes back to it; later it ends the show at "
      "any stage"},

@@ -167,8 +167,8 @@ public:
 
   // A key of the page: to the machine, or the viewer's; what the page must
   // do for it (VIEWER_* flags, PAGE_KEY_BROWSERS).
-  unsigned key(const char* code, bool pressed, bool repeat, KeyLocks locks, bool alt,
-               bool shortcut, bool onControl) {
+  unsigned key(const char* code, bool pressed, bool repeat, KeyLocks locks, bool alt, bool shortcut,
+               bool onControl) {
     if (machineInputClosed())
       return PAGE_KEY_BROWSERS;
     const uint16_t hid = webKeyUsage(code);
@@ -415,8 +415,7 @@ EMSCRIPTEN_KEEPALIVE unsigned webKey(int pressed, int repeat, int shift, int cap
   locks.numLock = num != 0;
   char* code = webKeyCode();
   code[31] = 0;
-  return web->key(code, pressed != 0, repeat != 0, locks, alt != 0, shortcut != 0,
-                  onControl != 0);
+  return web->key(code, pressed != 0, repeat != 0, locks, alt != 0, shortcut != 0, onControl != 0);
 }
 
 // The page is being left: as closing the window, Escape held and every wait

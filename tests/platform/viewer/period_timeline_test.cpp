@@ -88,8 +88,8 @@ TEST(PeriodTimeline, HostTimeIsMadeGoodBesideTheAllowanceButNeverBeforeThePeriod
 
   PeriodTimeline stalled(0);
   stalled.hostSpent(1000 * MS);
-  EXPECT_EQ(stalled.wait(1000 * MS, 5 * MS), 1000 * MS - PeriodTimeline::HOST_LIMIT_NS -
-                                                PeriodTimeline::CATCH_UP_NS + 5 * MS);
+  EXPECT_EQ(stalled.wait(1000 * MS, 5 * MS),
+            1000 * MS - PeriodTimeline::HOST_LIMIT_NS - PeriodTimeline::CATCH_UP_NS + 5 * MS);
 }
 
 } // namespace

@@ -29,8 +29,8 @@ TEST_P(ScreenshotFolder, FollowsTheSettingThenTheUsersPicturesFolder) {
   std::filesystem::create_directories(home.file(".config"));
   if (c.userDirsLine)
     home.write(".config/user-dirs.dirs", std::string("# written by xdg-user-dirs-update\n") +
-                                              "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n" +
-                                              c.userDirsLine + "\n");
+                                             "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n" +
+                                             c.userDirsLine + "\n");
   setenv("HOME", home.path().c_str(), 1);
   unsetenv("XDG_CONFIG_HOME");
   if (c.screenshots)
@@ -47,18 +47,17 @@ TEST_P(ScreenshotFolder, FollowsTheSettingThenTheUsersPicturesFolder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, ScreenshotFolder,
-    testing::Values(
-        FolderCase{"TheSettingWins", "/srv/shots", "/pics", "XDG_PICTURES_DIR=\"$HOME/Bilder\"",
-                   "/srv/shots"},
-        FolderCase{"TheUserDirsFile", nullptr, nullptr, "XDG_PICTURES_DIR=\"$HOME/Bilder\"",
-                   "Bilder/zebranium"},
-        FolderCase{"AnAbsoluteUserDir", nullptr, nullptr, "XDG_PICTURES_DIR=\"/data/photos\"",
-                   "/data/photos/zebranium"},
-        FolderCase{"TheEnvironmentFirst", nullptr, "/pics", "XDG_PICTURES_DIR=\"$HOME/Bilder\"",
-                   "/pics/zebranium"},
-        FolderCase{"NoUserDirs", nullptr, nullptr, nullptr, "Pictures/zebranium"},
-        FolderCase{"PicturesSetToHome", nullptr, nullptr, "XDG_PICTURES_DIR=\"$HOME/\"",
-                   "Pictures/zebranium"}),
+    testing::Values(FolderCase{"TheSettingWins", "/srv/shots", "/pics",
+                               "XDG_PICTURES_DIR=\"$HOME/Bilder\"", "/srv/shots"},
+                    FolderCase{"TheUserDirsFile", nullptr, nullptr,
+                               "XDG_PICTURES_DIR=\"$HOME/Bilder\"", "Bilder/zebranium"},
+                    FolderCase{"AnAbsoluteUserDir", nullptr, nullptr,
+                               "XDG_PICTURES_DIR=\"/data/photos\"", "/data/photos/zebranium"},
+                    FolderCase{"TheEnvironmentFirst", nullptr, "/pics",
+                               "XDG_PICTURES_DIR=\"$HOME/Bilder\"", "/pics/zebranium"},
+                    FolderCase{"NoUserDirs", nullptr, nullptr, nullptr, "Pictures/zebranium"},
+                    FolderCase{"PicturesSetToHome", nullptr, nullptr, "XDG_PICTURES_DIR=\"$HOME/\"",
+                               "Pictures/zebranium"}),
     [](const testing::TestParamInfo<FolderCase>& p) { return std::string(p.param.name); });
 
 TEST(Screenshot, TheFolderIsMadeWhenNeededAndNumbersGoOn) {

@@ -98,7 +98,7 @@ TEST(WebKeys, ThePagesControlsTakeTheirOwnKeysFromPressToRelease) {
       {"Tab", true, false, false, PageKeyRoute::Both},
       {"Tab", false, false, true, PageKeyRoute::Both}, // its press reached the machine
       {"Space", true, false, true, PageKeyRoute::Browser},
-      {"Space", true, false, true, PageKeyRoute::Browser}, // repeats
+      {"Space", true, false, true, PageKeyRoute::Browser},   // repeats
       {"Space", false, false, false, PageKeyRoute::Browser}, // the focus moved on
       {"ArrowUp", true, false, true, PageKeyRoute::Browser},
       {"ArrowUp", false, false, true, PageKeyRoute::Browser},
