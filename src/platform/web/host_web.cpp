@@ -233,7 +233,8 @@ public:
     if (wanted)
       pull_(user_, scratch_.data(), static_cast<int>(wanted));
     if (rate == 1) {
-      const size_t keep = std::min<size_t>(wanted, static_cast<size_t>(frames));
+      const auto keep =
+          static_cast<size_t>(std::min<uint64_t>(wanted, static_cast<uint64_t>(frames)));
       std::copy(scratch_.end() - static_cast<long>(keep * channels), scratch_.end(),
                 audioBuffer_.end() - static_cast<long>(keep * channels));
     }
