@@ -11,26 +11,11 @@ cd "$(dirname "$0")/.."
 
 PACKAGES=(build-essential debhelper dpkg-dev fakeroot xz-utils)
 
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
-apt_updated=false
-apt_install() {
-  $apt_updated || $SUDO apt-get update -qq
-  apt_updated=true
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get "$@"
-}
-
-missing=()
-for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  apt_install install -y -qq "${missing[@]}"
-fi
+. scripts/debian-packages.sh
+install_missing "${PACKAGES[@]}"
 if ! dpkg-checkbuilddeps 2>/dev/null; then
   echo "Installing the build dependencies of debian/control"
-  apt_install build-dep -y -qq ./
+  apt_get build-dep -y -qq ./
 fi
 
 version="$(dpkg-parsechangelog -S Version)"

@@ -39,17 +39,8 @@ run() {
   if $quiet; then "$@" >> "$log"; else "$@"; fi
 }
 
-missing=()
-for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  run $SUDO apt-get update -qq
-  run $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
-fi
+. scripts/debian-packages.sh
+run install_missing "${PACKAGES[@]}"
 
 if $quiet; then
   echo "Building zebranium in $BUILD_DIR/ ..."

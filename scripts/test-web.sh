@@ -10,18 +10,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(chromium nginx libnginx-mod-http-brotli-static)
-missing=()
-for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-command -v npm > /dev/null || missing+=(npm)
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
-fi
+command -v npm > /dev/null || PACKAGES+=(npm)
+. scripts/debian-packages.sh
+install_missing "${PACKAGES[@]}"
 
 if [ ! -x build/bin/zebranium-render ]; then
   echo "build/bin/zebranium-render is missing: run scripts/setup.sh build first" >&2

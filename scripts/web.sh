@@ -17,18 +17,9 @@ BUILD_ONLY=0
 
 PACKAGES=(build-essential cmake emscripten binaryen brotli zopfli dpkg-dev libopenmpt-dev libzip-dev
   console-data console-setup-linux)
-missing=()
-for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-command -v node > /dev/null || missing+=(nodejs)
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
-fi
+command -v node > /dev/null || PACKAGES+=(nodejs)
+. scripts/debian-packages.sh
+install_missing "${PACKAGES[@]}"
 
 # Debian's emcc runs its JavaScript tools with the system's node.
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"

@@ -1,0 +1,24 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Sourced by the scripts that need Debian packages. apt_get runs apt-get as
+# root (through sudo when not root), after one update of the lists;
+# install_missing installs those of the named packages that are not
+# installed yet, saying which on standard error.
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+apt_updated=false
+
+apt_get() {
+  $apt_updated || $SUDO apt-get update -qq
+  apt_updated=true
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get "$@"
+}
+
+install_missing() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2> /dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}" >&2
+  apt_get install -y -qq "${missing[@]}"
+}
