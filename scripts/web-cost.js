@@ -8,13 +8,12 @@
 //   node scripts/web-cost.js [SITE] [--url URL] [--query ?pace=native...]
 // Needs puppeteer-core (tests/web/node_modules) and chromium.
 'use strict';
-const { spawn, execFileSync } = require('child_process');
+const { execFileSync } = require('child_process');
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 
 const ROOT = path.resolve(__dirname, '..');
-const puppeteer = require(path.join(ROOT, 'tests', 'web', 'node_modules', 'puppeteer-core'));
+const { launchBrowser, serve } = require(path.join(ROOT, 'tests', 'web', 'page-support'));
 
 const args = process.argv.slice(2);
 let url = '';
@@ -118,31 +117,11 @@ function kindOf(pid) {
   }
 }
 
-function findChromium() {
-  if (process.env.ZEBRANIUM_CHROMIUM) return process.env.ZEBRANIUM_CHROMIUM;
-  return execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'],
-    { encoding: 'utf8' }).trim();
-}
-
-function serve(folder) {
-  const child = spawn(process.execPath, [path.join(ROOT, 'scripts', 'web-serve.js'), folder, '0'],
-    { stdio: ['ignore', 'pipe', 'inherit'] });
-  return new Promise((resolve, reject) => {
-    child.stdout.once('data', (line) => resolve({ child, url: String(line).trim() }));
-    child.once('exit', (code) => reject(new Error(`the server ended (${code})`)));
-  });
-}
-
 async function main() {
   const server = url ? null : await serve(site);
   const address = url || server.url;
-  const userData = fs.mkdtempSync(path.join(os.tmpdir(), 'zebranium-cost-'));
-  const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    `--user-data-dir=${userData}`];
-  if (process.getuid?.() === 0) flags.push('--no-sandbox');
-  const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true,
-    args: flags, ignoreDefaultArgs: ['--enable-automation'] });
+  const chromium = await launchBrowser();
+  const { browser } = chromium;
   try {
     const root = browser.process().pid;
     const page = await browser.newPage();
@@ -191,9 +170,8 @@ async function main() {
       if (t > 0) console.log(`  ${k}: ${t.toFixed(2)} s (${((100 * t) / seconds).toFixed(1)} %)`);
     }
   } finally {
-    await browser.close();
+    await chromium.close();
     if (server) server.child.kill();
-    fs.rmSync(userData, { recursive: true, force: true });
   }
 }
 

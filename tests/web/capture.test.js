@@ -6,39 +6,26 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { spawnSync, execFileSync } = require('child_process');
+const { spawnSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
-const puppeteer = require('puppeteer-core');
 const { NATIVE_RUNNER, SB16_KEYS, tempFolder } = require('./support');
+const { launchBrowser } = require('./page-support');
 
 const DATA = path.join(path.dirname(path.dirname(NATIVE_RUNNER)), 'data');
 
-function findChromium() {
-  if (process.env.ZEBRANIUM_CHROMIUM) return process.env.ZEBRANIUM_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser']) {
-    try {
-      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
-    } catch (e) { /* next */ }
-  }
-  throw new Error('no chromium on PATH (set ZEBRANIUM_CHROMIUM)');
-}
-
+let chromium;
 let browser;
 let folder;
 
 test.before(async () => {
   folder = tempFolder('zebranium-capture-');
-  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
-    '--allow-file-access-from-files', `--user-data-dir=${path.join(folder, 'profile')}`];
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
-  browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args,
-    ignoreDefaultArgs: ['--enable-automation'] });
+  chromium = await launchBrowser(['--autoplay-policy=no-user-gesture-required', '--allow-file-access-from-files']);
+  browser = chromium.browser;
 });
 
 test.after(async () => {
-  if (browser) await browser.close();
+  if (chromium) await chromium.close();
   fs.rmSync(folder, { recursive: true, force: true });
 });
 

@@ -32,12 +32,12 @@ function serve(folder) {
   });
 }
 
-// Headless Chromium without a GPU, in a fresh profile.
-async function launchBrowser() {
+// Headless Chromium without a GPU, in a fresh profile; more switches if given.
+async function launchBrowser(more = []) {
   const userData = tempFolder('zebranium-chromium-');
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    `--user-data-dir=${userData}`];
+    `--user-data-dir=${userData}`, ...more];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args,
     ignoreDefaultArgs: ['--enable-automation'] });

@@ -13,8 +13,8 @@ const http = require('http');
 const net = require('net');
 const path = require('path');
 const zlib = require('zlib');
-const puppeteer = require('puppeteer-core');
 const { ROOT, SITE, GOLDEN, tempFolder } = require('./support');
+const { launchBrowser } = require('./page-support');
 
 const WEB_BUILD = path.dirname(SITE);
 const NGINX_CONF = path.join(ROOT, 'src', 'platform', 'web', 'nginx', 'zebranium.conf');
@@ -214,26 +214,13 @@ async function startNginx() {
   throw new Error(`nginx did not start: ${fs.readFileSync(path.join(dir, 'error.log'), 'utf8')}`);
 }
 
-function findChromium() {
-  if (process.env.ZEBRANIUM_CHROMIUM) return process.env.ZEBRANIUM_CHROMIUM;
-  return execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'], { encoding: 'utf8' }).trim();
-}
-
+let chromium;
 let browser;
-let userData;
 test.before(async () => {
-  userData = tempFolder('zebranium-chromium-');
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    `--user-data-dir=${userData}`];
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
-  browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args,
-    ignoreDefaultArgs: ['--enable-automation'] });
+  chromium = await launchBrowser();
+  browser = chromium.browser;
 });
-test.after(async () => {
-  if (browser) await browser.close();
-  fs.rmSync(userData, { recursive: true, force: true });
-});
+test.after(async () => { if (chromium) await chromium.close(); });
 
 test('behind nginx: a first visit costs at most 700 KB on the wire, installs as an app, and a second one plays offline', async () => {
   const nginx = await startNginx();
