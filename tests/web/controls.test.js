@@ -85,6 +85,16 @@ test('an emulated phone gets from the cover through the dialog into the ripple b
       assert.ok(box.height >= 36, `portrait: ${box.id} is big enough for a finger (${box.height})`);
     }
     assert.ok(portrait.picture.right - portrait.picture.left >= 0.95 * portrait.width, JSON.stringify(portrait));
+    // The "?" panel fits the phone's width: nothing in it is cut off at the side.
+    await tap(page, '#help-open');
+    const panel = await page.$eval('#help', (e) => {
+      const r = e.getBoundingClientRect();
+      return { open: e.open, left: r.left, right: r.right, width: innerWidth,
+        overflow: e.scrollWidth - e.clientWidth };
+    });
+    assert.ok(panel.open && panel.left >= 0 && panel.right <= panel.width && panel.overflow <= 0,
+      JSON.stringify(panel));
+    await tap(page, '#help-close');
     // The found Sound Blaster 16: Enter six times. Down and Up first, which
     // come back to it: the highlight follows the taps as it follows the keys.
     const before = await screenCells(page);
