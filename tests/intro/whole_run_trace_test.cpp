@@ -19,11 +19,6 @@ namespace {
 // The setup dialog's defaults, chosen with Enter.
 constexpr const char* SETUP_KEYS = "enter@0.5,enter@1,enter@1.5,enter@2,enter@2.5,enter@3";
 
-bool showDataPresent() {
-  return std::filesystem::exists(std::string(ZEBRANIUM_DATA_DIR) + "/title7.dat") &&
-         std::filesystem::exists(std::string(ZEBRANIUM_DATA_DIR) + "/demo.s3m");
-}
-
 struct WaitRun {
   std::string kind; // "delay" or "sleep"
   int amount;

@@ -47,15 +47,6 @@ bool readWav(const std::string& path, Wav& wav) {
   return wav.rate > 0 && wav.channels > 0;
 }
 
-bool showDataPresent() {
-  const std::filesystem::path data(ZEBRANIUM_DATA_DIR);
-  for (const char* name : {"demo.s3m", "title1.dat", "title5.dat", "title6.dat", "level01.bi2"}) {
-    if (!std::filesystem::exists(data / name))
-      return false;
-  }
-  return true;
-}
-
 } // namespace
 
 TEST(RenderSound, TheModuleIsHeardOnlyDuringStageTwoAtTheChosenCardsFormat) {

@@ -274,13 +274,6 @@ namespace {
 
 constexpr const char* SETUP_KEYS = "enter@0.5,enter@1,enter@1.5,enter@2,enter@2.5,enter@3";
 
-bool showDataPresent() {
-  const std::string data = ZEBRANIUM_DATA_DIR;
-  return std::filesystem::exists(data + "/title7.dat") &&
-         std::filesystem::exists(data + "/demo.s3m") &&
-         std::filesystem::exists(data + "/level01.bi2");
-}
-
 void copyShow(const TempFolder& show) {
   for (const auto& entry : std::filesystem::directory_iterator(ZEBRANIUM_DATA_DIR)) {
     std::filesystem::copy_file(entry.path(), show.file(entry.path().filename().string()));

@@ -18,6 +18,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "support/test_machine.h"
+
 namespace {
 
 constexpr auto DEADLINE = std::chrono::minutes(2);
@@ -69,13 +71,7 @@ std::string descriptorPath(pid_t thread, uint64_t fd) {
     putenv(const_cast<char*>(e.c_str()));
   if (setup.fault == WriteFault::InterruptAtWrite && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr))
     _exit(125);
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(binary.c_str()));
-  for (const std::string& a : args)
-    argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  execv(binary.c_str(), argv.data());
-  _exit(127);
+  execProgram(binary, args);
 }
 
 void drain(int fd, std::string& into, bool& open) {

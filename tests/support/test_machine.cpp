@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "platform/pc/pc.h"
+#include "shell/show_files.h"
 
 void startTestMachine(Pace pace, bool recordPorts) {
   HeadlessOptions options;
@@ -111,13 +112,7 @@ ProgramRun runProgramFile(const std::string& binary, const std::vector<std::stri
       else
         putenv(const_cast<char*>(e.c_str()));
     }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(binary.c_str()));
-    for (const std::string& a : args)
-      argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
+    execProgram(binary, args);
   }
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
@@ -125,6 +120,25 @@ ProgramRun runProgramFile(const std::string& binary, const std::vector<std::stri
   run.out = readFileText(outPath);
   run.err = readFileText(errPath);
   return run;
+}
+
+void execProgram(const std::string& binary, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(binary.c_str()));
+  for (const std::string& a : args)
+    argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(binary.c_str(), argv.data());
+  _exit(127);
+}
+
+bool showDataPresent() {
+  const std::filesystem::path data(ZEBRANIUM_DATA_DIR);
+  for (const char* name : SHOW_FILES) {
+    if (!std::filesystem::exists(data / name))
+      return false;
+  }
+  return true;
 }
 
 std::string textRow(int row) {

@@ -65,6 +65,12 @@ ProgramRun runProgramFile(const std::string& binary, const std::vector<std::stri
                           const std::string& folder = ".",
                           const std::vector<std::string>& environment = {});
 
+// In a forked child: runs binary with args; never returns (127 when it cannot).
+[[noreturn]] void execProgram(const std::string& binary, const std::vector<std::string>& args);
+
+// Whether the build has written the show's ten files into its data folder.
+bool showDataPresent();
+
 std::vector<uint8_t> readFileBytes(const std::string& path);
 std::string readFileText(const std::string& path);
 

@@ -22,15 +22,7 @@
 
 namespace {
 
-class RenderCapture : public testing::Test {
-protected:
-  void SetUp() override {
-    if (!showDataPresent())
-      GTEST_SKIP() << "the show's data is not in " << ZEBRANIUM_DATA_DIR;
-    ASSERT_NE(commandOutput("ffprobe -version").find("ffprobe"), std::string::npos)
-        << "ffprobe (Debian's ffmpeg) is needed to read the files back";
-  }
-};
+using RenderCapture = CaptureReadingTest;
 
 ProgramRun render(std::vector<std::string> args) {
   args.insert(args.begin(), {"--data", ZEBRANIUM_DATA_DIR});

@@ -21,15 +21,7 @@
 
 namespace {
 
-class RenderVideo : public testing::Test {
-protected:
-  void SetUp() override {
-    if (!showDataPresent())
-      GTEST_SKIP() << "the show's data is not in " << ZEBRANIUM_DATA_DIR;
-    ASSERT_NE(commandOutput("ffprobe -version").find("ffprobe"), std::string::npos)
-        << "ffprobe (Debian's ffmpeg) is needed to read the files back";
-  }
-};
+using RenderVideo = CaptureReadingTest;
 
 TEST_F(RenderVideo, LosslessNativeFramesAreTheFramesPngsAndTheRunsLength) {
   TempFolder out;

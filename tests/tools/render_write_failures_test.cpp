@@ -11,15 +11,6 @@
 
 namespace {
 
-bool showDataPresent() {
-  const std::filesystem::path data(ZEBRANIUM_DATA_DIR);
-  for (const char* name : {"demo.s3m", "title1.dat", "level01.bi2"}) {
-    if (!std::filesystem::exists(data / name))
-      return false;
-  }
-  return true;
-}
-
 TEST(RenderWriteFailures, AFullDiskStopsTheRunWithTheFileTheReasonAndStatusTwo) {
   if (!showDataPresent())
     GTEST_SKIP() << "the show's data is not in " << ZEBRANIUM_DATA_DIR;

@@ -11,13 +11,11 @@
 
 const char* const SB16_KEYS = "enter@0.5,enter@1,enter@1.5,enter@2,enter@2.5,enter@3";
 
-bool showDataPresent() {
-  const std::filesystem::path data(ZEBRANIUM_DATA_DIR);
-  for (const char* name : {"demo.s3m", "title1.dat", "title5.dat", "title6.dat", "level01.bi2"}) {
-    if (!std::filesystem::exists(data / name))
-      return false;
-  }
-  return true;
+void CaptureReadingTest::SetUp() {
+  if (!showDataPresent())
+    GTEST_SKIP() << "the show's data is not in " << ZEBRANIUM_DATA_DIR;
+  ASSERT_NE(commandOutput("ffprobe -version").find("ffprobe"), std::string::npos)
+      << "ffprobe (Debian's ffmpeg) is needed to read the files back";
 }
 
 std::string commandOutput(const std::string& command) {

@@ -3,6 +3,8 @@
 // PATH): streams, frames, sound, chapters; and the runner's WAV and PNGs.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -11,7 +13,12 @@
 // The Sound Blaster 16 the setup dialog finds, chosen with Enter six times.
 extern const char* const SB16_KEYS;
 
-bool showDataPresent();
+// The runner's captures read back: skipped without the show's data, failed
+// without ffprobe.
+class CaptureReadingTest : public testing::Test {
+protected:
+  void SetUp() override;
+};
 
 // Standard output of a shell command.
 std::string commandOutput(const std::string& command);

@@ -18,6 +18,7 @@
 #include "platform/viewer/png_files.h"
 #include "support/test_machine.h"
 #include "tools/generated_assets.h"
+#include "tools/test_pictures.h"
 
 namespace {
 
@@ -49,26 +50,14 @@ void writeRgbPng(const std::string& path, int width, int height, const std::vect
   ASSERT_TRUE(writePng(path, width, height, rgb.data(), error)) << error;
 }
 
-// Smooth colour fields with a fine grain of +-6, as a photograph has: far
-// more than 256 colours.
+// The photograph-like colour fields at 320x200, as RGB.
 std::vector<uint8_t> photographLike() {
-  std::vector<uint8_t> rgb(320 * 200 * 3);
-  uint32_t seed = 12345;
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 320; ++x) {
-      const double fx = x / 320.0, fy = y / 200.0;
-      const double base[3] = {
-          128 + 100 * std::sin(6.0 * fx + 2.0 * fy),
-          128 + 90 * std::cos(4.0 * fy - 3.0 * fx * fy),
-          110 + 80 * std::sin(9.0 * fx * fx + 5.0 * fy + 1.0),
-      };
-      for (size_t c = 0; c < 3; ++c) {
-        seed = seed * 1664525u + 1013904223u;
-        const double grain = static_cast<double>(seed >> 24) / 255.0 * 12.0 - 6.0;
-        rgb[(static_cast<size_t>(y) * 320 + x) * 3 + c] =
-            static_cast<uint8_t>(std::lround(std::clamp(base[c] + grain, 0.0, 255.0)));
-      }
-    }
+  const RgbaPicture photo = photographLikePicture(320, 200);
+  std::vector<uint8_t> rgb;
+  rgb.reserve(320 * 200 * 3);
+  for (size_t i = 0; i < photo.rgba.size(); i += 4)
+    rgb.insert(rgb.end(), photo.rgba.begin() + static_cast<long>(i),
+               photo.rgba.begin() + static_cast<long>(i) + 3);
   return rgb;
 }
 

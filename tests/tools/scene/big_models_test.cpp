@@ -17,6 +17,7 @@
 #include "scene_file.h"
 #include "support/test_machine.h"
 #include "tools/scene_checks.h"
+#include "tools/scene_conversion.h"
 
 namespace {
 
@@ -92,23 +93,6 @@ std::string piecesObj() {
   return obj;
 }
 
-struct Converted {
-  ProgramRun run;
-  SceneMesh mesh;
-};
-
-Converted convert(const TempFolder& folder, const std::string& obj,
-                  const std::vector<std::string>& options) {
-  folder.write("model.obj", obj);
-  std::vector<std::string> args = options;
-  args.push_back(folder.file("model.obj"));
-  args.push_back(folder.file("level01.bi2"));
-  Converted r{runProgramOfBuild("zebranium-scene", args), {}};
-  if (r.run.status == 0)
-    decodeScene(readFileBytes(folder.file("level01.bi2")), r.mesh);
-  return r;
-}
-
 // What the report line says a conversion did.
 struct Reported {
   bool found = false;
@@ -169,7 +153,8 @@ double hitDistance(const SceneMesh& mesh, const Vec& from, const Vec& dir) {
 // The shared checks on a written scene: counts within the file, every face
 // number on its facing, every face with area, the fillers as reported, and
 // the file loaded by the show's own loader.
-void expectSceneChecksPass(const TempFolder& folder, const Converted& r, const Reported& said) {
+void expectSceneChecksPass(const TempFolder& folder, const ConvertedModel& r,
+                           const Reported& said) {
   EXPECT_LE(r.mesh.vertices.size(), static_cast<size_t>(FILE_LIMIT));
   EXPECT_LE(r.mesh.faces.size(), static_cast<size_t>(FILE_LIMIT));
   EXPECT_EQ(r.mesh.vertices.size(), static_cast<size_t>(said.vertices));
@@ -201,7 +186,7 @@ TEST(BigModels, ThirtyThousandTrianglesFitKeepingTheirShape) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     TempFolder folder;
-    const Converted r = convert(folder, k.obj, k.options);
+    const ConvertedModel r = convertModel(folder, k.obj, k.options);
     ASSERT_EQ(r.run.status, 0) << r.run.err;
     const Reported said = reported(r.run.out);
     ASSERT_TRUE(said.found) << r.run.out;
@@ -262,7 +247,7 @@ TEST(BigModels, ThirtyThousandTrianglesFitKeepingTheirShape) {
 
 TEST(BigModels, PiecesThatShareNoEdgeFitTheVertexCountToo) {
   TempFolder folder;
-  const Converted r = convert(folder, piecesObj(), {});
+  const ConvertedModel r = convertModel(folder, piecesObj(), {});
   ASSERT_EQ(r.run.status, 0) << r.run.err;
   const Reported said = reported(r.run.out);
   ASSERT_TRUE(said.found) << r.run.out;
@@ -277,7 +262,7 @@ TEST(BigModels, PiecesThatShareNoEdgeFitTheVertexCountToo) {
 TEST(BigModels, AModelThatFitsIsWrittenAsItIs) {
   // 20 x 25 cells of the sphere: 960 triangles, well within the file.
   TempFolder folder;
-  const Converted r = convert(folder, sphereObj(20, 25), {});
+  const ConvertedModel r = convertModel(folder, sphereObj(20, 25), {});
   ASSERT_EQ(r.run.status, 0) << r.run.err;
   EXPECT_FALSE(reported(r.run.out).found);
   EXPECT_NE(r.run.out.find("level01.bi2: 960 triangles; 520 vertices"), std::string::npos)
@@ -304,7 +289,7 @@ TEST(BigModels, RefusalsNameTheOptionThatGetsTheModelIn) {
   };
   for (const Case& k : cases) {
     TempFolder folder;
-    const Converted r = convert(folder, cube, k.options);
+    const ConvertedModel r = convertModel(folder, cube, k.options);
     EXPECT_EQ(r.run.status, 2) << k.says;
     EXPECT_NE(r.run.err.find(k.says), std::string::npos) << r.run.err;
     EXPECT_FALSE(std::ifstream(folder.file("level01.bi2")).good()) << k.says;
@@ -313,7 +298,7 @@ TEST(BigModels, RefusalsNameTheOptionThatGetsTheModelIn) {
   // Below what simplifying can reach, the refusal names the least count
   // that does; given that, the model goes in.
   TempFolder folder;
-  const Converted tight = convert(folder, cube, {"--max-faces", "1"});
+  const ConvertedModel tight = convertModel(folder, cube, {"--max-faces", "1"});
   EXPECT_EQ(tight.run.status, 2);
   EXPECT_FALSE(std::ifstream(folder.file("level01.bi2")).good());
   const double named = numberAfter(tight.run.err, "past --max-faces 1; give --max-faces ");
@@ -321,7 +306,7 @@ TEST(BigModels, RefusalsNameTheOptionThatGetsTheModelIn) {
   EXPECT_NE(tight.run.err.find(" or more"), std::string::npos) << tight.run.err;
   const std::string least = std::to_string(static_cast<int>(named));
   EXPECT_GT(std::stoi(least), 1);
-  const Converted enough = convert(folder, cube, {"--max-faces", least});
+  const ConvertedModel enough = convertModel(folder, cube, {"--max-faces", least});
   ASSERT_EQ(enough.run.status, 0) << enough.run.err;
   EXPECT_LE(enough.mesh.faces.size(), static_cast<size_t>(std::stoi(least)));
   EXPECT_TRUE(checkFacings(enough.mesh, 20).misplaced.empty());

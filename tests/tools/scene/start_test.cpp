@@ -21,6 +21,7 @@
 #include "scene_file.h"
 #include "support/test_machine.h"
 #include "tools/generated_assets.h"
+#include "tools/scene_conversion.h"
 
 namespace {
 
@@ -70,23 +71,6 @@ std::string terrainObj(bool zUp) {
              " " + std::to_string(i + 31) + "\n";
     }
   return obj;
-}
-
-struct Converted {
-  ProgramRun run;
-  SceneMesh mesh;
-};
-
-Converted convert(const TempFolder& folder, const std::string& obj,
-                  const std::vector<std::string>& options, const std::string& out = "") {
-  folder.write("model.obj", obj);
-  std::vector<std::string> args = options;
-  args.push_back(folder.file("model.obj"));
-  args.push_back(out.empty() ? folder.file("level01.bi2") : out);
-  Converted c{runProgramOfBuild("zebranium-scene", args), {}};
-  if (c.run.status == 0)
-    decodeScene(readFileBytes(out.empty() ? folder.file("level01.bi2") : out), c.mesh);
-  return c;
 }
 
 // The --offset a warning proposes, split into the arguments that give it.
@@ -140,7 +124,7 @@ TEST(SceneStart, OffsetEyeHeightAndHeadingPlaceTheModelAgainstTheViewer) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     TempFolder folder;
-    const Converted c = convert(folder, k.obj, k.options);
+    const ConvertedModel c = convertModel(folder, k.obj, k.options);
     ASSERT_EQ(c.run.status, 0) << c.run.err;
     ASSERT_FALSE(c.mesh.vertices.empty());
     const MeshVertex& v = c.mesh.vertices[0];
@@ -158,7 +142,7 @@ TEST(SceneStart, AStartInsideABoxWarnsWithAnOffsetThatClearsIt) {
     SCOPED_TRACE(heading);
     TempFolder folder;
     const std::vector<std::string> base = {"--scale", "1000", "--heading", heading};
-    const Converted inside = convert(folder, BOX_OBJ, base);
+    const ConvertedModel inside = convertModel(folder, BOX_OBJ, base);
     ASSERT_EQ(inside.run.status, 0) << inside.run.err;
     EXPECT_NE(inside.run.err.find("warning: the start lies inside the model's closed parts"),
               std::string::npos)
@@ -169,7 +153,7 @@ TEST(SceneStart, AStartInsideABoxWarnsWithAnOffsetThatClearsIt) {
     std::vector<std::string> moved = base;
     moved.insert(moved.end(), offset.begin(), offset.end());
     moved.insert(moved.end(), {"--preview", folder.file("first.png"), "--data", generatedFolder()});
-    const Converted outside = convert(folder, BOX_OBJ, moved);
+    const ConvertedModel outside = convertModel(folder, BOX_OBJ, moved);
     ASSERT_EQ(outside.run.status, 0) << outside.run.err;
     EXPECT_EQ(outside.run.err.find("warning"), std::string::npos) << outside.run.err;
     // The whole box ahead: its front in the middle of the picture, the
@@ -195,7 +179,7 @@ TEST(SceneStart, AStartInsideABoxWarnsWithAnOffsetThatClearsIt) {
        {std::vector<std::string>{"--scale", "1000", "--flip-winding", "--eye-height", "1"},
         std::vector<std::string>{"--offset", "0,0,-4"}}) {
     TempFolder folder;
-    const Converted c = convert(folder, BOX_OBJ, options);
+    const ConvertedModel c = convertModel(folder, BOX_OBJ, options);
     ASSERT_EQ(c.run.status, 0) << c.run.err;
     EXPECT_EQ(c.run.err.find("warning"), std::string::npos) << c.run.err;
   }
@@ -231,11 +215,11 @@ TEST(SceneStart, AFirstFrameWithoutAFaceWarnsWithTheOptionThatShowsOne) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     TempFolder folder;
-    const Converted bad = convert(folder, k.obj, k.options);
+    const ConvertedModel bad = convertModel(folder, k.obj, k.options);
     ASSERT_EQ(bad.run.status, 0) << bad.run.err;
     EXPECT_NE(bad.run.err.find(k.says), std::string::npos) << bad.run.err;
     EXPECT_EQ(bad.run.err.find("inside the model's closed parts"), std::string::npos);
-    const Converted good = convert(folder, k.obj, k.mended);
+    const ConvertedModel good = convertModel(folder, k.obj, k.mended);
     ASSERT_EQ(good.run.status, 0) << good.run.err;
     EXPECT_EQ(good.run.err.find("warning"), std::string::npos) << good.run.err;
   }
@@ -317,7 +301,7 @@ TEST(SceneStart, AModelMadeWithAnotherUpAxisGetsAHint) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     TempFolder folder;
-    const Converted c = convert(folder, k.obj, k.options);
+    const ConvertedModel c = convertModel(folder, k.obj, k.options);
     ASSERT_EQ(c.run.status, 0) << c.run.err;
     if (k.hint.empty())
       EXPECT_EQ(c.run.out.find("hint:"), std::string::npos) << c.run.out;
@@ -410,7 +394,7 @@ TEST(SceneStart, ThePreviewIsTheRunnersFirstSceneFrame) {
     std::vector<std::string> options = k.options;
     options.insert(options.end(), {"--preview", work.file("first.png")});
     // Without --data: title5.dat beside the scene it writes.
-    const Converted c = convert(work, obj, options, data.file("level01.bi2"));
+    const ConvertedModel c = convertModel(work, obj, options, data.file("level01.bi2"));
     ASSERT_EQ(c.run.status, 0) << c.run.err;
     EXPECT_NE(
         c.run.out.find("first.png: the first frame, in the colours of " + data.file("title5.dat")),
@@ -443,7 +427,7 @@ TEST(SceneStart, ThePreviewIsTheRunnersFirstSceneFrame) {
 TEST(SceneStart, APreviewWithoutItsColoursIsRefusedBeforeAnythingIsWritten) {
   TempFolder folder;
   std::filesystem::create_directories(folder.file("empty"));
-  const Converted c = convert(
+  const ConvertedModel c = convertModel(
       folder, BOX_OBJ, {"--preview", folder.file("first.png"), "--data", folder.file("empty")});
   EXPECT_EQ(c.run.status, 2);
   EXPECT_NE(c.run.err.find(folder.file("empty") + "/title5.dat"), std::string::npos) << c.run.err;
