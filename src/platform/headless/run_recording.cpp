@@ -10,9 +10,9 @@
 
 #include <filesystem>
 
+#include "platform/files/png_files.h"
 #include "platform/headless/virtual_time.h"
 #include "platform/pc/machine.h"
-#include "platform/viewer/png_files.h"
 #include "platform/viewer/screen_image.h"
 #include "platform/viewer/trace_line.h"
 

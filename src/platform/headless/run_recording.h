@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/safe_file.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/wav_file.h"
-#include "platform/viewer/safe_file.h"
 #include "platform/viewer/screen_picture.h"
 
 class RunRecording {

@@ -17,6 +17,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "platform/files/safe_file.h"
 #include "platform/headless/video_encoders.h"
 #include "platform/headless/video_gif.h"
 #include "platform/headless/video_kind.h"
@@ -25,7 +26,6 @@ extern "C" {
 #include "platform/headless/video_progress.h"
 #include "platform/headless/video_sound_track.h"
 #include "platform/viewer/picture_geometry.h"
-#include "platform/viewer/safe_file.h"
 #include "platform/viewer/screen_image.h"
 
 namespace {

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "platform/headless/gif_timing.h"
-#include "platform/headless/video_probe.h"
 #include "platform/viewer/picture_scaler.h"
 #include "platform/viewer/screen_picture.h"
 #include "support/test_machine.h"
+#include "support/video_probe.h"
 
 namespace {
 

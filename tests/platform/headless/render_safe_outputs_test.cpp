@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/headless/video_probe.h"
 #include "support/test_machine.h"
+#include "support/video_probe.h"
 
 // The runner of a sanitizer build is built as this test is.
 #if defined(__SANITIZE_ADDRESS__)

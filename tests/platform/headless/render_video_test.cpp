@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "platform/headless/video_kind.h"
-#include "platform/headless/video_probe.h"
 #include "support/test_machine.h"
+#include "support/video_probe.h"
 
 namespace {
 
