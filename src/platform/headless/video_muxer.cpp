@@ -7,6 +7,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 #include "platform/headless/video_encoders.h"
 
@@ -26,6 +27,7 @@ bool VideoMuxer::create(const char* muxer) {
     return false;
   // A file to share: its index up front, so that it plays as it downloads.
   faststart_ = std::strcmp(muxer, "mp4") == 0;
+  matroska_ = std::strcmp(muxer, "matroska") == 0 || std::strcmp(muxer, "webm") == 0;
   return true;
 }
 
@@ -51,6 +53,12 @@ void VideoMuxer::addSoundStream(const AVCodecContext* codec) {
   avcodec_parameters_from_context(soundStream_->codecpar, codec);
   soundStream_->time_base = codec->time_base;
   soundTimeBase_ = codec->time_base;
+  // Matroska stores Opus's pre-skip as the track's CodecDelay, subtracted
+  // from every block's time: the blocks go that much later, so that the
+  // first sample heard is at 0 beside the first picture (the muxer would
+  // otherwise move every stream later by it).
+  if (matroska_ && codec->codec_id == AV_CODEC_ID_OPUS)
+    soundDelay_ = codec->initial_padding;
 }
 
 bool VideoMuxer::openOutput(const std::string& url, std::string& reason) {
@@ -66,8 +74,13 @@ bool VideoMuxer::openOutput(const std::string& url, std::string& reason) {
 
 bool VideoMuxer::start(std::string& reason) {
   AVDictionary* options = nullptr;
-  if (faststart_)
+  if (faststart_) {
     av_dict_set(&options, "movflags", "+faststart", 0);
+    // The edit lists count in the movie's time scale: one that both the
+    // frames and the samples fall on ends each track to the sample.
+    const int64_t rate = soundStream_ ? soundTimeBase_.den : 1;
+    av_dict_set_int(&options, "movie_timescale", std::lcm<int64_t>(VIDEO_FRAME_RATE, rate), 0);
+  }
   const int written = avformat_write_header(format_, &options);
   av_dict_free(&options);
   if (written < 0) {
@@ -112,6 +125,10 @@ bool VideoMuxer::writeHeldVideo(uint64_t endFrame, std::string& reason) {
 }
 
 bool VideoMuxer::writeSound(AVPacket* packet, std::string& reason) {
+  if (packet->pts != AV_NOPTS_VALUE)
+    packet->pts += soundDelay_;
+  if (packet->dts != AV_NOPTS_VALUE)
+    packet->dts += soundDelay_;
   return write(packet, soundTimeBase_, soundStream_, reason);
 }
 

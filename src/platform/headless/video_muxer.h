@@ -71,6 +71,8 @@ private:
   AVRational videoTimeBase_{1, 1};
   AVRational soundTimeBase_{1, 1};
   bool faststart_ = false;
+  bool matroska_ = false;
+  int64_t soundDelay_ = 0; // in the sound encoder's time base
   bool headerWritten_ = false;
   std::vector<AVPacket*> pending_;
   AVPacket* heldPacket_ = nullptr;

@@ -40,7 +40,7 @@ TEST_F(RenderVideo, LosslessNativeFramesAreTheFramesPngsAndTheRunsLength) {
   // Writing the video changes neither the trace nor the frames.
   EXPECT_EQ(readFileText(out.file("video.trace")), readFileText(out.file("plain.trace")));
   const size_t frames = pngCount(out.file("frames"));
-  ASSERT_EQ(frames, 5u * 70 + 2); // 0 .. 350, and the screen left behind
+  ASSERT_EQ(frames, 5u * 70); // 0 .. 349: the frames that began before the bound
   ASSERT_EQ(pngCount(out.file("plain")), frames);
 
   const Probe p = probe(out.file("run.mkv"));
@@ -129,8 +129,8 @@ TEST_F(RenderVideo, TheFirstAudibleSampleSitsAtTheRipplesStart) {
       ++first;
     ASSERT_LT(first, sound.size()) << "nothing was heard";
     EXPECT_EQ(first / channels, static_cast<size_t>(startMs * row.rate / 1000));
-    // Sound for the whole length of the video: 26 s of frames and the last.
-    const size_t frames = 26 * 70 + 2;
+    // Sound for the whole length of the video: 26 s of frames.
+    const size_t frames = 26 * 70;
     EXPECT_EQ(sound.size() / channels, frames * static_cast<size_t>(row.rate) / 70);
     // One timeline: the WAV starts with the run, silent until the card
     // opened, and holds what the video's track holds sample for sample to
@@ -139,8 +139,8 @@ TEST_F(RenderVideo, TheFirstAudibleSampleSitsAtTheRipplesStart) {
     EXPECT_EQ(wav.rate, row.rate);
     EXPECT_EQ(wav.channels, row.channels);
     ASSERT_EQ(wav.samples.size(), 26 * static_cast<size_t>(row.rate) * channels);
-    ASSERT_LE(wav.samples.size(), sound.size());
-    EXPECT_TRUE(std::equal(wav.samples.begin(), wav.samples.end(), sound.begin()));
+    ASSERT_EQ(wav.samples.size(), sound.size());
+    EXPECT_TRUE(wav.samples == sound);
     size_t wavFirst = 0;
     while (wavFirst < wav.samples.size() && wav.samples[wavFirst] == 0)
       ++wavFirst;
@@ -159,7 +159,7 @@ TEST_F(RenderVideo, WithoutASoundDeviceTheTrackIsSilenceForTheWholeRun) {
   EXPECT_EQ((*p.first("audio"))["sample_rate"], "44100");
   EXPECT_EQ((*p.first("audio"))["channels"], "2");
   const std::vector<int16_t> sound = decodedSound(out.file("quiet.mkv"));
-  EXPECT_EQ(sound.size(), (12u * 70 + 2) * 44100 / 70 * 2);
+  EXPECT_EQ(sound.size(), 12u * 44100 * 2);
   EXPECT_TRUE(std::all_of(sound.begin(), sound.end(), [](int16_t v) { return v == 0; }));
 }
 
@@ -180,7 +180,7 @@ TEST_F(RenderVideo, AnMp4OpensWithItsPictureAndItsSound) {
   EXPECT_EQ((*video)["pix_fmt"], "yuv420p");
   EXPECT_EQ((*video)["width"], "320");
   EXPECT_EQ((*video)["height"], "240");
-  EXPECT_NEAR(p.duration, (4.0 * 70 + 2) / 70, 0.03);
+  EXPECT_NEAR(p.duration, 4.0, 0.001);
   EXPECT_EQ((*audio)["codec_name"], "aac");
   EXPECT_EQ((*audio)["sample_rate"], "44100");
   // Each picture once, shown from a scanout frame's time for as long as the
@@ -195,7 +195,7 @@ TEST_F(RenderVideo, AnMp4OpensWithItsPictureAndItsSound) {
       EXPECT_GT(frames[i].at, frames[i - 1].at) << i;
     }
   }
-  EXPECT_NEAR(frames.back().at + frames.back().duration, (4.0 * 70 + 2) / 70, 0.001);
+  EXPECT_NEAR(frames.back().at + frames.back().duration, 4.0, 0.001);
   // The picture decodes: the dialog's blue fills the middle of the frame
   // shown at scanout 100.
   const DecodedFrame* shown = nullptr;
@@ -250,7 +250,7 @@ TEST_F(RenderVideo, AVideoToAFifoIsStreamedToItsReader) {
   ASSERT_EQ(run.status, 3) << run.err;
   const Probe p = probe(out.file("copy.mkv"));
   ASSERT_NE(p.first("video"), nullptr);
-  EXPECT_EQ((*p.first("video"))["nb_read_frames"], std::to_string(3 * 70 + 2));
+  EXPECT_EQ((*p.first("video"))["nb_read_frames"], std::to_string(3 * 70));
   ASSERT_NE(p.first("audio"), nullptr);
 }
 
