@@ -325,6 +325,13 @@ private:
           return false;
       }
     }
+    // Matroska keeps no length for a VP9 track's last block: the picture is
+    // given once more as the last frame, so that the track ends with it.
+    if (container_ == VideoContainer::WebM && framesEncoded_ > lastSentFrame_ + 1) {
+      --framesEncoded_;
+      if (!sendPicture(lastPicture_, reason))
+        return false;
+    }
     if (!encodeVideo(nullptr, reason) || !muxer_.writeHeldVideo(framesEncoded_, reason))
       return false;
     if (audioCodec_) {

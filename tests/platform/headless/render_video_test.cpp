@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,21 +101,7 @@ TEST_F(RenderVideo, TheFirstAudibleSampleSitsAtTheRipplesStart) {
                            "--until", "26", "--trace", out.file("t"), "--wav", out.file("run.wav"),
                            "--video", out.file("run.mkv"), "--video-size", "64x48"});
     ASSERT_EQ(run.status, 3) << run.err;
-    // The music starts as the tint's hold of 1000 ms ends and the ripple
-    // begins.
-    std::istringstream trace(readFileText(out.file("t")));
-    std::string line;
-    long long startMs = -1;
-    while (std::getline(trace, line)) {
-      long long t = 0;
-      char kind[8] = {};
-      int amount = 0;
-      if (std::sscanf(line.c_str(), "%lld %7s %d", &t, kind, &amount) == 3 &&
-          std::string(kind) == "delay" && amount == 1000) {
-        startMs = t + 1000;
-        break;
-      }
-    }
+    const long long startMs = musicStartMs(readFileText(out.file("t")));
     ASSERT_GT(startMs, 0) << "no tint hold in the trace";
 
     const Probe p = probe(out.file("run.mkv"));
@@ -205,6 +192,34 @@ TEST_F(RenderVideo, AnMp4OpensWithItsPictureAndItsSound) {
   ASSERT_NE(shown, nullptr);
   const size_t centre = (120 * 320 + 40) * 3;
   EXPECT_GT(static_cast<uint8_t>(shown->rgb[centre + 2]), 100);
+}
+
+TEST_F(RenderVideo, EachContainerShowsItsFirstPictureAndSampleAtZero) {
+  for (const char* kind : {"mkv", "mp4", "webm"}) {
+    SCOPED_TRACE(kind);
+    TempFolder out;
+    const std::string file = out.file(std::string("start.") + kind);
+    const ProgramRun run = runProgramOfBuild(
+        "zebranium-render", {"--data", ZEBRANIUM_DATA_DIR, "--keys", SB16_KEYS, "--until", "1",
+                             "--video", file, "--video-size", "64x48"});
+    ASSERT_EQ(run.status, 3) << run.err;
+    // The first decoded frame of each track, its encoder's delay taken off
+    // as a player takes it.
+    std::istringstream frames(commandOutput(
+        "ffprobe -v error -read_intervals %+#8 -show_entries frame=media_type,pts_time -of "
+        "csv=p=0 '" +
+        file + "'"));
+    std::map<std::string, double> first;
+    for (std::string line; std::getline(frames, line);) {
+      const size_t comma = line.find(',');
+      if (comma != std::string::npos)
+        first.emplace(line.substr(0, comma), std::stod(line.substr(comma + 1)));
+    }
+    ASSERT_EQ(first.count("video"), 1u);
+    ASSERT_EQ(first.count("audio"), 1u);
+    EXPECT_EQ(first["video"], 0.0);
+    EXPECT_EQ(first["audio"], 0.0);
+  }
 }
 
 TEST_F(RenderVideo, AFileThatCannotBeHadStopsBeforeTheRun) {
