@@ -37,3 +37,6 @@ set(ZEBRANIUM_BENCHMARKS OFF CACHE BOOL "" FORCE)
 
 # SDL draws with the Windows API there; nothing of X11 is built in.
 add_library(PkgConfig::X11 INTERFACE IMPORTED GLOBAL)
+
+# The window program's icon and version go into its resources.
+enable_language(RC)

@@ -62,6 +62,11 @@ std::string settingsFolder();
 // without it. Interrupts the process ignores stay ignored.
 void onInterrupt(void (*cleanup)());
 
+// Shows a program's answer (its usage, its version) on standard output, or
+// in a message box when a desktop program started without a console has
+// none.
+void showAnswer(const char* program, const std::string& text);
+
 // Whether standard error goes to a terminal (or a console).
 bool errorsToTerminal();
 // The program's arguments in UTF-8.

@@ -261,6 +261,11 @@ void onInterrupt(void (*cleanup)()) {
   }
 }
 
+void showAnswer(const char*, const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+}
+
 bool errorsToTerminal() {
   return isatty(STDERR_FILENO) == 1;
 }

@@ -349,6 +349,16 @@ void onInterrupt(void (*cleanup)()) {
   SetConsoleCtrlHandler(onControl, TRUE);
 }
 
+void showAnswer(const char* program, const std::string& text) {
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out && out != INVALID_HANDLE_VALUE && GetFileType(out) != FILE_TYPE_UNKNOWN) {
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+    return;
+  }
+  MessageBoxW(nullptr, wide(text).c_str(), wide(program).c_str(), MB_OK | MB_ICONINFORMATION);
+}
+
 bool errorsToTerminal() {
   DWORD mode = 0;
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
