@@ -168,3 +168,22 @@ if [ "$(cat "$WINE_STAMP" 2> /dev/null)" != "$WINE_WANT" ]; then
 fi
 
 [ "$DEPS_ONLY" -eq 1 ] && exit 0
+
+VERSION="$(sed -n 's/^project(zebranium VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+# The build runs the generator (and the test lister) through Wine, in the
+# kept prefix whatever the caller's environment.
+EMULATOR="env;WINEPREFIX=$WINEPREFIX;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;wine"
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+  -DZEBRANIUM_WIN_DEPS="$PREFIX" -DCMAKE_CROSSCOMPILING_EMULATOR="$EMULATOR" > /dev/null
+cmake --build "$BUILD" -j"$JOBS"
+
+# The zip unpacks into a folder of its own name, as Windows users expect.
+NAME="zebranium-$VERSION-windows-x64"
+STAGE="$BUILD/zip"
+rm -rf "$STAGE"
+cmake --install "$BUILD" --prefix "$STAGE/$NAME" --strip > /dev/null
+ZIP="$BUILD/$NAME.zip"
+rm -f "$ZIP.part"
+(cd "$STAGE" && zip -q -r -9 -X "$ZIP.part" "$NAME")
+mv "$ZIP.part" "$ZIP"
+echo "Wrote build-win/$NAME.zip ($(stat -c %s "$ZIP") bytes)"

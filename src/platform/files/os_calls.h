@@ -50,6 +50,9 @@ bool enterFolder(const std::string& folder, int& reason);
 std::string currentFolder();
 // The running program's own file; "" when it cannot be told.
 std::string programFile();
+// Where the console fonts are: Debian's folder, or one beside the programs
+// on a system that has none.
+std::string consoleFontFolder();
 // The setting of an environment variable; "" when unset.
 std::string environmentSetting(const char* name);
 // The user's pictures folder; "" when there is none.

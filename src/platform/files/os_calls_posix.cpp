@@ -226,6 +226,10 @@ std::string programFile() {
 #endif
 }
 
+std::string consoleFontFolder() {
+  return "/usr/share/consolefonts";
+}
+
 std::string environmentSetting(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";

@@ -331,6 +331,10 @@ std::string programFile() {
   }
 }
 
+std::string consoleFontFolder() {
+  return folderOf(programFile()) + "\\fonts";
+}
+
 std::string environmentSetting(const char* name) {
   const wchar_t* value = _wgetenv(wide(name).c_str());
   return value ? utf8(value) : "";
