@@ -23,8 +23,8 @@ namespace {
 std::wstring wide(const std::string& text) {
   if (text.empty())
     return {};
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0);
+  const int length =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring result(static_cast<size_t>(length), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
                       length);
@@ -99,7 +99,8 @@ HANDLE createNew(const std::wstring& path) {
 std::wstring uniqueEnding(unsigned attempt) {
   static const wchar_t letters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
   unsigned long long seed = GetTickCount64() * 6364136223846793005ULL +
-                            GetCurrentProcessId() * 1442695040888963407ULL + attempt * 2654435761ULL;
+                            GetCurrentProcessId() * 1442695040888963407ULL +
+                            attempt * 2654435761ULL;
   std::wstring ending;
   for (int i = 0; i < 6; ++i) {
     seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;

@@ -136,11 +136,11 @@ bool loadConsoleFontsWith(FontFileReader read, bool compressed, std::string& err
     return true;
   const std::string suffix = compressed ? ".gz" : "";
   const std::string folder = consoleFontFolder() + "/";
-  if (!loadFont(folder + TALL_FONT_NAME + suffix, TALL_FONT_PACKAGE, FONT_TALL_HEIGHT, read, tallFont,
-                error))
+  if (!loadFont(folder + TALL_FONT_NAME + suffix, TALL_FONT_PACKAGE, FONT_TALL_HEIGHT, read,
+                tallFont, error))
     return false;
-  if (!loadFont(folder + SMALL_FONT_NAME + suffix, SMALL_FONT_PACKAGE, FONT_SMALL_HEIGHT, read, smallFont,
-                error))
+  if (!loadFont(folder + SMALL_FONT_NAME + suffix, SMALL_FONT_PACKAGE, FONT_SMALL_HEIGHT, read,
+                smallFont, error))
     return false;
   loaded = true;
   return true;
