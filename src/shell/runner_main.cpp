@@ -29,9 +29,12 @@ constexpr const char* SHOW_TITLE = "ZeBRaNiUM";
 } // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> arguments = programArguments(argc, argv);
   RunnerOptions options;
   std::string error;
-  if (!parseRunnerOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+  if (!parseRunnerOptions(std::vector<std::string>(arguments.begin() + (arguments.empty() ? 0 : 1),
+                                                   arguments.end()),
+                          options, error)) {
     std::fprintf(stderr, "zebranium-render: %s\n%s", error.c_str(), RUNNER_USAGE);
     return 2;
   }

@@ -33,6 +33,9 @@ constexpr const char* USAGE =
 } // namespace
 
 int main(int argc, char** argv) {
+  ProgramArguments arguments(argc, argv);
+  argc = arguments.count();
+  argv = arguments.values();
   const ProgramAsk ask = programAskIn(argc, argv);
   if (ask != ProgramAsk::Run)
     return answerProgramAsk(ask, "zebranium", USAGE);

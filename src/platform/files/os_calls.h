@@ -72,5 +72,17 @@ void showAnswer(const char* program, const std::string& text);
 
 // Whether standard error goes to a terminal (or a console).
 bool errorsToTerminal();
-// The program's arguments in UTF-8.
+// The program's arguments in UTF-8 (on Windows, main's own argv is read
+// anew from the wide command line rather than in the code page), as argc
+// and argv for the code that takes them.
 std::vector<std::string> programArguments(int argc, char** argv);
+class ProgramArguments {
+public:
+  ProgramArguments(int argc, char** argv);
+  int count() const { return static_cast<int>(text_.size()); }
+  char** values() { return pointers_.data(); }
+
+private:
+  std::vector<std::string> text_;
+  std::vector<char*> pointers_;
+};

@@ -277,3 +277,9 @@ bool errorsToTerminal() {
 std::vector<std::string> programArguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }
+
+ProgramArguments::ProgramArguments(int argc, char** argv) : text_(programArguments(argc, argv)) {
+  for (std::string& argument : text_)
+    pointers_.push_back(argument.data());
+  pointers_.push_back(nullptr);
+}

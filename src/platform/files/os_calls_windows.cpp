@@ -370,6 +370,10 @@ bool errorsToTerminal() {
 }
 
 std::vector<std::string> programArguments(int argc, char** argv) {
+  // Only the C library's own argv is in the code page; any other list (a
+  // test's) is UTF-8 already.
+  if (argv != __argv)
+    return std::vector<std::string>(argv, argv + argc);
   int count = 0;
   wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
   if (!arguments)
@@ -379,4 +383,10 @@ std::vector<std::string> programArguments(int argc, char** argv) {
     result.push_back(utf8(arguments[i]));
   LocalFree(arguments);
   return result;
+}
+
+ProgramArguments::ProgramArguments(int argc, char** argv) : text_(programArguments(argc, argv)) {
+  for (std::string& argument : text_)
+    pointers_.push_back(argument.data());
+  pointers_.push_back(nullptr);
 }
