@@ -6,7 +6,8 @@
 #     programs);
 #   - the runner of the unpacked release zip, started from an unrelated
 #     folder, writes the kept whole-run trace byte for byte;
-#   - a version zip plays to the same trace as on Linux;
+#   - a version zip (under a name beyond ASCII) plays to the same trace as
+#     on Linux;
 #   - the picture and scene tools turn a photo-like picture, a JPEG and a
 #     model too big for the show into the same bytes as on Linux;
 #   - the window, under Wine on a private X server, shows the setup dialog
@@ -19,6 +20,8 @@ install_missing imagemagick xvfb xauth x11-utils xdotool unzip
 scripts/setup.sh --quiet build
 scripts/windows.sh > /dev/null
 
+# Wine hands the programs their arguments in the locale's encoding.
+export LC_ALL=C.UTF-8
 export WINEPREFIX="$ROOT/build-win/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 VERSION="$(sed -n 's/^project(zebranium VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 NAME="zebranium-$VERSION-windows-x64"
@@ -81,10 +84,12 @@ cp native-level01.bi2 version/level01.bi2
 ZEBRANIUM_DATA="$ROOT/build/data" "$ROOT/build/bin/zebranium-pack" version version.zip > /dev/null
 "$ROOT/build/bin/zebranium-render" --data version.zip --keys pgdn@0.2,enter@0.4 \
   --trace native-version.trace > /dev/null || true
-wine "$WIN/zebranium-render.exe" --data version.zip --keys pgdn@0.2,enter@0.4 \
-  --trace windows-version.trace > /dev/null || true
+# On Windows under a name beyond ASCII, which reaches the program as UTF-8.
+cp version.zip "versión ★.zip"
+wine "$WIN/zebranium-render.exe" --data "versión ★.zip" --keys pgdn@0.2,enter@0.4 \
+  --trace "windows ★.trace" > /dev/null || true
 [ -s native-version.trace ] || fail "the native runner wrote no trace of the version"
-cmp native-version.trace windows-version.trace ||
+cmp native-version.trace "windows ★.trace" ||
   fail "the version zip plays differently on Windows"
 cmp -s native-version.trace "$ROOT/tests/shell/golden/whole_run.trace" &&
   fail "the version played as the show's own files"

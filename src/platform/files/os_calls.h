@@ -6,8 +6,19 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+// A UTF-8 path as the standard library's path, and back. Its narrow strings
+// would be taken byte for byte on Windows, so everything goes through these.
+inline std::filesystem::path pathOf(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+inline std::string textOf(const std::filesystem::path& path) {
+  const std::u8string utf8 = path.u8string();
+  return std::string(utf8.begin(), utf8.end());
+}
 
 enum class PathKind { Missing, File, Folder, Other };
 

@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 
 namespace {
@@ -370,9 +371,12 @@ bool errorsToTerminal() {
 }
 
 std::vector<std::string> programArguments(int argc, char** argv) {
-  // Only the C library's own argv is in the code page; any other list (a
-  // test's) is UTF-8 already.
-  if (argv != __argv)
+  // Only the C library's own arguments are in the code page (main gets a
+  // copy of them); any other list (a test's) is UTF-8 already.
+  bool own = argc == __argc && argv != nullptr;
+  for (int i = 0; own && i < argc; ++i)
+    own = argv[i] && __argv[i] && std::strcmp(argv[i], __argv[i]) == 0;
+  if (!own)
     return std::vector<std::string>(argv, argv + argc);
   int count = 0;
   wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);

@@ -25,12 +25,12 @@ std::string besideProgram(const std::string& executable, const char* relative,
                           const std::vector<std::string>& names) {
   if (executable.empty())
     return {};
-  const fs::path folder = fs::path(executable).parent_path() / relative;
-  if (!holdsShowFiles(folder.string(), names))
+  const fs::path folder = pathOf(executable).parent_path() / relative;
+  if (!holdsShowFiles(textOf(folder), names))
     return {};
   std::error_code ec;
   const fs::path plain = fs::weakly_canonical(folder, ec);
-  return ec ? folder.lexically_normal().string() : plain.string();
+  return textOf(ec ? folder.lexically_normal() : plain);
 }
 
 } // namespace
@@ -42,7 +42,7 @@ const char* installedShowFolder() {
 bool holdsShowFiles(const std::string& folder, const std::vector<std::string>& names) {
   for (const std::string& name : names) {
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(fs::path(folder) / name, ec)))
+    if (fs::exists(fs::symlink_status(pathOf(folder) / pathOf(name), ec)))
       return true;
   }
   return false;

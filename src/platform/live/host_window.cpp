@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/files/os_calls.h"
 #include "platform/live/sdl_audio.h"
 #include "platform/live/window_events.h"
 #include "platform/live/window_host.h"
@@ -56,7 +57,7 @@ public:
     // Screenshots go where the viewer was started, even once the show reads
     // its files from another folder.
     std::error_code ec;
-    startFolder_ = std::filesystem::current_path(ec).string();
+    startFolder_ = textOf(std::filesystem::current_path(ec));
   }
   ~WindowHost() override { shutdown(); }
 
@@ -150,7 +151,7 @@ public:
   // first), then the real milliseconds since the start and where the music
   // is, as it happens.
   bool openTrace(const char* path, std::string& error) {
-    trace_ = std::fopen(path, "w");
+    trace_ = openFile(path, "w");
     if (!trace_) {
       error = std::string(path) + ": " + std::strerror(errno);
       return false;

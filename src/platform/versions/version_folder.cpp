@@ -129,12 +129,12 @@ bool layVersionFolder(const std::vector<VersionFile>& files, const std::string& 
     error = "no temporary folder to lay the version in: " + ec.message();
     return false;
   }
-  std::string pattern = (temporary / "zebranium-version-XXXXXX").string();
+  std::string pattern = textOf(temporary / "zebranium-version-XXXXXX");
   if (!notePath(laidFolder, pattern, error))
     return false;
   int reason = 0;
-  if (!makePrivateFolder(temporary.string(), "zebranium-version-", pattern, reason)) {
-    error = "cannot make a folder in " + temporary.string() + ": " + std::strerror(reason);
+  if (!makePrivateFolder(textOf(temporary), "zebranium-version-", pattern, reason)) {
+    error = "cannot make a folder in " + textOf(temporary) + ": " + std::strerror(reason);
     return false;
   }
   std::memcpy(laidFolder, pattern.c_str(), pattern.size() + 1);
@@ -166,13 +166,13 @@ void removeVersionFolder() {
   removeLaidFiles();
   // Anything else that came to lie there goes too; the folder was ours.
   std::error_code ec;
-  fs::remove_all(folder, ec);
+  fs::remove_all(pathOf(folder), ec);
 }
 
 bool playFolderOf(const std::string& data, const std::vector<std::string>& names,
                   std::string& folder, std::string& error) {
   std::error_code ec;
-  if (fs::is_directory(data, ec)) {
+  if (fs::is_directory(pathOf(data), ec)) {
     int reason = 0;
     if (!mayEnterFolder(data, false, reason)) {
       error = data + ": " + std::strerror(reason);

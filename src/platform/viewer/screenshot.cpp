@@ -24,7 +24,7 @@ std::string screenshotFolder() {
 std::string writeScreenshot(const std::string& folder, int width, int height, std::string& error) {
   if (!folder.empty()) {
     std::error_code made;
-    std::filesystem::create_directories(folder, made);
+    std::filesystem::create_directories(pathOf(folder), made);
     if (made) {
       error = folder + ": " + made.message();
       return std::string();

@@ -56,10 +56,8 @@ TEST(OsCalls, AUtf8NameIsOneFileForEveryCall) {
   // And the standard library names it the same way (as UTF-8, not as the
   // system's code page).
   bool listed = false;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(std::filesystem::u8path(folder.path())))
-    listed |= entry.path().filename() ==
-              std::filesystem::u8path("Zebra \xC3\xBC\xC3\xA9 \xE2\x98\x85.dat");
+  for (const auto& entry : std::filesystem::directory_iterator(pathOf(folder.path())))
+    listed |= entry.path().filename() == pathOf("Zebra \xC3\xBC\xC3\xA9 \xE2\x98\x85.dat");
   EXPECT_TRUE(listed);
 }
 
@@ -97,8 +95,7 @@ TEST(OsCalls, AFileBesideTheTargetReplacesIt) {
   int reason = 0;
   std::FILE* file = createFileBeside(target, made, reason);
   ASSERT_NE(file, nullptr) << std::strerror(reason);
-  EXPECT_EQ(std::filesystem::u8path(made).parent_path(),
-            std::filesystem::u8path(target).parent_path());
+  EXPECT_EQ(pathOf(made).parent_path(), pathOf(target).parent_path());
   EXPECT_NE(made, target);
   std::fputs("new", file);
   ASSERT_TRUE(syncFile(file, reason)) << std::strerror(reason);
@@ -111,7 +108,7 @@ TEST(OsCalls, AFileBesideTheTargetReplacesIt) {
   EXPECT_EQ(pathKind(made), PathKind::Missing);
   int count = 0;
   for ([[maybe_unused]] const auto& entry :
-       std::filesystem::directory_iterator(std::filesystem::u8path(folder.path())))
+       std::filesystem::directory_iterator(pathOf(folder.path())))
     ++count;
   EXPECT_EQ(count, 1);
 }
@@ -125,7 +122,7 @@ TEST(OsCalls, PrivateFoldersAndFilesAreNewEachTime) {
   ASSERT_TRUE(makePrivateFolder(folder.path(), "zebranium-version-", second, reason));
   EXPECT_NE(first, second);
   EXPECT_EQ(pathKind(first), PathKind::Folder);
-  EXPECT_EQ(std::filesystem::u8path(first).filename().string().rfind("zebranium-version-", 0), 0u);
+  EXPECT_EQ(pathOf(first).filename().string().rfind("zebranium-version-", 0), 0u);
 
   const std::string laid = first + "/demo.s3m";
   std::FILE* file = createPrivateFile(laid, reason);
@@ -141,7 +138,7 @@ TEST(OsCalls, PrivateFoldersAndFilesAreNewEachTime) {
 }
 
 TEST(OsCalls, TheProgramKnowsItsOwnFileAndFolder) {
-  const std::filesystem::path self = std::filesystem::u8path(programFile());
+  const std::filesystem::path self = pathOf(programFile());
   ASSERT_FALSE(self.empty());
   EXPECT_EQ(self.stem().string(), "test_platform");
   EXPECT_EQ(pathKind(programFile()), PathKind::File);
@@ -151,8 +148,7 @@ TEST(OsCalls, TheProgramKnowsItsOwnFileAndFolder) {
     const std::string before = currentFolder();
     int reason = 0;
     ASSERT_TRUE(enterFolder(folder.path(), reason)) << std::strerror(reason);
-    EXPECT_EQ(std::filesystem::u8path(currentFolder()),
-              std::filesystem::canonical(std::filesystem::u8path(folder.path())));
+    EXPECT_EQ(pathOf(currentFolder()), std::filesystem::canonical(pathOf(folder.path())));
     ASSERT_TRUE(enterFolder(before, reason));
   }
 }
