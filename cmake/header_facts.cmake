@@ -16,13 +16,20 @@ function(_zebranium_header_text header out)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
+# What the first group of regex matched in the header, or an error naming what.
+function(_zebranium_header_match out header regex what)
+  _zebranium_header_text(${header} text)
+  if(NOT text MATCHES "${regex}")
+    message(FATAL_ERROR "${header} has no ${what}")
+  endif()
+  set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
+
 # The string literals of `constexpr const char* ARRAY[] = {...};`, in order.
 function(zebranium_header_strings out header array)
-  _zebranium_header_text(${header} text)
-  if(NOT text MATCHES "${array}[ \t\n]*\\[[ \t\n]*\\][ \t\n]*=[ \t\n]*{([^}]*)}")
-    message(FATAL_ERROR "${header} has no table ${array}")
-  endif()
-  string(REGEX MATCHALL "\"[^\"]*\"" literals "${CMAKE_MATCH_1}")
+  _zebranium_header_match(table ${header}
+    "${array}[ \t\n]*\\[[ \t\n]*\\][ \t\n]*=[ \t\n]*{([^}]*)}" "table ${array}")
+  string(REGEX MATCHALL "\"[^\"]*\"" literals "${table}")
   set(strings "")
   foreach(literal ${literals})
     string(REGEX REPLACE "^\"(.*)\"$" "\\1" literal "${literal}")
@@ -52,11 +59,9 @@ endfunction()
 # NAME=VALUE for each enumerator of `enum class ENUM ... {...};`, counted as
 # C++ counts them.
 function(zebranium_header_enum out header enum)
-  _zebranium_header_text(${header} text)
-  if(NOT text MATCHES "enum[ \t\n]+class[ \t\n]+${enum}[^{;]*{([^}]*)}")
-    message(FATAL_ERROR "${header} has no enum class ${enum}")
-  endif()
-  string(REGEX REPLACE "[ \t\n]" "" body "${CMAKE_MATCH_1}")
+  _zebranium_header_match(body ${header} "enum[ \t\n]+class[ \t\n]+${enum}[^{;]*{([^}]*)}"
+    "enum class ${enum}")
+  string(REGEX REPLACE "[ \t\n]" "" body "${body}")
   string(REPLACE "," ";" enumerators "${body}")
   set(pairs "")
   set(next 0)

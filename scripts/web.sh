@@ -106,7 +106,7 @@ build_dep() {
   mkdir -p "$DEPS/$name-src" "$PREFIX"
   (cd "$DEPS/$name-src" && apt-get "${APT[@]}" source -qq "$source${version:+=$version}") \
     > "$DEPS/$name-source.log" 2>&1 || { cat "$DEPS/$name-source.log"; exit 1; }
-  echo "Building $name ${version:-} for WebAssembly"
+  echo "Building $name${version:+ $version} for WebAssembly"
   (cd "$DEPS/$name-src"/*/ && "${name}_steps") > "$DEPS/$name.log" 2>&1 ||
     { tail -30 "$DEPS/$name.log"; exit 1; }
   echo "$want" > "$stamp"
