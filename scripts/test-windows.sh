@@ -11,7 +11,8 @@
 #   - the picture and scene tools turn a photo-like picture, a JPEG and a
 #     model too big for the show into the same bytes as on Linux;
 #   - the window, under Wine on a private X server, shows the setup dialog
-#     as the native window does, and Escape ends it with status 255.
+#     as the native window does, F12 writes the same screenshot pair, and
+#     Escape ends it with status 255.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
@@ -22,12 +23,14 @@ scripts/windows.sh > /dev/null
 
 # Wine hands the programs their arguments in the locale's encoding.
 export LC_ALL=C.UTF-8
-export WINEPREFIX="$ROOT/build-win/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$ROOT/build-win/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d"
 VERSION="$(sed -n 's/^project(zebranium VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 NAME="zebranium-$VERSION-windows-x64"
 WORK="$(mktemp -d)"
 XVFB_PID=""
 cleanup() {
+  # Wine's own processes let go of the display first.
+  wineserver -w 2> /dev/null || true
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2> /dev/null
   rm -rf "$WORK"
 }
@@ -106,14 +109,16 @@ export DISPLAY=":$(cat "$WORK/display")"
 # A sound output that cannot open, the same for both: the dialog's
 # highlight then starts on the same line.
 export SDL_AUDIODRIVER=none
-window_dialog() { # PICTURE PROGRAM...: the dialog's picture, then Escape twice
-  local picture="$1"
-  shift
-  "$@" > /dev/null 2>&1 &
+window_dialog() { # PICTURE SHOTS PROGRAM...: the dialog's picture, F12, Escape twice
+  local picture="$1" shots="$2"
+  shift 2
+  ZEBRANIUM_SCREENSHOTS="$shots" "$@" > /dev/null 2>&1 &
   local pid=$! window status
   window="$(xdotool search --sync --onlyvisible --name 'ZeBRaNiUM' | head -1)"
   sleep 2
   import -window "$window" "$picture"
+  xdotool windowfocus --sync "$window" key F12
+  sleep 1
   xdotool windowfocus --sync "$window" key Escape
   sleep 1
   xdotool windowfocus --sync "$window" key Escape
@@ -121,13 +126,19 @@ window_dialog() { # PICTURE PROGRAM...: the dialog's picture, then Escape twice
   wait "$pid" || status=$?
   echo "$status"
 }
-native_status="$(window_dialog native-dialog.png "$ROOT/build/bin/zebranium")"
-windows_status="$(window_dialog windows-dialog.png wine "$WIN/zebranium.exe")"
+native_status="$(window_dialog native-dialog.png "$PWD/native-shots" "$ROOT/build/bin/zebranium")"
+windows_status="$(window_dialog windows-dialog.png "$(winepath -w "$PWD")\\windows-shots" \
+  wine "$WIN/zebranium.exe")"
 [ "$native_status" = 255 ] || fail "the native window ended with $native_status, not 255"
 [ "$windows_status" = 255 ] || fail "the Windows window ended with $windows_status, not 255"
 differing="$(compare -metric AE native-dialog.png windows-dialog.png null: 2>&1 || true)"
 [ "$differing" = 0 ] ||
   fail "the Windows window's dialog differs from the native one in $differing pixels"
+# F12's raw picture, the text screen in its own palette, written by each.
+for shot in zebranium-001.png zebranium-001-shown.png; do
+  differing="$(compare -metric AE "native-shots/$shot" "windows-shots/$shot" null: 2>&1 || true)"
+  [ "$differing" = 0 ] || fail "F12's $shot on Windows differs from the native one ($differing)"
+done
 
 cd "$ROOT"
 if [ "$failed" -ne 0 ]; then

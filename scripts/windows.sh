@@ -156,7 +156,9 @@ if [ "$(cat "$STAMP" 2> /dev/null)" != "$WANT" ]; then
 fi
 
 # Wine's own first start takes the longest of its runs: made once, kept.
-export WINEPREFIX="$BUILD/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Neither .NET's nor the browser's installer is asked for, and no menu entry
+# is made for the user.
+export WINEPREFIX="$BUILD/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d"
 WINE_STAMP="$WINEPREFIX/.made-by"
 WINE_WANT="wine=$(dpkg-query -W -f='${Version}' wine64)"
 if [ "$(cat "$WINE_STAMP" 2> /dev/null)" != "$WINE_WANT" ]; then
@@ -172,7 +174,7 @@ fi
 VERSION="$(sed -n 's/^project(zebranium VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 # The build runs the generator (and the test lister) through Wine, in the
 # kept prefix whatever the caller's environment.
-EMULATOR="env;WINEPREFIX=$WINEPREFIX;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=;wine"
+EMULATOR="env;WINEPREFIX=$WINEPREFIX;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=d;wine"
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
   -DZEBRANIUM_WIN_DEPS="$PREFIX" -DCMAKE_CROSSCOMPILING_EMULATOR="$EMULATOR" > /dev/null
 cmake --build "$BUILD" -j"$JOBS"

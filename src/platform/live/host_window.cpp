@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -56,8 +55,7 @@ public:
   WindowHost() : start_(std::chrono::steady_clock::now()), input_(*this) {
     // Screenshots go where the viewer was started, even once the show reads
     // its files from another folder.
-    std::error_code ec;
-    startFolder_ = textOf(std::filesystem::current_path(ec));
+    startFolder_ = currentFolder();
   }
   ~WindowHost() override { shutdown(); }
 
@@ -381,7 +379,7 @@ private:
     // A folder named relative to where the program was started, not to the
     // show's own folder it moved to.
     std::string folder = screenshotFolder();
-    if (!folder.empty() && folder.front() != '/')
+    if (!folder.empty() && !pathOf(folder).is_absolute())
       folder = startFolder_ + "/" + folder;
     lastScreenshot_ = writeScreenshot(folder, r.w, r.h, error);
     return viewerScreenshotTaken(viewer_, lastScreenshot_, error, realNs());
