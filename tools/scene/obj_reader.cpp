@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
+#include <utility>
 
 #include "tools/scene/polygon_triangulation.h"
 
@@ -16,6 +18,28 @@ namespace {
 // The show loads a scene at 20 times its file units, in floats: a file
 // coordinate past this would load as infinity.
 constexpr double COORDINATE_LIMIT = FLT_MAX / 20.0;
+
+// Faces of four corners or more are each remembered by a fingerprint of
+// their corners, so that one given again is not cut again (a triangle given
+// again is left out with the other repeats, once the model is placed).
+constexpr size_t FINGERPRINTED = 4;
+
+// Two independent hashes of a face's corners in their turn, from its lowest
+// vertex on: the same face from another corner is the same.
+std::pair<uint64_t, uint64_t> fingerprint(const std::vector<uint32_t>& corners) {
+  uint64_t a = 0x243F6A8885A308D3ull, b = corners.size();
+  const size_t first =
+      static_cast<size_t>(std::min_element(corners.begin(), corners.end()) - corners.begin());
+  for (size_t k = 0; k < corners.size(); ++k) {
+    const uint32_t c = corners[(first + k) % corners.size()];
+    a = (a ^ c) * 0x100000001B3ull;
+    uint64_t z = (b += 0x9E3779B97F4A7C15ull + c);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    b = z ^ (z >> 31);
+  }
+  return {a, b};
+}
 
 // The words of one line, split at blanks.
 std::vector<std::string_view> wordsOf(std::string_view line) {
@@ -68,8 +92,8 @@ constexpr Signature SIGNATURES[] = {
 // order of first use.
 class ObjReader {
 public:
-  ObjReader(double scale, bool flipWinding, ObjModel& model)
-      : scale_(scale), flipWinding_(flipWinding), model_(model) {}
+  ObjReader(double scale, bool flipWinding, uint64_t cuttingWork, ObjModel& model)
+      : scale_(scale), flipWinding_(flipWinding), cuttingLeft_(cuttingWork), model_(model) {}
 
   bool read(std::string_view text, std::string& error) {
     size_t at = 0;
@@ -196,7 +220,18 @@ private:
       polygon_.push_back(static_cast<uint32_t>(number));
       cornerPoints_.push_back(model_.positions[static_cast<size_t>(number)]);
     }
-    for (const auto& t : triangulatePolygon(cornerPoints_)) {
+    if (corners >= FINGERPRINTED && !faces_.insert(fingerprint(polygon_)).second) {
+      // The same polygon again, from whichever corner: the same surface.
+      model_.repeatedTriangles += corners - 2;
+      return true;
+    }
+    const std::vector<std::array<int, 3>> cut = triangulatePolygon(cornerPoints_, &cuttingLeft_);
+    if (cut.empty())
+      return fail(error, "a face of " + std::to_string(corners) +
+                             " corners that winds over itself too often to be cut into "
+                             "triangles in time; cut it into smaller faces in a modelling "
+                             "program");
+    for (const auto& t : cut) {
       Triangle face{polygon_[static_cast<size_t>(t[0])], polygon_[static_cast<size_t>(t[1])],
                     polygon_[static_cast<size_t>(t[2])]};
       // OBJ fronts run counter-clockwise; the show draws clockwise ones.
@@ -209,8 +244,15 @@ private:
 
   const double scale_;
   const bool flipWinding_;
+  uint64_t cuttingLeft_;
   ObjModel& model_;
   size_t line_ = 0;
+  struct FirstHalf {
+    size_t operator()(const std::pair<uint64_t, uint64_t>& f) const {
+      return static_cast<size_t>(f.first);
+    }
+  };
+  std::unordered_set<std::pair<uint64_t, uint64_t>, FirstHalf> faces_; // fingerprints seen
   std::vector<Point3> positions_; // every position, the model's axes, unscaled
   std::vector<int64_t> numberOf_; // position -> vertex, -1 until used
   std::vector<uint32_t> polygon_;
@@ -231,8 +273,8 @@ std::string notAModel(const std::vector<uint8_t>& bytes) {
 }
 
 bool readObjModel(std::string_view text, double scale, bool flipWinding, ObjModel& model,
-                  std::string& error) {
+                  std::string& error, uint64_t cuttingWork) {
   model = {};
-  ObjReader reader(scale, flipWinding, model);
+  ObjReader reader(scale, flipWinding, cuttingWork, model);
   return reader.read(text, error);
 }

@@ -56,6 +56,8 @@ bool sceneFromObj(const std::string& path, const SceneOptions& options, SceneMes
     error = path + ": no faces to make a scene of";
     return false;
   }
+  report.repeated = static_cast<int>(std::min<size_t>(
+      dropRepeats(placement.vertices, triangles) + model.repeatedTriangles, INT32_MAX));
   report.sourceTriangles = static_cast<int>(std::min<size_t>(triangles.size(), INT32_MAX));
   report.upHint = upAxisHint(model.positions, triangles, options.up);
   report.eye = placement.eye;
@@ -108,11 +110,14 @@ std::string describeScene(const SceneReport& r) {
                   " simplified to %d (its shape kept to %.2g%% of its size%s)", r.triangles,
                   r.simplifyError * 100,
                   r.clustered ? ", clustered: its pieces do not join up" : "");
+  char repeated[64] = "";
+  if (r.repeated > 0)
+    std::snprintf(repeated, sizeof repeated, " and %d repeated", r.repeated);
   char text[600];
   std::snprintf(text, sizeof text,
-                "%d triangles%s; %d vertices, %d faces (%d fillers, %d without area left out), "
+                "%d triangles%s; %d vertices, %d faces (%d fillers, %d without area%s left out), "
                 "bounds x %g..%g y %g..%g z %g..%g%s",
-                r.sourceTriangles, simplified, r.vertices, r.faces, r.fillers, r.flat,
+                r.sourceTriangles, simplified, r.vertices, r.faces, r.fillers, r.flat, repeated,
                 r.low[0] + 0.0, r.high[0] + 0.0, r.low[1] + 0.0, r.high[1] + 0.0, r.low[2] + 0.0,
                 r.high[2] + 0.0,
                 r.materialsIgnored ? "; materials ignored (a scene has only its shades)" : "");

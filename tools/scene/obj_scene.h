@@ -48,6 +48,7 @@ struct SceneReport {
   int faces = 0;                 // as written, fillers included
   int fillers = 0;               // one-vertex faces that keep face number mod 6 on its facing
   int flat = 0;                  // triangles without area, left out
+  int repeated = 0;              // triangles repeating one before them, left out
   bool materialsIgnored = false; // the model names material files or materials
   std::array<double, 3> low{};   // bounds in file units, the show's axes
   std::array<double, 3> high{};

@@ -69,9 +69,11 @@ Cut plainEarClipping(const std::vector<Point3>& corners) {
 }
 
 // A star round the origin: corners at random radii, so about half of them
-// reflex; seen from +z, counter-clockwise unless `clockwise`.
-std::vector<Point3> randomStar(std::mt19937& random, size_t corners, bool clockwise) {
-  std::uniform_real_distribution<double> radius(0.2, 3.0);
+// reflex; seen from +z, counter-clockwise unless `clockwise`. With the radii
+// close together it is convex, or nearly.
+std::vector<Point3> randomStar(std::mt19937& random, size_t corners, bool clockwise,
+                               double least = 0.2) {
+  std::uniform_real_distribution<double> radius(least, 3.0);
   std::vector<Point3> star;
   for (size_t i = 0; i < corners; ++i) {
     const double angle = 2 * 3.14159265358979323846 * static_cast<double>(i) /
@@ -108,9 +110,12 @@ TEST(PolygonTriangulation, SmallPolygonsCutAsTheyAlwaysWere) {
 
 TEST(PolygonTriangulation, CutsAsThePlainEarClippingDoes) {
   std::mt19937 random(33);
-  std::uniform_int_distribution<size_t> size(4, 60);
-  for (int round = 0; round < 300; ++round) {
-    std::vector<Point3> polygon = randomStar(random, size(random), round % 2 == 1);
+  // Small polygons walk the ring; past 32 corners they are searched by place.
+  std::uniform_int_distribution<size_t> small(4, 60), large(33, 250);
+  for (int round = 0; round < 340; ++round) {
+    const size_t corners = round < 300 ? small(random) : large(random);
+    std::vector<Point3> polygon =
+        randomStar(random, corners, round % 2 == 1, round % 3 == 2 ? 2.999 : 0.2);
     if (round % 5 == 0) {
       // Some corners on a grid, so that corners meet edges and one another.
       for (Point3& p : polygon) {
@@ -121,8 +126,59 @@ TEST(PolygonTriangulation, CutsAsThePlainEarClippingDoes) {
     if (round % 7 == 0)
       std::shuffle(polygon.begin(), polygon.end(), random); // crossing itself
     const Cut cut = triangulatePolygon(polygon);
-    ASSERT_EQ(cut, plainEarClipping(polygon)) << "round " << round;
+    ASSERT_EQ(cut, plainEarClipping(polygon)) << "round " << round << ", " << corners << " corners";
   }
+}
+
+// The model's limit: a face of 32,769 corners, in a few shapes that make
+// ear clipping slow, cut whole, and one that takes more work than it is
+// given cut not at all.
+TEST(PolygonTriangulation, TheLargestFacesAreCutWholeWithinTheirWork) {
+  constexpr size_t CORNERS = 32769;
+  constexpr double PI = 3.14159265358979323846;
+  std::mt19937 random(28);
+  std::vector<Point3> circle, rounded, star, comb;
+  for (size_t i = 0; i < CORNERS; ++i) {
+    const double angle = 2 * PI * static_cast<double>(i) / CORNERS;
+    circle.push_back({std::cos(angle), std::sin(angle), 0});
+    // As a model file would hold it: to five places, no longer quite convex.
+    rounded.push_back(
+        {std::round(std::cos(angle) * 3e5) / 1e5, std::round(std::sin(angle) * 3e5) / 1e5, 0});
+    const double r = i % 2 == 0 ? 1.0 : 0.01;
+    star.push_back({r * std::cos(angle), r * std::sin(angle), 0});
+  }
+  // Teeth along a bar, clockwise: up and down again every four corners, then
+  // back under them.
+  const size_t teeth = (CORNERS - 1) / 4;
+  for (size_t t = 0; t < teeth; ++t) {
+    const double x = static_cast<double>(t);
+    comb.insert(comb.end(), {{x, 0, 0}, {x + 0.5, 0, 0}, {x + 0.5, 100, 0}, {x + 0.9, 100, 0}});
+  }
+  comb.push_back({static_cast<double>(teeth), -1, 0});
+  comb.insert(comb.begin(), {0, -1, 0});
+  for (const auto& [name, polygon] :
+       {std::pair{"circle", circle}, std::pair{"star", star}, std::pair{"comb", comb}}) {
+    uint64_t work = 200'000'000;
+    const Cut cut = triangulatePolygon(polygon, &work);
+    ASSERT_EQ(cut.size(), polygon.size() - 2) << name;
+    double area = 0, cutArea = 0;
+    for (size_t i = 0; i < polygon.size(); ++i) {
+      const Point3& p = polygon[i];
+      const Point3& q = polygon[(i + 1) % polygon.size()];
+      area += (p[0] * q[1] - q[0] * p[1]) / 2;
+    }
+    for (const auto& t : cut) {
+      const auto at = [&](int k) {
+        return Flat{polygon[static_cast<size_t>(k)][0], polygon[static_cast<size_t>(k)][1]};
+      };
+      const double a = area2(at(t[0]), at(t[1]), at(t[2])) / 2;
+      ASSERT_GE(a * area, 0) << name << ": a triangle runs against the polygon";
+      cutArea += a;
+    }
+    EXPECT_NEAR(cutArea, area, 1e-6 * std::fabs(area)) << name;
+  }
+  uint64_t little = 1000;
+  EXPECT_TRUE(triangulatePolygon(star, &little).empty());
 }
 
 TEST(PolygonTriangulation, CoversConcavePolygonsWithTheirOwnWinding) {
