@@ -47,6 +47,18 @@ bool RunRecording::open(std::string& error) {
               (ec ? ec.message() : std::string(std::strerror(ENOTDIR)));
       return false;
     }
+    // Frames over another run's would leave a mixed set behind, the more so
+    // when this run stops early.
+    std::filesystem::directory_iterator entries(pathOf(options_.framesDir), ec);
+    if (!ec && entries != std::filesystem::directory_iterator()) {
+      error = "--frames: " + options_.framesDir + ": the folder holds files already (" +
+              textOf(entries->path().filename()) + ", …): give an empty folder or a new one";
+      return false;
+    }
+    if (ec) {
+      error = "--frames: " + options_.framesDir + ": " + ec.message();
+      return false;
+    }
   }
   return true;
 }

@@ -280,12 +280,13 @@ TEST_F(RenderCapture, TheSharpSizeIsWholeCopiesAndTheDefaultTheWindowsPicture) {
   TempFolder out;
   // A title picture on the screen, in the lossless file at both sizes.
   for (const char* size : {"1600x1200", "1440x1080"}) {
-    const ProgramRun run = render({"--keys", SB16_KEYS, "--frames", out.file("frames"), "--video",
-                                   out.file(std::string(size) + ".mkv"), "--video-size", size,
-                                   "--from", "12", "--to", "12.01"});
+    const ProgramRun run =
+        render({"--keys", SB16_KEYS, "--frames", out.file(std::string("frames-") + size), "--video",
+                out.file(std::string(size) + ".mkv"), "--video-size", size, "--from", "12", "--to",
+                "12.01"});
     ASSERT_EQ(run.status, 3) << run.err;
   }
-  const std::string png = decodedRgb(frameName(out.file("frames"), 12 * 70));
+  const std::string png = decodedRgb(frameName(out.file("frames-1600x1200"), 12 * 70));
   ASSERT_EQ(png.size(), 640u * 400 * 3);
   ScreenPicture picture;
   pictureOfFrame(png, picture);
