@@ -246,6 +246,7 @@ bool parseRunnerOptions(const std::vector<std::string>& args, RunnerOptions& opt
     } else if (arg == "--keys") {
       if (!value(v) || !parseKeyList(v, options.host.keys, error))
         return false;
+      options.keysText += (options.keysText.empty() ? "" : ",") + v;
     } else if (arg == "--until") {
       if (!value(v))
         return false;

@@ -19,6 +19,7 @@ constexpr double VIDEO_HOLD_LONGEST = 3600.0;
 struct RunnerOptions {
   ProgramAsk ask = ProgramAsk::Run; // --help or --version: nothing is run
   std::string dataDir;              // --data; "" finds the show's files as the window does
+  std::string keysText;             // the --keys lists as given, for a capture's metadata
   HeadlessOptions host;
   std::string videoPath; // --video: the run, or a part of it, as one video file
   bool videoNative = false;

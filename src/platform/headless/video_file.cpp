@@ -92,6 +92,8 @@ public:
     }
     if (!settings_.title.empty())
       muxer_.setMetadata("title", settings_.title);
+    if (!settings_.comment.empty())
+      muxer_.setMetadata("comment", settings_.comment);
     std::string reason;
     video_ = openPictureEncoder(videoCodec, container_, width_, height_, native_,
                                 muxer_.globalHeader(), reason);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/program_info.h"
 #include "platform/headless/video_kind.h"
 #include "support/test_machine.h"
 #include "support/video_probe.h"
@@ -135,6 +136,25 @@ TEST_F(RenderVideo, TheFirstAudibleSampleSitsAtTheRipplesStart) {
   }
 }
 
+TEST_F(RenderVideo, ABoundBetweenFramesEndsWithTheLastFrameAndItsSound) {
+  TempFolder out;
+  // 26.005 s: the frame that began at 26 s is the last, and the music plays
+  // to its end.
+  const ProgramRun run = runProgramOfBuild(
+      "zebranium-render", {"--data", ZEBRANIUM_DATA_DIR, "--keys", SB16_KEYS, "--until", "26.005",
+                           "--video", out.file("cut.mkv"), "--video-size", "64x48"});
+  ASSERT_EQ(run.status, 3) << run.err;
+  const TrackLengths lengths = trackLengths(out.file("cut.mkv"));
+  EXPECT_EQ(lengths.pictureFrames, 26u * 70 + 1);
+  ASSERT_EQ(lengths.rate, 44100);
+  EXPECT_EQ(lengths.soundSamples, (26u * 70 + 1) * 630);
+  const std::vector<int16_t> sound = decodedSound(out.file("cut.mkv"));
+  ASSERT_EQ(sound.size(), (26u * 70 + 1) * 630 * 2);
+  // No dropout in its last 5 ms.
+  const auto tail = sound.end() - 2 * 44100 / 200;
+  EXPECT_FALSE(std::all_of(tail, sound.end(), [](int16_t v) { return v == 0; }));
+}
+
 TEST_F(RenderVideo, WithoutASoundDeviceTheTrackIsSilenceForTheWholeRun) {
   TempFolder out;
   const ProgramRun run = runProgramOfBuild(
@@ -219,6 +239,46 @@ TEST_F(RenderVideo, EachContainerShowsItsFirstPictureAndSampleAtZero) {
     ASSERT_EQ(first.count("audio"), 1u);
     EXPECT_EQ(first["video"], 0.0);
     EXPECT_EQ(first["audio"], 0.0);
+  }
+}
+
+TEST_F(RenderVideo, ACaptureNamesItsMakerAndKeysAndTwoRunsGiveTheSameBytes) {
+  const std::string maker = programVersionLine("zebranium-render");
+  const struct {
+    const char* kind;
+    std::vector<std::string> args;
+    int status;
+    std::string comment;
+  } table[] = {
+      // Without keys the setup dialog is left at once: "Failed", then the
+      // held screen.
+      {"mkv", {"--video-size", "64x48", "--hold", "1"}, 255, maker + ", no --keys"},
+      {"mp4", {"--keys", SB16_KEYS, "--video-size", "64x48"}, 3, maker + " --keys " + SB16_KEYS},
+      {"webm",
+       {"--keys", "pgdn@0.2", "--keys", "enter@0.4", "--video-size", "64x48"},
+       3,
+       maker + " --keys pgdn@0.2,enter@0.4"},
+      {"gif", {"--keys", SB16_KEYS, "--from", "1"}, 3, maker + " --keys " + SB16_KEYS},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.kind);
+    TempFolder out;
+    std::string bytes[2];
+    for (int n = 0; n < 2; ++n) {
+      const std::string file = out.file("run" + std::to_string(n) + "." + row.kind);
+      std::vector<std::string> args = {"--data", ZEBRANIUM_DATA_DIR, "--until",
+                                       "3",      "--video",          file};
+      args.insert(args.end(), row.args.begin(), row.args.end());
+      const ProgramRun run = runProgramOfBuild("zebranium-render", args);
+      ASSERT_EQ(run.status, row.status) << run.err;
+      bytes[n] = readFileText(file);
+      EXPECT_EQ(commandOutput("ffprobe -v error -show_entries format_tags=comment -of "
+                              "default=nw=1:nk=1 '" +
+                              file + "'"),
+                row.comment + "\n");
+    }
+    EXPECT_FALSE(bytes[0].empty());
+    EXPECT_TRUE(bytes[0] == bytes[1]) << "two runs differ";
   }
 }
 
