@@ -194,11 +194,11 @@ export function showControls() {
     buttons[name].disabled = !on;
   }
   buttons.again.hidden = session.state !== 'ended';
+  buttons.fast.setAttribute('aria-pressed', String(fastHeld));
   if (!on) return;
   const p = program();
   const paused = p._webViewerPaused() !== 0;
   buttons.pause.textContent = paused ? 'Play' : 'Pause';
-  buttons.fast.setAttribute('aria-pressed', String(fastHeld));
   buttons.volume.value = String(p._webViewerVolume());
   buttons.volume.setAttribute('aria-valuetext', `${p._webViewerVolume()}%`);
   buttons.mute.setAttribute('aria-pressed', String(p._webViewerMuted() !== 0));
