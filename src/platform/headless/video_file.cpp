@@ -45,11 +45,12 @@ constexpr int SILENT_CHANNELS = 2;
 // in silence this far behind the picture: the device's sound lags the
 // picture by less than the host's chunk of 1024 frames, and the track then
 // never falls behind, however long the wait.
-constexpr uint64_t SILENCE_LAG_FRAMES = VIDEO_FRAME_RATE;
+constexpr uint64_t FRAMES_PER_SECOND = VIDEO_FRAME_RATE;
+constexpr uint64_t SILENCE_LAG_FRAMES = FRAMES_PER_SECOND;
 // FFmpeg's interleaving holds every sound packet while a VP9 track has none
 // waiting: a still picture is encoded again after this long, so that the
 // sound of a long wait or hold is not held in memory.
-constexpr uint64_t STILL_REPEAT_FRAMES = 10 * VIDEO_FRAME_RATE;
+constexpr uint64_t STILL_REPEAT_FRAMES = 10 * FRAMES_PER_SECOND;
 
 class VideoFile final : public VideoSink, private VideoStages {
 public:
@@ -237,7 +238,15 @@ private:
   bool repeatFrame(std::string& reason) {
     if (container_ == VideoContainer::Matroska && lastPacket_) {
       AVPacket* again = av_packet_clone(lastPacket_);
+      if (!again) {
+        reason = ffmpegError(AVERROR(ENOMEM));
+        return false;
+      }
       again->pts = again->dts = static_cast<int64_t>(framesEncoded_);
+      // Each keyframe gets a cue, which Matroska's muxer adds one entry at
+      // a time: a repeat is a place to seek to once a second only.
+      if (framesEncoded_ % FRAMES_PER_SECOND != 0)
+        again->flags &= ~AV_PKT_FLAG_KEY;
       const bool ok = muxer_.writeVideo(again, reason);
       av_packet_free(&again);
       ++framesEncoded_;
@@ -323,7 +332,7 @@ private:
       for (uint64_t i = 0; i < holdFrames; ++i) {
         if (!encodeFrame(lastPicture_, reason))
           return false;
-        if ((i + 1) % SILENCE_LAG_FRAMES == 0 && !keepSoundUp(framesEncoded_, reason))
+        if ((i + 1) % FRAMES_PER_SECOND == 0 && !keepSoundUp(framesEncoded_, reason))
           return false;
       }
     }
