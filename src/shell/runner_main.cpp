@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/files/show_folder.h"
+#include "platform/files/write_signals.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/runner_options.h"
 #include "platform/headless/video_file.h"
@@ -30,6 +31,7 @@ constexpr const char* SHOW_TITLE = "ZeBRaNiUM";
 } // namespace
 
 int main(int argc, char** argv) {
+  ignoreWriteSignals();
   RunnerOptions options;
   std::string error;
   if (!parseRunnerOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {

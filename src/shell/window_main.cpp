@@ -11,6 +11,7 @@
 
 #include "platform/files/program_info.h"
 #include "platform/files/show_folder.h"
+#include "platform/files/write_signals.h"
 #include "platform/live/window_host.h"
 #include "platform/pc/pc.h"
 #include "platform/versions/data_option.h"
@@ -34,6 +35,7 @@ constexpr const char* USAGE =
 } // namespace
 
 int main(int argc, char** argv) {
+  ignoreWriteSignals();
   const ProgramAsk ask = programAskIn(argc, argv);
   if (ask != ProgramAsk::Run)
     return answerProgramAsk(ask, "zebranium", USAGE);

@@ -6,9 +6,11 @@
 #include <new>
 
 #include "platform/files/program_info.h"
+#include "platform/files/write_signals.h"
 
 int runTool(const char* name, const char* usage, int argc, char** argv,
             int (*body)(int argc, char** argv)) {
+  ignoreWriteSignals();
   try {
     const ProgramAsk ask = programAskIn(argc, argv);
     if (ask != ProgramAsk::Run)
