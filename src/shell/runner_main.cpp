@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
   }
   if (options.ask != ProgramAsk::Run)
     return answerProgramAsk(options.ask, "zebranium-render", RUNNER_USAGE);
+  reclaimVersionFolders();
   if (options.dataDir.empty()) {
     // Found as the window finds them; when that fails the show says what it lacks.
     if (!enterShowFolder(showNames(), error))

@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
   const ProgramAsk ask = programAskIn(argc, argv);
   if (ask != ProgramAsk::Run)
     return answerProgramAsk(ask, "zebranium", USAGE);
+  reclaimVersionFolders();
   const std::vector<std::string> names(std::begin(SHOW_FILES), std::end(SHOW_FILES));
   std::string data;
   std::string error;

@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "platform/files/interrupt_cleanup.h"
+#include "platform/files/leftovers.h"
 #include "platform/files/show_folder.h"
 #include "platform/pc/pc.h"
 
@@ -30,6 +31,12 @@ std::atomic<int> laidFileCount{0};
 std::atomic<bool> folderLaid{false};
 
 bool cleanupInstalled = false;
+
+constexpr const char* FOLDER_PREFIX = "zebranium-version-";
+
+pid_t folderOwner(const std::string& name) {
+  return processIdIn(name, FOLDER_PREFIX, '-');
+}
 
 // Only unlink and rmdir: safe in a signal handler.
 void removeLaidFiles() {
@@ -136,7 +143,8 @@ bool layVersionFolder(const std::vector<VersionFile>& files, const std::string& 
     error = "no temporary folder to lay the version in: " + ec.message();
     return false;
   }
-  std::string pattern = (temporary / "zebranium-version-XXXXXX").string();
+  reclaimLeftovers(temporary.string(), folderOwner);
+  std::string pattern = (temporary / (FOLDER_PREFIX + processIdTag() + "-XXXXXX")).string();
   if (!notePath(laidFolder, pattern, error))
     return false;
   if (!mkdtemp(pattern.data())) {
@@ -163,6 +171,13 @@ bool layVersionFolder(const std::vector<VersionFile>& files, const std::string& 
   }
   folder = pattern;
   return true;
+}
+
+void reclaimVersionFolders() {
+  std::error_code ec;
+  const fs::path temporary = fs::absolute(fs::temp_directory_path(ec), ec);
+  if (!ec)
+    reclaimLeftovers(temporary.string(), folderOwner);
 }
 
 void removeVersionFolder() {
