@@ -7,7 +7,6 @@
 // the green tint leaves alone, and the backdrop, which it tints. Exit status
 // 2 when a picture cannot be read or the options cannot be met, 1 when an
 // output cannot be written (both then stay as they were).
-
 #include <cstdio>
 #include <cstring>
 #include <set>

@@ -1,22 +1,18 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/files/leftovers.h"
 
-#include <dirent.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <set>
 #include <utility>
 
+#include "platform/files/os_calls.h"
+
 namespace {
 
 std::mutex sweptLock;
-std::set<std::pair<std::string, pid_t (*)(const std::string&)>> swept;
+std::set<std::pair<std::string, long (*)(const std::string&)>> swept;
 
 bool isNameLetter(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -25,22 +21,10 @@ bool isNameLetter(char c) {
 } // namespace
 
 std::string processIdTag() {
-  return std::to_string(static_cast<long>(getpid()));
+  return std::to_string(processId());
 }
 
-bool processGone(pid_t pid) {
-#ifdef __EMSCRIPTEN__
-  // Every program there has the same id: none can tell another's.
-  (void)pid;
-  return false;
-#else
-  if (pid <= 0 || pid == getpid())
-    return false;
-  return kill(pid, 0) != 0 && errno == ESRCH;
-#endif
-}
-
-pid_t processIdIn(const std::string& name, const std::string& prefix, char separator) {
+long processIdIn(const std::string& name, const std::string& prefix, char separator) {
   if (name.size() < prefix.size() + 8 || name.compare(0, prefix.size(), prefix) != 0)
     return -1;
   const size_t tail = name.size() - 7;
@@ -51,40 +35,33 @@ pid_t processIdIn(const std::string& name, const std::string& prefix, char separ
       return -1;
   }
   const std::string digits = name.substr(prefix.size(), tail - prefix.size());
-  if (digits.empty() || digits.size() > 9 || digits[0] == '0')
+  if (digits.empty() || digits.size() > 9 || digits[0] == '0' ||
+      digits.find_first_not_of("0123456789") != std::string::npos)
     return -1;
-  for (char c : digits) {
-    if (c < '0' || c > '9')
-      return -1;
-  }
-  return static_cast<pid_t>(std::atol(digits.c_str()));
+  return std::atol(digits.c_str());
 }
 
-void reclaimLeftovers(const std::string& folder, pid_t (*idOf)(const std::string& name)) {
+void reclaimLeftovers(const std::string& folder, long (*idOf)(const std::string& name)) {
   {
     std::lock_guard<std::mutex> lock(sweptLock);
     if (!swept.insert({folder, idOf}).second)
       return;
   }
-  DIR* dir = opendir(folder.c_str());
-  if (!dir)
-    return;
-  const uid_t user = geteuid();
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    const pid_t owner = idOf(name);
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (fs::directory_iterator entry(pathOf(folder), ec), end; !ec && entry != end;
+       entry.increment(ec)) {
+    const long owner = idOf(textOf(entry->path().filename()));
     if (owner <= 0 || !processGone(owner))
       continue;
-    const std::string path = folder + "/" + name;
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0 || info.st_uid != user)
+    const std::string path = textOf(entry->path());
+    if (!ownedByUser(path))
       continue;
-    if (S_ISREG(info.st_mode)) {
-      unlink(path.c_str());
-    } else if (S_ISDIR(info.st_mode)) {
-      std::error_code ec;
-      std::filesystem::remove_all(path, ec);
-    }
+    std::error_code ignored;
+    const fs::file_status status = entry->symlink_status(ignored);
+    if (fs::is_regular_file(status))
+      fs::remove(entry->path(), ignored);
+    else if (fs::is_directory(status))
+      fs::remove_all(entry->path(), ignored);
   }
-  closedir(dir);
 }

@@ -6,23 +6,18 @@
 #pragma once
 
 #include <string>
-#include <sys/types.h>
 
 // The process id as it goes into such a name.
 std::string processIdTag();
 
-// Whether the process with that id is gone (a process that lives on, or that
-// cannot be asked about, is taken as alive).
-bool processGone(pid_t pid);
-
 // Removes from folder each entry whose name idOf takes for one of its own
 // (the id of the process that made it, or -1 for a name that is not), whose
-// process is gone and that belongs to this user: a file unlinked, a folder
+// process is gone and that belongs to this user: a file removed, a folder
 // removed with what it holds. Each folder is swept once per process and
 // kind of name (idOf); nothing is said when an entry cannot be removed.
-void reclaimLeftovers(const std::string& folder, pid_t (*idOf)(const std::string& name));
+void reclaimLeftovers(const std::string& folder, long (*idOf)(const std::string& name));
 
 // The id in a name made of prefix, the id, then separator and six letters
 // or digits (as mkstemp and mkdtemp fill "XXXXXX"); -1 when it is not such a
 // name.
-pid_t processIdIn(const std::string& name, const std::string& prefix, char separator);
+long processIdIn(const std::string& name, const std::string& prefix, char separator);

@@ -1,43 +1,36 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/files/safe_file.h"
 
-#include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <filesystem>
 #include <mutex>
 #include <set>
 
 #include "platform/files/interrupt_cleanup.h"
 #include "platform/files/leftovers.h"
+#include "platform/files/os_calls.h"
 
 namespace {
 
 // Temporary files not yet renamed, removed by a signal handler or at exit.
 // Fixed slots of plain characters: a signal handler may only read them.
 constexpr int SLOTS = 64;
-constexpr size_t SLOT_PATH = PATH_MAX;
+constexpr size_t SLOT_PATH = 4096;
 char slotPaths[SLOTS][SLOT_PATH];
 std::atomic<bool> slotUsed[SLOTS];
 std::mutex slotLock;
 bool cleanupInstalled = false;
 
-// As the kernel allows.
-constexpr int MAX_LINKS_FOLLOWED = 40;
-
 void removeTemporaries() {
   for (int i = 0; i < SLOTS; ++i) {
     if (slotUsed[i].load())
-      unlink(slotPaths[i]);
+      removeFileNow(slotPaths[i]);
   }
 }
 
@@ -71,72 +64,30 @@ void releaseSlot(int& slot) {
 }
 
 std::string folderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos)
-    return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+  const std::string folder = textOf(pathOf(path).parent_path());
+  return folder.empty() ? "." : folder;
 }
 
 std::string nameOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  return textOf(pathOf(path).filename());
 }
 
 // The process that made a temporary file: ".NAME.PID.XXXXXX".
-pid_t temporaryOwner(const std::string& name) {
+long temporaryOwner(const std::string& name) {
   if (name.size() < 11 || name[0] != '.')
     return -1;
-  const size_t idEnd = name.size() - 7;
-  const size_t dot = name.rfind('.', idEnd - 1);
+  const size_t dot = name.rfind('.', name.size() - 8);
   if (dot == std::string::npos || dot < 2)
     return -1;
   return processIdIn(name.substr(dot), ".", '.');
 }
 
-// The file a rename must replace: the end of a chain of symbolic links, so
-// that each link stays a link, whether that end exists yet or not. False
-// (errno ELOOP) for a chain without end.
-bool resolveLinks(const std::string& path, std::string& target) {
-  target = path;
-  for (int hop = 0; hop < MAX_LINKS_FOLLOWED; ++hop) {
-    struct stat info {};
-    if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-      return true;
-    char buffer[PATH_MAX];
-    const ssize_t length = readlink(target.c_str(), buffer, sizeof buffer - 1);
-    if (length <= 0)
-      return true;
-    const std::string next(buffer, static_cast<size_t>(length));
-    target = next[0] == '/' ? next : folderOf(target) + "/" + next;
-  }
-  errno = ELOOP;
-  return false;
-}
-
-// A target this user may not write. Root may write anything; for root a file
-// that nobody may write is still protected, as editors hold it.
-bool writeProtected(const std::string& target, const struct stat& info) {
-  if (access(target.c_str(), W_OK) != 0)
-    return errno == EACCES || errno == EPERM;
-  return geteuid() == 0 && (info.st_mode & 0222) == 0;
-}
-
-// As a plain fopen would create it, but always readable and writable by its
-// owner (the web build's file system starts with a umask of 0777).
-mode_t newFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return (0666 & ~mask) | 0600;
-}
-
 // Six letters and digits, different at every call.
 std::string randomLetters() {
   static std::atomic<uint64_t> counter{0};
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  uint64_t x = (static_cast<uint64_t>(now.tv_nsec) << 20) ^ static_cast<uint64_t>(now.tv_sec) ^
-               (static_cast<uint64_t>(getpid()) << 40) ^
-               (counter.fetch_add(1) * 0x9E3779B97F4A7C15);
+  uint64_t x =
+      static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count()) ^
+      (static_cast<uint64_t>(processId()) << 40) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15);
   x ^= x >> 30;
   x *= 0xBF58476D1CE4E5B9;
   x ^= x >> 27;
@@ -149,19 +100,6 @@ std::string randomLetters() {
     x /= 62;
   }
   return s;
-}
-
-// The folder's entries on the disk. A file system that keeps no such thing
-// (or cannot sync a folder) has nothing to sync.
-bool syncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0)
-    return errno == EACCES || errno == ENOTDIR;
-  const bool synced = fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP || errno == ENOSYS;
-  const int reason = errno;
-  const bool closed = close(fd) == 0;
-  errno = synced ? errno : reason;
-  return synced && closed;
 }
 
 } // namespace
@@ -185,52 +123,31 @@ bool SafeFile::open(const std::string& path, std::string& error) {
     ownsStream_ = false;
     return true;
   }
-  if (!resolveLinks(path, target_))
-    return fail(error, errno);
-  struct stat info {};
-  const bool exists = stat(target_.c_str(), &info) == 0;
-  if (exists && S_ISDIR(info.st_mode))
+  int reason = 0;
+  if (!fileBehindLinks(path, target_, reason))
+    return fail(error, reason);
+  const PathKind kind = pathKind(target_);
+  if (kind == PathKind::Folder)
     return fail(error, EISDIR);
-  if (exists && writeProtected(target_, info))
+  if (kind != PathKind::Missing && writeProtected(target_))
     return fail(error, "write-protected");
-  if (exists && !S_ISREG(info.st_mode)) {
+  if (kind == PathKind::Other) {
     // Nothing to rename into place: a FIFO or a device takes the bytes as
     // they come. Opened without waiting, so that a FIFO nobody reads is said
     // at once.
     direct_ = true;
-    const int fd = ::open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-      if (errno == ENXIO && S_ISFIFO(info.st_mode))
-        return fail(error, "a FIFO with no reader yet");
-      return fail(error, errno);
-    }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0)
-      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    file_ = fdopen(fd, "wb");
-    if (!file_) {
-      const int reason = errno;
-      close(fd);
-      return fail(error, reason);
-    }
+    bool noReader = false;
+    file_ = openDirectOutput(target_, noReader, reason);
+    if (!file_)
+      return noReader ? fail(error, "a FIFO with no reader yet") : fail(error, reason);
     ownsStream_ = true;
     return true;
   }
-  const std::string folder = folderOf(target_);
-  reclaimLeftovers(folder, temporaryOwner);
-  std::string pattern = folder + "/." + nameOf(target_) + "." + processIdTag() + ".XXXXXX";
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0)
-    return fail(error, errno);
-  temporary_ = pattern;
-  slot_ = claimSlot(temporary_);
-  fchmod(fd, exists ? (info.st_mode & 07777) : newFileMode());
-  file_ = fdopen(fd, "wb");
-  if (!file_) {
-    const int reason = errno;
-    close(fd);
+  reclaimLeftovers(folderOf(target_), temporaryOwner);
+  file_ = createFileBeside(target_, temporary_, reason);
+  if (!file_)
     return fail(error, reason);
-  }
+  slot_ = claimSlot(temporary_);
   ownsStream_ = true;
   return true;
 }
@@ -252,8 +169,9 @@ bool SafeFile::settle(std::string& error) {
   if (std::fflush(file_) != 0 || std::ferror(file_))
     return fail(error, errno);
   // A FIFO or a device has nothing to keep.
-  if (!direct_ && fsync(fileno(file_)) != 0)
-    return fail(error, errno);
+  int reason = 0;
+  if (!direct_ && !syncFile(file_, reason))
+    return fail(error, reason);
   synced_ = true;
   return true;
 }
@@ -283,13 +201,8 @@ bool SafeFile::ready(std::string& error, bool sync) {
         return false;
     } else {
       // Written by a library that opened it by name.
-      const int fd = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0)
-        return fail(error, errno);
-      const bool synced = fsync(fd) == 0;
-      const int reason = errno;
-      close(fd);
-      if (!synced)
+      int reason = 0;
+      if (!syncFileNamed(temporary_, reason))
         return fail(error, reason);
       synced_ = true;
     }
@@ -298,19 +211,20 @@ bool SafeFile::ready(std::string& error, bool sync) {
 }
 
 void SafeFile::keepOldTarget() {
-  struct stat info {};
-  if (lstat(target_.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+  if (pathKind(target_) != PathKind::File)
     return;
   const std::string stem = folderOf(target_) + "/." + nameOf(target_) + "." + processIdTag() + ".";
   for (int attempt = 0; attempt < 16; ++attempt) {
     const std::string name = stem + randomLetters();
+    // Claimed first: an interrupt right after the link still removes it.
     oldSlot_ = claimSlot(name);
-    if (link(target_.c_str(), name.c_str()) == 0) {
+    int reason = 0;
+    if (linkFile(target_, name, reason)) {
       old_ = name;
       return;
     }
     releaseSlot(oldSlot_);
-    if (errno != EEXIST)
+    if (reason != EEXIST)
       return;
   }
 }
@@ -318,13 +232,14 @@ void SafeFile::keepOldTarget() {
 void SafeFile::putBackOldTarget() {
   if (!renamed_)
     return;
+  int reason = 0;
   if (!old_.empty()) {
-    if (std::rename(old_.c_str(), target_.c_str()) == 0) {
+    if (replaceFile(old_, target_, reason)) {
       old_.clear();
       releaseSlot(oldSlot_);
     }
   } else if (!hadOld_) {
-    unlink(target_.c_str());
+    removeFileNow(target_.c_str());
   }
   renamed_ = false;
   temporary_.clear();
@@ -332,7 +247,7 @@ void SafeFile::putBackOldTarget() {
 
 void SafeFile::dropOldTarget() {
   if (!old_.empty())
-    unlink(old_.c_str());
+    removeFileNow(old_.c_str());
   old_.clear();
   releaseSlot(oldSlot_);
 }
@@ -356,15 +271,15 @@ bool SafeFile::commit(std::string& error, bool sync) {
     finished();
     return true;
   }
-  hadOld_ = access(target_.c_str(), F_OK) == 0;
+  hadOld_ = pathKind(target_) != PathKind::Missing;
   if (sync)
     keepOldTarget();
-  if (std::rename(temporary_.c_str(), target_.c_str()) != 0)
-    return fail(error, errno);
+  int reason = 0;
+  if (!replaceFile(temporary_, target_, reason))
+    return fail(error, reason);
   renamed_ = true;
   releaseSlot(slot_);
-  if (sync && !syncFolder(folderOf(target_))) {
-    const int reason = errno;
+  if (sync && !syncFolder(folderOf(target_), reason)) {
     putBackOldTarget();
     return fail(error, reason);
   }
@@ -377,7 +292,7 @@ void SafeFile::cancel() {
     std::fclose(file_);
   file_ = nullptr;
   if (!temporary_.empty() && !renamed_)
-    unlink(temporary_.c_str());
+    removeFileNow(temporary_.c_str());
   dropOldTarget();
   releaseSlot(slot_);
   temporary_.clear();
@@ -405,20 +320,15 @@ bool commitTogether(const std::vector<SafeFile*>& files, std::string& error) {
     }
   }
   // An interrupt between two renames would leave some replaced and some not.
-  sigset_t interrupts, before;
-  sigemptyset(&interrupts);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-    sigaddset(&interrupts, signal);
-  pthread_sigmask(SIG_BLOCK, &interrupts, &before);
+  holdInterrupts(true);
   SafeFile* failed = nullptr;
   int reason = 0;
   for (SafeFile* file : files) {
     if (file->temporary_.empty())
       continue;
-    file->hadOld_ = access(file->target_.c_str(), F_OK) == 0;
+    file->hadOld_ = pathKind(file->target_) != PathKind::Missing;
     file->keepOldTarget();
-    if (std::rename(file->temporary_.c_str(), file->target_.c_str()) != 0) {
-      reason = errno;
+    if (!replaceFile(file->temporary_, file->target_, reason)) {
       failed = file;
       break;
     }
@@ -429,12 +339,9 @@ bool commitTogether(const std::vector<SafeFile*>& files, std::string& error) {
   for (SafeFile* file : files) {
     if (failed)
       break;
-    if (!file->renamed_ || !folders.insert(folderOf(file->target_)).second)
-      continue;
-    if (!syncFolder(folderOf(file->target_))) {
-      reason = errno;
+    const std::string folder = folderOf(file->target_);
+    if (file->renamed_ && folders.insert(folder).second && !syncFolder(folder, reason))
       failed = file;
-    }
   }
   if (failed) {
     for (auto file = files.rbegin(); file != files.rend(); ++file)
@@ -445,6 +352,6 @@ bool commitTogether(const std::vector<SafeFile*>& files, std::string& error) {
     for (SafeFile* file : files)
       file->finished();
   }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  holdInterrupts(false);
   return !failed;
 }

@@ -37,7 +37,10 @@ std::string mebibytes(size_t bytes) {
 
 // As a message shows a name from the zip: never raw bytes to a terminal.
 std::string quoted(const std::string& name) {
-  return "'" + printableName(name) + "'";
+  std::string text = "'";
+  text += printableName(name);
+  text += "'";
+  return text;
 }
 
 std::string namesInWords(const std::vector<std::string>& names) {

@@ -1,13 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/versions/version_folder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +10,7 @@
 
 #include "platform/files/interrupt_cleanup.h"
 #include "platform/files/leftovers.h"
+#include "platform/files/os_calls.h"
 #include "platform/files/show_folder.h"
 #include "platform/pc/pc.h"
 
@@ -25,8 +21,9 @@ namespace {
 // The laid folder and its files, in plain characters a signal handler may
 // read; each path is noted before its file is made.
 constexpr int MAX_FILES = 16;
-char laidFolder[PATH_MAX];
-char laidFiles[MAX_FILES][PATH_MAX];
+constexpr size_t MAX_PATH_BYTES = 4096;
+char laidFolder[MAX_PATH_BYTES];
+char laidFiles[MAX_FILES][MAX_PATH_BYTES];
 std::atomic<int> laidFileCount{0};
 std::atomic<bool> folderLaid{false};
 
@@ -34,18 +31,18 @@ bool cleanupInstalled = false;
 
 constexpr const char* FOLDER_PREFIX = "zebranium-version-";
 
-pid_t folderOwner(const std::string& name) {
+long folderOwner(const std::string& name) {
   return processIdIn(name, FOLDER_PREFIX, '-');
 }
 
-// Only unlink and rmdir: safe in a signal handler.
+// Only removals: safe in an interrupt's cleanup.
 void removeLaidFiles() {
   if (!folderLaid.exchange(false))
     return;
   for (int i = laidFileCount.load() - 1; i >= 0; --i)
-    unlink(laidFiles[i]);
+    removeFileNow(laidFiles[i]);
   laidFileCount.store(0);
-  rmdir(laidFolder);
+  removeEmptyFolderNow(laidFolder);
 }
 
 extern "C" void atVersionFolderExit() {
@@ -60,8 +57,8 @@ void installCleanup() {
   addInterruptCleanup(removeLaidFiles);
 }
 
-bool notePath(char (&slot)[PATH_MAX], const std::string& path, std::string& error) {
-  if (path.size() >= PATH_MAX) {
+bool notePath(char (&slot)[MAX_PATH_BYTES], const std::string& path, std::string& error) {
+  if (path.size() >= MAX_PATH_BYTES) {
     error = path + ": " + std::strerror(ENAMETOOLONG);
     return false;
   }
@@ -80,25 +77,21 @@ bool writeLaidFile(const std::string& folder, const std::string& name, const uin
   if (!notePath(laidFiles[count], path, error))
     return false;
   laidFileCount.store(count + 1);
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
+  int reason = 0;
+  std::FILE* file = createPrivateFile(path, reason);
+  if (!file) {
+    error = path + ": " + std::strerror(reason);
     return false;
   }
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t wrote = write(fd, data + done, size - done);
-    if (wrote < 0 && errno == EINTR)
-      continue;
-    if (wrote <= 0) {
-      error = path + ": " + std::strerror(wrote < 0 ? errno : ENOSPC);
-      close(fd);
-      return false;
-    }
-    done += static_cast<size_t>(wrote);
-  }
-  if (close(fd) != 0) {
-    error = path + ": " + std::strerror(errno);
+  errno = 0;
+  const bool wrote = size == 0 || std::fwrite(data, 1, size, file) == size;
+  reason = errno;
+  const bool flushed = std::fflush(file) == 0;
+  if (!flushed && reason == 0)
+    reason = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (!wrote || !flushed || !closed) {
+    error = path + ": " + std::strerror(reason ? reason : (errno ? errno : ENOSPC));
     return false;
   }
   return true;
@@ -143,12 +136,14 @@ bool layVersionFolder(const std::vector<VersionFile>& files, const std::string& 
     error = "no temporary folder to lay the version in: " + ec.message();
     return false;
   }
-  reclaimLeftovers(temporary.string(), folderOwner);
-  std::string pattern = (temporary / (FOLDER_PREFIX + processIdTag() + "-XXXXXX")).string();
+  reclaimLeftovers(textOf(temporary), folderOwner);
+  const std::string prefix = FOLDER_PREFIX + processIdTag() + "-";
+  std::string pattern = textOf(temporary / (prefix + "XXXXXX"));
   if (!notePath(laidFolder, pattern, error))
     return false;
-  if (!mkdtemp(pattern.data())) {
-    error = "cannot make a folder in " + temporary.string() + ": " + std::strerror(errno);
+  int reason = 0;
+  if (!makePrivateFolder(textOf(temporary), prefix, pattern, reason)) {
+    error = "cannot make a folder in " + textOf(temporary) + ": " + std::strerror(reason);
     return false;
   }
   std::memcpy(laidFolder, pattern.c_str(), pattern.size() + 1);
@@ -177,7 +172,7 @@ void reclaimVersionFolders() {
   std::error_code ec;
   const fs::path temporary = fs::absolute(fs::temp_directory_path(ec), ec);
   if (!ec)
-    reclaimLeftovers(temporary.string(), folderOwner);
+    reclaimLeftovers(textOf(temporary), folderOwner);
 }
 
 void removeVersionFolder() {
@@ -187,15 +182,16 @@ void removeVersionFolder() {
   removeLaidFiles();
   // Anything else that came to lie there goes too; the folder was ours.
   std::error_code ec;
-  fs::remove_all(folder, ec);
+  fs::remove_all(pathOf(folder), ec);
 }
 
 bool playFolderOf(const std::string& data, const std::vector<std::string>& names,
                   std::string& folder, std::string& error) {
   std::error_code ec;
-  if (fs::is_directory(data, ec)) {
-    if (access(data.c_str(), X_OK) != 0) {
-      error = data + ": " + std::strerror(errno);
+  if (fs::is_directory(pathOf(data), ec)) {
+    int reason = 0;
+    if (!mayEnterFolder(data, false, reason)) {
+      error = data + ": " + std::strerror(reason);
       return false;
     }
     folder = data;
