@@ -301,6 +301,8 @@ TEST(SafeOutputs, AnInterruptWhileWritingLeavesTheOldFileAndNoTemporary) {
 TEST(SafeOutputs, AWriteProtectedTargetIsRefusedAndKept) {
   const Outputs outputs;
   for (const OutputRow& row : outputs.rows()) {
+    if (row.newFile)
+      continue; // nothing there to protect
     SCOPED_TRACE(row.what);
     outputs.prepare(row);
     ASSERT_EQ(chmod(row.output.c_str(), 0444), 0);

@@ -342,6 +342,36 @@ TEST_F(RenderVideo, AVideoToAFifoIsStreamedToItsReader) {
   ASSERT_NE(p.first("audio"), nullptr);
 }
 
+TEST_F(RenderVideo, AFifoWhoseReaderLeavesEarlyIsReported) {
+  for (const char* option : {"--video", "--wav", "--trace"}) {
+    SCOPED_TRACE(option);
+    TempFolder out;
+    const std::string fifo = out.file(std::string("pipe") + (option[2] == 'v' ? ".mkv" : ""));
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // The reader takes the first 4 KB and leaves; the test's own end, held
+    // open until the run is over, keeps it from seeing an end before that.
+    FILE* reader = popen(("head -c 4096 '" + fifo + "' > /dev/null").c_str(), "r");
+    ASSERT_NE(reader, nullptr);
+    int held = -1;
+    for (int tries = 0; held < 0 && tries < 5000; ++tries) {
+      held = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (held < 0)
+        usleep(1000);
+    }
+    ASSERT_GE(held, 0) << "the reader never came";
+    std::vector<std::string> args = {
+        "--data", ZEBRANIUM_DATA_DIR, "--keys", SB16_KEYS, "--until", "30", option, fifo};
+    if (std::string(option) == "--video")
+      args.insert(args.end(), {"--video-size", "64x48"});
+    const ProgramRun run = runProgramOfBuild("zebranium-render", args);
+    close(held);
+    pclose(reader);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find(std::string(option) + ": " + fifo + ": Broken pipe"), std::string::npos)
+        << run.err;
+  }
+}
+
 TEST(VideoKind, TheExtensionPicksTheContainerInAnyCase) {
   EXPECT_EQ(videoContainerOf("/tmp/show.MKV"), VideoContainer::Matroska);
   EXPECT_EQ(videoContainerOf("show.mp4"), VideoContainer::Mp4);
