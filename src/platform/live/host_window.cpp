@@ -332,10 +332,10 @@ private:
       startThere();
     }
     uint64_t left = ns;
-    if (jumps_.mode() == ShowMode::Replaying) {
-      if (!replayThrough(ns, left))
-        return;
-    } else if (isWait) {
+    if (jumps_.mode() == ShowMode::Replaying && !replayThrough(ns, left))
+      return;
+    // Only a wait that begins live is seen.
+    if (isWait && left == ns) {
       if (trace_)
         traceWait(sleep, amount);
       if (waitObserver_)

@@ -7,6 +7,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -31,6 +33,11 @@ void tap(SDL_Scancode scancode) {
   LiveHostTest::pushKey(SDL_KEYUP, scancode);
 }
 
+// Escape down, and held: the stage that polls it next sees it.
+void holdEscape() {
+  LiveHostTest::pushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);
+}
+
 // What the test does at the live waits: each step once its condition holds.
 struct Step {
   std::function<bool(uint64_t showNs)> when;
@@ -41,14 +48,23 @@ size_t nextStep = 0;
 int holdTurns = 0;
 std::function<void()> onHold;
 
+bool holding = false;
+
 void atWait(uint64_t showNs) {
+  holding = false;
   if (nextStep < script.size() && script[nextStep].when(showNs))
     script[nextStep++].what();
 }
 
+// The first hold does onHold; every later one ends with a key.
 void atHold() {
+  if (holding)
+    return;
+  holding = true;
   if (++holdTurns == 1 && onHold)
     onHold();
+  else if (holdTurns > 1)
+    tap(SDL_SCANCODE_SPACE);
 }
 
 int part() {
@@ -93,6 +109,7 @@ protected:
     script.clear();
     nextStep = 0;
     holdTurns = 0;
+    holding = false;
     onHold = [] { tap(SDL_SCANCODE_SPACE); };
   }
   void TearDown() override { unsetenv("ZEBRANIUM_TRACE"); }
@@ -206,6 +223,134 @@ TEST_F(WindowJumpTest, FromEveryJumpOnTheTraceIsTheRunnersForTheKeysWritten) {
   EXPECT_EQ(runsOfRunnerLines(live, runner), 8);
   // The show's last line, its credits, is the runner's last.
   EXPECT_EQ(live.back(), runner.back());
+}
+
+// The live run's lines from where it started on are the runner's from the
+// first of its lines at or after that time.
+void expectRunnersLinesFrom(uint64_t startNs, const std::vector<std::string>& live,
+                            const std::vector<std::string>& runner) {
+  size_t at = 0;
+  while (at < runner.size() &&
+         std::stoull(runner[at].substr(0, runner[at].find(' '))) < startNs / MS)
+    ++at;
+  ASSERT_FALSE(live.empty());
+  ASSERT_LE(at + live.size(), runner.size());
+  for (size_t i = 0; i < live.size(); ++i)
+    ASSERT_EQ(live[i], runner[at + i]) << "line " << i << " of the live run";
+}
+
+// Where each part starts: --part NAME and --at its moment start the window
+// there after the sound setup, the live show going on as the runner's does.
+class WindowStartTest : public WindowJumpTest, public testing::WithParamInterface<int> {};
+
+TEST_P(WindowStartTest, PartAndAtStartThereAfterTheSoundSetup) {
+  const int wanted = GetParam();
+  // Escape at the first wait seen: the run ends at the stage's next poll.
+  script = {{[](uint64_t) { return true; }, [] { holdEscape(); }}};
+  WindowStart byName;
+  byName.startPart = wanted;
+  EXPECT_EQ(play(byName, NO_SOUND), 0);
+  const uint64_t setupEnd = windowHostJumps().setupEndNs();
+  const uint64_t start = windowHostJumps().partStartNs(wanted);
+  ASSERT_NE(start, JumpTarget::NO_TIME);
+  EXPECT_EQ(windowHostJumps().part(), wanted);
+  std::vector<std::string> live = liveLines();
+  std::vector<std::string> runner = runnerLines();
+  expectRunnersLinesFrom(start, live, runner);
+  const std::vector<std::string> byNameLines = live;
+
+  script = {{[](uint64_t) { return true; }, [] { holdEscape(); }}};
+  nextStep = 0;
+  holdTurns = 0;
+  holding = false;
+  WindowStart byMoment;
+  byMoment.startSeconds = static_cast<double>(start - setupEnd) / 1e9;
+  EXPECT_EQ(play(byMoment, NO_SOUND), 0);
+  EXPECT_EQ(windowHostJumps().part(), wanted);
+  live = liveLines();
+  runner = runnerLines();
+  expectRunnersLinesFrom(start, live, runner);
+  EXPECT_EQ(live.front(), byNameLines.front());
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, WindowStartTest, testing::Range(1, 5),
+                         [](const testing::TestParamInfo<int>& p) {
+                           std::string name = SHOW_PARTS[p.param];
+                           name.erase(std::remove_if(name.begin(), name.end(),
+                                                     [](char c) { return !std::isalnum(c); }),
+                                      name.end());
+                           return name;
+                         });
+
+// The credits have no wait: the window holds them at once.
+TEST_F(WindowJumpTest, PartCreditsHoldsTheCreditsPage) {
+  WindowStart credits;
+  credits.startPart = 5;
+  onHold = [] {
+    EXPECT_EQ(textRow(6).substr(19, 8), "Tarnwick");
+    tap(SDL_SCANCODE_SPACE);
+  };
+  EXPECT_EQ(play(credits, NO_SOUND), 0);
+  EXPECT_EQ(holdTurns, 1);
+  EXPECT_EQ(windowHostJumps().part(), 5);
+}
+
+// F5 on the held screen after the credits plays the show again, the same
+// sound choice taken without the dialog: the second round's first line is
+// the start-up's first wait, at the time the first round's setup ended.
+TEST_F(WindowJumpTest, F5AfterTheEndPlaysAgainWithoutTheDialog) {
+  WindowStart credits;
+  credits.startPart = 5;
+  onHold = [] {
+    EXPECT_NE(textRow(18).find("F5 plays the show again"), std::string::npos) << textRow(18);
+    tap(SDL_SCANCODE_F5);
+  };
+  script = {{[](uint64_t) { return true; }, [] { holdEscape(); }}};
+  EXPECT_EQ(play(credits, NO_SOUND), 0);
+  EXPECT_EQ(nextStep, 1u) << "the second round saw no wait";
+  const std::vector<std::string> live = liveLines();
+  ASSERT_FALSE(live.empty());
+  EXPECT_EQ(live.front().substr(0, live.front().find(' ')),
+            std::to_string(windowHostJumps().setupEndNs() / MS));
+  EXPECT_NE(live.front().find(" delay 10 03 "), std::string::npos) << live.front();
+  expectRunnersLinesFrom(windowHostJumps().setupEndNs(), live, runnerLines());
+  // The round the keys tell: the sound choice, then its Escape.
+  const std::string keys = readFileText(folder_.file("keys.txt"));
+  EXPECT_NE(keys.find("\npgdn@"), std::string::npos) << keys;
+  EXPECT_NE(keys.find("\nesc@"), std::string::npos) << keys;
+}
+
+// --loop: after the credits (held a while) the show starts its second round,
+// without the dialog; an Escape in it ends the program.
+TEST_F(WindowJumpTest, LoopStartsTheSecondRoundAfterTheCredits) {
+  WindowStart loop;
+  loop.startPart = 5;
+  loop.loop = true;
+  script = {{[](uint64_t) { return true; }, [] { holdEscape(); }}};
+  onHold = [] { EXPECT_NE(textRow(18).find("Again in 5 s"), std::string::npos) << textRow(18); };
+  EXPECT_EQ(play(loop, NO_SOUND), 0);
+  EXPECT_EQ(nextStep, 1u) << "no second round";
+  EXPECT_EQ(holdTurns, 2) << "the second round's end was not held";
+  EXPECT_EQ(windowHostJumps().part(), 1) << "the Escape in the title pictures ended it";
+}
+
+// In the dialog nothing is recorded yet: F5 and F6 are refused with a notice,
+// and the dialog goes on.
+TEST_F(WindowJumpTest, AJumpDuringTheDialogIsRefused) {
+  std::string title;
+  script = {{[](uint64_t) { return true; },
+             [&title] {
+               title = windowHostTitle();
+               holdEscape();
+             }}};
+  EXPECT_EQ(
+      play({}, {SDL_SCANCODE_F5, SDL_SCANCODE_F6, SDL_SCANCODE_PAGEDOWN, SDL_SCANCODE_RETURN}), 0);
+  EXPECT_NE(title.find("no jump during the sound setup: nothing is recorded yet"),
+            std::string::npos)
+      << title;
+  EXPECT_EQ(windowHostJumpTimes().count, 0u);
+  const std::string keys = readFileText(folder_.file("keys.txt"));
+  EXPECT_EQ(keys.rfind("pgdn@", 0), 0u) << keys;
 }
 
 } // namespace
