@@ -21,6 +21,7 @@
 #include "platform/viewer/picture_scaler.h"
 #include "platform/viewer/screen_picture.h"
 #include "platform/viewer/screenshot.h"
+#include "platform/viewer/show_jumps.h"
 #include "platform/viewer/sound_pacer.h"
 #include "platform/viewer/tap_hold.h"
 #include "platform/viewer/trace_line.h"
@@ -84,14 +85,17 @@ public:
       sleepUntil(until);
     else
       yieldIfDue(now);
+    jumps_.liveStep(ns);
   }
 
   void wait(bool sleep, int32_t amount, uint64_t ns) override {
     setKeysWanted(false);
     ++waits_;
+    jumps_.waitBegins();
     if (tracing_)
       record(sleep, amount);
     sleepUntil(timeline_.wait(nowNs(), ns));
+    jumps_.liveStep(ns);
   }
 
   void poll() override {
@@ -102,8 +106,12 @@ public:
 
   bool waitForKey() override {
     setKeysWanted(biosVideoMode() == VIDEO_MODE_TEXT);
+    const uint64_t fromNs = jumps_.nowNs();
+    const uint64_t since = nowNs();
     for (;;) {
       tapHold_.releaseIfDue(realNs());
+      if (!viewer_.clock.paused)
+        jumps_.liveKeyWait(fromNs, nowNs() - since);
       if (machineKeyWaiting() && !viewer_.clock.paused)
         return true;
       if (machineInputClosed())
@@ -353,7 +361,8 @@ private:
   KeyRouter router_;
   PageKeyRouter pageRouter_;
   bool keysWanted_ = false;
-  TapHold tapHold_;
+  ShowJumps jumps_;
+  TapHold tapHold_{jumps_.log()};
   std::string lastScreenshot_;
   bool tracing_;
   bool finished_ = false;
