@@ -309,6 +309,17 @@ public:
   void setWaitObserver(void (*observer)(uint64_t)) { waitObserver_ = observer; }
   void setRunAgain(void (*runAgain)()) { runAgain_ = runAgain; }
   const ShowJumps& jumps() const { return jumps_; }
+  void jumpTo(JumpTarget target) {
+    if (!jumps_.live() || held_ || !jumps_.setupDone())
+      return;
+    if (target.part == 0)
+      target = jumps_.againTarget(); // the start-up after its dialog
+    const uint64_t at = target.part >= 0 ? jumps_.partStartNs(target.part) : target.atNs;
+    if (at <= jumps_.nowNs() || (target.part >= 0 && target.part <= jumps_.part()))
+      jumpBack(target);
+    else
+      jumpOn(target);
+  }
   const WindowJumpTimes& jumpTimes() const { return jumpTimes_; }
   std::string keysText() const {
     return keyListText(jumps_.log().keys(), jumps_.nowNs(), jumps_.notes());
@@ -868,6 +879,10 @@ void windowHostSetRunAgain(void (*runAgain)()) {
 
 const ShowJumps& windowHostJumps() {
   return current().jumps();
+}
+
+void windowHostJumpTo(const JumpTarget& target) {
+  current().jumpTo(target);
 }
 
 WindowJumpTimes windowHostJumpTimes() {

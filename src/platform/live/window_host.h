@@ -38,6 +38,11 @@ struct WindowJumpTimes {
 };
 WindowJumpTimes windowHostJumpTimes();
 
+// A jump as F5 and F6 make them, to any target: back (a fresh program) when
+// it lies before the show's time now, else on. Taken while the show runs
+// live (from within one of the host's calls, as a wait observer is).
+void windowHostJumpTo(const JumpTarget& target);
+
 // The keys the show saw so far, as --keys-out writes them.
 std::string windowHostKeys();
 

@@ -190,7 +190,13 @@ TEST_F(WindowJumpTest, FromEveryJumpOnTheTraceIsTheRunnersForTheKeysWritten) {
       // A key the show sees, kept by every jump after it.
       {into(title, 300), [] { tap(SDL_SCANCODE_A); }},
       {into(title, 600), [] { tap(SDL_SCANCODE_F6); }},
-      {into(sprites, 1500), [] { tap(SDL_SCANCODE_F5); }},
+      {into(sprites, 1500),
+       [] {
+         EXPECT_NE(windowHostTitle().find("ZeBRaNiUM - Sprite sequence - F5/F6 parts"),
+                   std::string::npos)
+             << windowHostTitle();
+         tap(SDL_SCANCODE_F5);
+       }},
       // Back at the sprite sequence's start: a key that the next jump back
       // leaves behind, then on.
       {into(sprites, 300), [] { tap(SDL_SCANCODE_B); }},
