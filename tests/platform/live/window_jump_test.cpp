@@ -131,6 +131,7 @@ protected:
       const int status = runProgram() & 0xFF;
       if (!windowHostRunsAgain(status)) {
         finishHost(status);
+        releaseRunMemory(); // the next play in this process starts afresh too
         return status;
       }
       releaseRunMemory();
