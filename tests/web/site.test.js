@@ -14,7 +14,7 @@ const net = require('net');
 const path = require('path');
 const zlib = require('zlib');
 const { ROOT, SITE, GOLDEN, tempFolder } = require('./support');
-const { launchBrowser } = require('./page-support');
+const { launchBrowser, watchErrors } = require('./page-support');
 
 const WEB_BUILD = path.dirname(SITE);
 const NGINX_CONF = path.join(ROOT, 'src', 'platform', 'web', 'nginx', 'zebranium.conf');
@@ -32,12 +32,13 @@ function siteFiles(dir = '') {
 }
 const plainFiles = () => siteFiles().filter((f) => !/\.(br|gz)$/.test(f));
 
-// The page's script, the program and its wasm, by what index.html names.
+// The page's modules, the program and its wasm, by what index.html names.
 function programNames() {
   const html = fs.readFileSync(path.join(SITE, 'index.html'), 'utf8');
-  const pageScript = /src="(zebranium-page\.[0-9a-f]{12}\.js)"/.exec(html)[1];
-  const site = JSON.parse(/const SITE = (\{.*\});/.exec(fs.readFileSync(path.join(SITE, pageScript), 'utf8'))[1]);
-  return { pageScript, program: site.program, wasm: site.wasm, sizes: site.sizes };
+  const pageScript = /<script type="module" src="(main\.[0-9a-f]{12}\.js)">/.exec(html)[1];
+  const modules = [...html.matchAll(/<link rel="modulepreload" href="([a-z-]+\.[0-9a-f]{12}\.js)">/g)].map((m) => m[1]);
+  const site = JSON.parse(/<script id="site" type="application\/json">([^<]*)<\/script>/.exec(html)[1]);
+  return { pageScript, modules, program: site.program, wasm: site.wasm, sizes: site.sizes };
 }
 
 function get(base, pathname, headers = {}, method = 'GET') {
@@ -62,6 +63,43 @@ function startServer() {
   });
 }
 
+// What every answer of both servers must carry, besides its caching.
+function assertSecurityHeaders(headers, what) {
+  const policy = headers['content-security-policy'] || '';
+  const directives = new Map(policy.split(';').map((d) => d.trim().split(/\s+/)).map(([k, ...v]) => [k, v.join(' ')]));
+  assert.equal(directives.get('default-src'), "'self'", `${what}: ${policy}`);
+  assert.equal(directives.get('script-src'), "'self' 'wasm-unsafe-eval'", `${what}: ${policy}`);
+  assert.equal(directives.get('frame-ancestors'), "'self'", `${what}: ${policy}`);
+  assert.equal(directives.get('object-src'), "'none'", `${what}: ${policy}`);
+  assert.ok(!policy.includes('unsafe-inline'), `${what}: ${policy}`);
+  assert.equal(headers['referrer-policy'], 'no-referrer', what);
+  assert.equal(headers['x-content-type-options'], 'nosniff', what);
+  assert.match(headers['permissions-policy'] || '', /camera=\(\)/, what);
+}
+const SECURITY = ['content-security-policy', 'referrer-policy', 'x-content-type-options', 'permissions-policy'];
+const securityOf = (headers) => SECURITY.map((h) => headers[h]);
+
+test('every file of the site and of the release archive can be read by any web server: 0644, folders 0755', () => {
+  const walk = (dir) => {
+    const stat = fs.statSync(path.join(SITE, dir));
+    assert.equal((stat.mode & 0o777).toString(8), '755', `${dir || 'site'}/`);
+    for (const entry of fs.readdirSync(path.join(SITE, dir), { withFileTypes: true })) {
+      const name = path.posix.join(dir, entry.name);
+      if (entry.isDirectory()) walk(name);
+      else assert.equal((fs.statSync(path.join(SITE, name)).mode & 0o777).toString(8), '644', name);
+    }
+  };
+  walk('');
+  const archive = fs.readdirSync(WEB_BUILD).find((f) => /^zebranium-web-.*\.tar\.gz$/.test(f));
+  const listing = execFileSync('tar', ['-tvzf', path.join(WEB_BUILD, archive)], { encoding: 'utf8' })
+    .trim().split('\n');
+  assert.ok(listing.length > 50, listing.join('\n'));
+  for (const line of listing) {
+    const [mode] = line.split(/\s+/);
+    assert.ok(mode === '-rw-r--r--' || mode === 'drwxr-xr-x', line);
+  }
+});
+
 test('every file of the site has its .br and .gz beside it, and the release archive holds the site', () => {
   const files = plainFiles();
   for (const name of files) {
@@ -69,8 +107,20 @@ test('every file of the site has its .br and .gz beside it, and the release arch
     assert.ok(zlib.brotliDecompressSync(fs.readFileSync(path.join(SITE, `${name}.br`))).equals(bytes), `${name}.br`);
     assert.ok(zlib.gunzipSync(fs.readFileSync(path.join(SITE, `${name}.gz`))).equals(bytes), `${name}.gz`);
   }
-  const { pageScript, program, wasm, sizes } = programNames();
-  for (const name of [pageScript, program, wasm]) assert.ok(files.includes(name), name);
+  const { pageScript, modules, program, wasm, sizes } = programNames();
+  for (const name of [pageScript, ...modules, program, wasm]) assert.ok(files.includes(name), name);
+  // Every module the page's script imports is preloaded, under its hashed name.
+  const imported = new Set();
+  const follow = (name) => {
+    for (const [, dependency] of fs.readFileSync(path.join(SITE, name), 'utf8').matchAll(/^import\b[^']*'\.\/([^']+)'/gm)) {
+      if (!imported.has(dependency)) {
+        imported.add(dependency);
+        follow(dependency);
+      }
+    }
+  };
+  follow(pageScript);
+  assert.deepEqual([...imported].sort(), [...modules].sort());
   for (const [name, size] of Object.entries(sizes)) assert.equal(fs.statSync(path.join(SITE, name)).size, size, name);
   // The fonts travel uncompressed, each with its licence notice.
   for (const font of ['default8x16.psf', 'Uni2-VGA8.psf']) {
@@ -93,7 +143,7 @@ test('every file of the site has its .br and .gz beside it, and the release arch
   // The service worker keeps every file the page needs, and nothing compressed.
   const worker = fs.readFileSync(path.join(SITE, 'service-worker.js'), 'utf8');
   const kept = JSON.parse(/^const FILES = (.*);$/m.exec(worker)[1]);
-  for (const name of [pageScript, program, wasm, 'index.html', ...Object.keys(sizes)]) assert.ok(kept.includes(name), name);
+  for (const name of [pageScript, ...modules, program, wasm, 'index.html', ...Object.keys(sizes)]) assert.ok(kept.includes(name), name);
   for (const name of kept.filter((n) => n !== './')) assert.ok(files.includes(name), `${name} is in the site`);
 
   const archives = fs.readdirSync(WEB_BUILD).filter((f) => /^zebranium-web-\d+\.\d+\.\d+\.tar\.gz$/.test(f));
@@ -124,6 +174,7 @@ test('the local server sends the precompressed files, caches by name and ETag, a
       assert.equal(r.headers['cache-control'], 'public, max-age=31536000, immutable');
       assert.ok(r.body.equals(fs.readFileSync(path.join(SITE, wasm + suffix))), accept);
       assert.equal(Number(r.headers['content-length']), r.body.length);
+      assertSecurityHeaders(r.headers, `${wasm} for "${accept}"`);
     }
     assert.ok(zlib.brotliDecompressSync((await get(server.url, `/${wasm}`, { 'Accept-Encoding': 'br' })).body).equals(original));
 
@@ -160,7 +211,19 @@ test('the local server sends the precompressed files, caches by name and ETag, a
       socket.on('close', () => resolve(text));
     });
     assert.match(raw, /^HTTP\/1\.1 400/);
-    assert.equal((await get(server.url, '/data/nothing.dat')).status, 404);
+    const missing = await get(server.url, '/data/nothing.dat');
+    assert.equal(missing.status, 404);
+    assertSecurityHeaders(missing.headers, 'a 404');
+    // The same headers as the shipped nginx block's.
+    const nginx = await startNginx();
+    try {
+      for (const name of ['/', `/${wasm}`, '/data/title1.dat']) {
+        assert.deepEqual(securityOf((await get(nginx.url, name)).headers),
+          securityOf((await get(server.url, name)).headers), name);
+      }
+    } finally {
+      await stopNginx(nginx);
+    }
     assert.equal((await get(server.url, '/', {}, 'POST')).status, 405);
     assert.equal((await get(server.url, '/')).status, 200, 'still up');
   } finally {
@@ -181,10 +244,12 @@ function freePort() {
   });
 }
 
-// Debian's nginx as an ordinary process with the shipped server block, its
-// files in a temporary folder.
+// Debian's nginx as it usually runs: its master with the shipped server
+// block, its workers as an unprivileged user (when the tests run as root),
+// its files in a temporary folder.
 async function startNginx() {
   const dir = tempFolder('zebranium-nginx-');
+  fs.chmodSync(dir, 0o755);
   const port = await freePort();
   const brotli = '/usr/lib/nginx/modules/ngx_http_brotli_static_module.so';
   let server = fs.readFileSync(NGINX_CONF, 'utf8')
@@ -197,7 +262,8 @@ async function startNginx() {
     .map((t) => `  ${t}_temp_path ${dir}/${t};`).join('\n');
   fs.writeFileSync(path.join(dir, 'nginx.conf'), [
     fs.existsSync(brotli) ? `load_module ${brotli};` : '',
-    'daemon off;', 'master_process off;', 'worker_processes 1;', `pid ${dir}/nginx.pid;`,
+    process.getuid?.() === 0 ? 'user nobody nogroup;' : '',
+    'daemon off;', 'worker_processes 1;', `pid ${dir}/nginx.pid;`,
     `error_log ${dir}/error.log warn;`, 'events { worker_connections 64; }',
     'http {', "  log_format sent '$request_uri $status $bytes_sent';",
     `  access_log ${dir}/access.log sent;`, temp, `  include ${dir}/server.conf;`, '}', ''].join('\n'));
@@ -212,6 +278,14 @@ async function startNginx() {
   }
   child.kill();
   throw new Error(`nginx did not start: ${fs.readFileSync(path.join(dir, 'error.log'), 'utf8')}`);
+}
+
+async function stopNginx(nginx) {
+  if (nginx.child.exitCode === null) {
+    nginx.child.kill();
+    await new Promise((resolve) => nginx.child.once('exit', resolve));
+  }
+  fs.rmSync(nginx.dir, { recursive: true, force: true });
 }
 
 let chromium;
@@ -231,7 +305,8 @@ test('behind nginx: a first visit costs at most 700 KB on the wire, installs as 
     const { wasm } = programNames();
     const expect = [[`/${wasm}`, 'application/wasm', 'public, max-age=31536000, immutable'],
       ['/', 'text/html; charset=utf-8', 'no-cache'], ['/data/demo.s3m', 'application/octet-stream', 'no-cache'],
-      ['/manifest.webmanifest', 'application/manifest+json; charset=utf-8', 'no-cache']];
+      ['/manifest.webmanifest', 'application/manifest+json; charset=utf-8', 'no-cache'],
+      ['/icons/icon-32.png', 'image/png', 'no-cache'], ['/data/title1.dat', 'application/octet-stream', 'no-cache']];
     for (const [name, type, cache] of expect) {
       for (const [accept, encoding] of [['br, gzip', nginx.brotli ? 'br' : 'gzip'], ['gzip', 'gzip'], ['', undefined]]) {
         const r = await get(nginx.url, name, accept ? { 'Accept-Encoding': accept } : {});
@@ -240,10 +315,14 @@ test('behind nginx: a first visit costs at most 700 KB on the wire, installs as 
         assert.equal(r.headers['cache-control'], cache, name);
         assert.equal(r.headers['content-encoding'], encoding, `${name} for "${accept}"`);
         assert.equal(r.headers.vary, 'Accept-Encoding', name);
+        assertSecurityHeaders(r.headers, `${name} for "${accept}"`);
       }
     }
+    // Workers that could not read a file would have said so.
+    assert.doesNotMatch(fs.readFileSync(path.join(nginx.dir, 'error.log'), 'utf8'), /Permission denied/);
     fs.writeFileSync(path.join(nginx.dir, 'access.log'), ''); // the visit's bytes only
     const page = await context.newPage();
+    const errors = await watchErrors(page);
     await page.setViewport({ width: 800, height: 686 });
     // Every response's bytes on the wire, as Chromium's network log has
     // them, for the page and for the service worker it starts.
@@ -291,6 +370,7 @@ test('behind nginx: a first visit costs at most 700 KB on the wire, installs as 
 
     await page.keyboard.press('Space');
     await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
+    assert.deepEqual(errors, [], 'the installed page obeys the policy');
     await page.close();
 
     // The network gone: the server stopped and the page offline.

@@ -8,9 +8,6 @@
 // show's scene ends too; then it ends. A replayed stream is played as fast
 // as the machine goes and the flight goes on from its end. keys.dat and the
 // map are written whole or not at all.
-#include <SDL.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +17,7 @@
 #include <vector>
 
 #include "geometry/scene_loader.h"
+#include "platform/files/os_calls.h"
 #include "platform/files/safe_file.h"
 #include "platform/live/window_host.h"
 #include "platform/pc/machine.h"
@@ -61,20 +59,11 @@ int fail(const std::string& message) {
   return 2;
 }
 
-// The host's window; the host offers no call for its title.
-SDL_Window* hostWindow() {
-  for (Uint32 id = 1; id < 16; ++id)
-    if (SDL_Window* window = SDL_GetWindowFromID(id))
-      return window;
-  return nullptr;
-}
-
 // Whether a file can be written at the end, told before any flying, so that
 // a flight is not flown for nothing. Nothing is made yet: the file is
 // written only once there is a flight to write.
 bool outputWritable(const std::string& path, std::string& error) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (pathKind(path) == PathKind::Folder) {
     error = path + ": " + std::strerror(EISDIR);
     return false;
   }
@@ -82,8 +71,9 @@ bool outputWritable(const std::string& path, std::string& error) {
   const std::string folder = slash == std::string::npos ? "."
                              : slash == 0               ? "/"
                                                         : path.substr(0, slash);
-  if (access(folder.c_str(), W_OK | X_OK) != 0) {
-    error = path + ": " + std::strerror(errno);
+  int reason = 0;
+  if (!mayEnterFolder(folder, true, reason)) {
+    error = path + ": " + std::strerror(reason);
     return false;
   }
   return true;
@@ -181,11 +171,7 @@ int fly(int argc, char** argv) {
 
   if (!startWindowHost(argc, argv))
     return 1;
-  SDL_Window* window = hostWindow();
-  setup.onStatus = [window](const FlightStatus& status) {
-    if (window)
-      SDL_SetWindowTitle(window, flightTitle(status).c_str());
-  };
+  setup.onStatus = [](const FlightStatus& status) { windowHostSetTitle(flightTitle(status)); };
 
   std::printf("%s: written when the flight ends (Escape, a closed window or the third mark);"
               " recording starts at the first key\n",

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/files/os_calls.h"
 #include "platform/headless/video_kind.h"
 #include "platform/viewer/host_startup.h"
 #include "platform/viewer/key_names.h"
@@ -64,12 +65,12 @@ bool takeOutputName(const std::string& option, std::string& path, std::string& e
     return false;
   }
   std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  const std::filesystem::path absolute = std::filesystem::absolute(pathOf(path), ec);
   if (ec) {
     error = option + ": " + path + ": " + ec.message();
     return false;
   }
-  path = absolute.string();
+  path = textOf(absolute);
   return true;
 }
 

@@ -14,12 +14,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/files/os_calls.h"
 #include "platform/files/safe_file.h"
 #include "platform/live/sdl_audio.h"
 #include "platform/live/window_events.h"
@@ -69,8 +69,7 @@ public:
         options_(start), pace_(settings.pace), environment_(settings.environment) {
     // Screenshots go where the viewer was started, even once the show reads
     // its files from another folder.
-    std::error_code ec;
-    startFolder_ = std::filesystem::current_path(ec).string();
+    startFolder_ = currentFolder();
   }
   ~WindowHost() override { shutdown(); }
 
@@ -152,7 +151,7 @@ public:
   // first), then the real milliseconds since the start and where the music
   // is, as it happens.
   bool openTrace(const char* path, std::string& error) {
-    trace_ = std::fopen(path, "w");
+    trace_ = openFile(path, "w");
     if (!trace_) {
       error = std::string(path) + ": " + std::strerror(errno);
       return false;
@@ -304,6 +303,10 @@ public:
 
   uint64_t presents() const { return presents_; }
   std::string title() const { return window_ ? SDL_GetWindowTitle(window_) : ""; }
+  void setTitle(const std::string& title) {
+    if (window_)
+      SDL_SetWindowTitle(window_, title.c_str());
+  }
   std::string lastScreenshot() const { return lastScreenshot_; }
   void setHoldObserver(void (*observer)()) { holdObserver_ = observer; }
   void setWaitObserver(void (*observer)(uint64_t)) { waitObserver_ = observer; }
@@ -668,7 +671,7 @@ private:
     // A folder named relative to where the program was started, not to the
     // show's own folder it moved to.
     std::string folder = screenshotFolder();
-    if (!folder.empty() && folder.front() != '/')
+    if (!folder.empty() && !pathOf(folder).is_absolute())
       folder = startFolder_ + "/" + folder;
     lastScreenshot_ = writeScreenshot(folder, r.w, r.h, error);
     return viewerScreenshotTaken(viewer_, lastScreenshot_, error, realNs());
@@ -919,6 +922,10 @@ bool windowHostPaused() {
 
 std::string windowHostTitle() {
   return current().title();
+}
+
+void windowHostSetTitle(const std::string& title) {
+  current().setTitle(title);
 }
 
 std::string windowHostLastScreenshot() {
