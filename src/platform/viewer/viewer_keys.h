@@ -13,14 +13,14 @@
 
 enum class ViewerControl : uint8_t {
   None,
-  JumpBack,   // F5: to the start of the part playing (show_jumps.h)
-  JumpOn,     // F6: to the start of the next part
   VolumeDown, // F7
   VolumeUp,   // F8
   Pause,      // F9 or Pause: pauses and goes on
   Fast,       // F10, held: the show's clock runs FAST_RATE times as fast, silent
   Screenshot, // F12
   Fullscreen, // Alt+Enter
+  JumpBack,   // F5: to the start of the part playing (show_jumps.h)
+  JumpOn,     // F6: to the start of the next part
 };
 
 // The viewer's control of a key (a USB HID usage), or None.
