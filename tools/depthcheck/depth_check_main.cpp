@@ -17,7 +17,7 @@
 #include "tools/common/scene_file.h"
 #include "tools/common/tool_main.h"
 #include "tools/common/whole_file.h"
-#include "tools/depthcheck/depth_check.h"
+#include "tools/common/depth_check.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "tools/common/whole_file.h"
-#include "tools/pack/show_file_kind.h"
+#include "tools/common/show_file_kind.h"
 
 namespace fs = std::filesystem;
 

@@ -12,7 +12,7 @@
 #include "geometry/trig_tables.h"
 #include "support/test_machine.h"
 #include "tools/common/scene_file.h"
-#include "tools/depthcheck/depth_check.h"
+#include "tools/common/depth_check.h"
 #include "tools/generated_assets.h"
 
 namespace {

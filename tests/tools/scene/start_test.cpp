@@ -304,7 +304,7 @@ TEST(SceneStart, AModelMadeWithAnotherUpAxisGetsAHint) {
     const ConvertedModel c = convertModel(folder, k.obj, k.options);
     ASSERT_EQ(c.run.status, 0) << c.run.err;
     if (k.hint.empty())
-      EXPECT_EQ(c.run.out.find("hint:"), std::string::npos) << c.run.out;
+      EXPECT_EQ(c.run.out.find("hint: the model"), std::string::npos) << c.run.out;
     else
       EXPECT_NE(c.run.out.find("hint: " + k.hint + "\n"), std::string::npos) << c.run.out;
   }

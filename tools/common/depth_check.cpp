@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "tools/depthcheck/depth_check.h"
+#include "tools/common/depth_check.h"
 
 #include <algorithm>
 #include <cmath>
