@@ -152,5 +152,11 @@ void cutAlongPlane(std::vector<MeshVertex>& vertices, std::vector<Triangle>& tri
 bool cutForTheShow(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangles,
                    double pieceSide, size_t pieceLimit) {
   cutAlongPlane(vertices, triangles, START_CUT_Z);
-  return cutLargeFaces(vertices, triangles, pieceSide, pieceLimit);
+  if (!cutLargeFaces(vertices, triangles, pieceSide, pieceLimit))
+    return false;
+  // A cut close by a corner can leave a sliver that rounds to no area.
+  std::erase_if(triangles, [&](const Triangle& t) {
+    return faceFacing(vertices[t[0]], vertices[t[1]], vertices[t[2]]) < 0;
+  });
+  return true;
 }

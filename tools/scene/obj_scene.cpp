@@ -177,9 +177,10 @@ bool sceneFromObj(const std::string& path, const SceneOptions& options, SceneMes
 }
 
 std::string describeScene(const SceneReport& r) {
+  // Simplified, the count kept is that of the pieces.
   char cut[160] = "";
-  if (r.cut > 0)
-    std::snprintf(cut, sizeof cut, ", %d once faces too large to draw whole are cut",
+  if (r.cut > 0 && !r.simplified)
+    std::snprintf(cut, sizeof cut, ", %d once cut where the show would draw them wrong",
                   r.sourceTriangles + r.cut);
   char simplified[160] = "";
   if (r.simplified)
@@ -197,7 +198,7 @@ std::string describeScene(const SceneReport& r) {
   std::snprintf(text, sizeof text,
                 "%d triangles%s%s; %d vertices, %d faces (%d fillers, %d without area%s left "
                 "out), bounds x %g..%g y %g..%g z %g..%g in the model's units%s%s",
-                r.sourceTriangles, cut, simplified, r.vertices, r.faces, r.fillers, r.flat,
+                r.sourceTriangles, simplified, cut, r.vertices, r.faces, r.fillers, r.flat,
                 repeated, r.low[0] + 0.0, r.high[0] + 0.0, r.low[1] + 0.0, r.high[1] + 0.0,
                 r.low[2] + 0.0, r.high[2] + 0.0, sky,
                 r.materialsIgnored ? "; materials ignored (a scene has only its shades)" : "");
