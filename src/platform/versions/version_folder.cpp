@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -122,11 +123,9 @@ bool holdsFile(const std::vector<VersionFile>& files, const std::string& name) {
   return false;
 }
 
-} // namespace
-
-bool layVersionFolder(const std::vector<VersionFile>& files, const std::string& own,
-                      const std::vector<std::string>& names, std::string& folder,
-                      std::string& error) {
+// A new private folder, noted for its removal; "" with the reason when none
+// can be made.
+std::string makeLaidFolder(std::string& error) {
   removeVersionFolder();
   installCleanup();
   std::error_code ec;
@@ -134,18 +133,54 @@ bool layVersionFolder(const std::vector<VersionFile>& files, const std::string& 
   const fs::path temporary = fs::absolute(fs::temp_directory_path(ec), ec);
   if (ec) {
     error = "no temporary folder to lay the version in: " + ec.message();
-    return false;
+    return "";
   }
   std::string pattern = (temporary / "zebranium-version-XXXXXX").string();
   if (!notePath(laidFolder, pattern, error))
-    return false;
+    return "";
   if (!mkdtemp(pattern.data())) {
     error = "cannot make a folder in " + temporary.string() + ": " + std::strerror(errno);
-    return false;
+    return "";
   }
   std::memcpy(laidFolder, pattern.c_str(), pattern.size() + 1);
   laidFileCount.store(0);
   folderLaid.store(true);
+  return pattern;
+}
+
+// A link in the laid folder to a file of the version's folder, which is
+// read where it lies.
+bool linkLaidFile(const std::string& folder, const std::string& name, const std::string& target,
+                  std::string& error) {
+  const std::string path = folder + "/" + name;
+  const int count = laidFileCount.load();
+  if (count >= MAX_FILES) {
+    error = "more than " + std::to_string(MAX_FILES) + " files to lay";
+    return false;
+  }
+  if (!notePath(laidFiles[count], path, error))
+    return false;
+  laidFileCount.store(count + 1);
+  if (symlink(target.c_str(), path.c_str()) != 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool isPresent(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0;
+}
+
+} // namespace
+
+bool layVersionFolder(const std::vector<VersionFile>& files, const std::string& own,
+                      const std::vector<std::string>& names, std::string& folder,
+                      std::string& error) {
+  const std::string pattern = makeLaidFolder(error);
+  if (pattern.empty())
+    return false;
   for (const std::string& name : names) {
     std::vector<uint8_t> bytes;
     if (own.empty() || holdsFile(files, name) || !readOwnFile(own + "/" + name, bytes))
@@ -175,6 +210,34 @@ void removeVersionFolder() {
   fs::remove_all(folder, ec);
 }
 
+bool layFolderVersion(const std::string& data, const std::string& own,
+                      const std::vector<std::string>& names, std::string& folder,
+                      std::string& error) {
+  std::error_code ec;
+  const fs::path from = fs::absolute(data, ec);
+  if (ec) {
+    error = data + ": " + ec.message();
+    return false;
+  }
+  const std::string pattern = makeLaidFolder(error);
+  if (pattern.empty())
+    return false;
+  for (const std::string& name : names) {
+    const std::string mine = (from / name).string();
+    std::vector<uint8_t> bytes;
+    const bool laid = isPresent(mine) ? linkLaidFile(pattern, name, mine, error)
+                      : !own.empty() && readOwnFile(own + "/" + name, bytes)
+                          ? writeLaidFile(pattern, name, bytes.data(), bytes.size(), error)
+                          : true;
+    if (!laid) {
+      removeVersionFolder();
+      return false;
+    }
+  }
+  folder = pattern;
+  return true;
+}
+
 bool playFolderOf(const std::string& data, const std::vector<std::string>& names,
                   std::string& folder, std::string& error) {
   std::error_code ec;
@@ -183,7 +246,23 @@ bool playFolderOf(const std::string& data, const std::vector<std::string>& names
       error = data + ": " + std::strerror(errno);
       return false;
     }
-    folder = data;
+    // A folder of some of the show's files is filled from the show's own, as
+    // a zip is; one with all of them, or none, plays as it stands.
+    const size_t present =
+        static_cast<size_t>(std::count_if(names.begin(), names.end(), [&](const std::string& n) {
+          return isPresent(data + "/" + n);
+        }));
+    const std::string own = present == 0 || present == names.size()
+                                ? std::string()
+                                : findOwnShowFolder(names, processShowPlaces());
+    if (own.empty() || fs::equivalent(own, data, ec)) {
+      folder = data;
+      return true;
+    }
+    if (!layFolderVersion(data, own, names, folder, error)) {
+      error = data + ": " + error;
+      return false;
+    }
     return true;
   }
   std::vector<VersionFile> files;
