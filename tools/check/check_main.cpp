@@ -30,13 +30,6 @@ int refuse(const std::string& message) {
   return 2;
 }
 
-void printFinding(const Finding& f) {
-  std::printf("%s: %s%s%s\n", f.problem ? "problem" : "note", f.file.c_str(),
-              f.file.empty() ? "" : ": ", f.what.c_str());
-  if (!f.fix.empty())
-    std::printf("  fix: %s\n", f.fix.c_str());
-}
-
 int check(int argc, char** argv) {
   std::string pictures, data;
   for (int i = 1; i < argc; ++i) {
@@ -94,7 +87,7 @@ int check(int argc, char** argv) {
   }
   int problems = 0;
   for (const Finding& f : report.findings) {
-    printFinding(f);
+    std::fputs(findingText(f).c_str(), stdout);
     problems += f.problem ? 1 : 0;
   }
   if (problems == 0) {

@@ -14,3 +14,6 @@ struct Finding {
 };
 
 using Findings = std::vector<Finding>;
+
+// "problem: FILE: what\n  fix: fix\n", as the check and the pack tool print it.
+std::string findingText(const Finding& finding);
