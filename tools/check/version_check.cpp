@@ -213,10 +213,16 @@ bool checkVersion(const std::string& data, const std::string& picturesDir, Versi
     for (const VersionFile& file : files)
       versions.push_back(file.name);
   }
-  // The show's own folder given as a version is the show's own.
+  // A file the same as the show's own, byte for byte, is the show's own (a
+  // version is often a copy of the show's folder with some files made anew).
   const std::string own = findOwnShowFolder(names, processShowPlaces());
-  if (!own.empty() && fs::equivalent(own, data, ec))
-    versions.clear();
+  if (!own.empty() && !report.zip)
+    std::erase_if(versions, [&](const std::string& name) {
+      std::vector<uint8_t> mine, theirs;
+      std::string unread;
+      return readWholeFile(data + "/" + name, limitFor(name), mine, unread) &&
+             readWholeFile(own + "/" + name, limitFor(name), theirs, unread) && mine == theirs;
+    });
   std::string folder;
   if (!playFolderOf(data, names, folder, error))
     return false;
