@@ -13,7 +13,7 @@
 
 // The folder to play data in: data itself when it is a folder holding all
 // of the show's files (or none); a folder with some of them laid over the
-// show's own in a private folder, its files linked where they lie; else data
+// show's own in a private folder, its own files copied there; else data
 // read as a version zip, laid over the show's own files (findOwnShowFolder:
 // files the zip does not hold come from there). False with "DATA: reason".
 bool playFolderOf(const std::string& data, const std::vector<std::string>& names,
@@ -26,8 +26,9 @@ bool layVersionFolder(const std::vector<VersionFile>& files, const std::string& 
                       const std::vector<std::string>& names, std::string& folder,
                       std::string& error);
 
-// A new private folder holding links to the files of names that folder data
-// holds and own's files for the rest. False with the reason.
+// A new private folder holding copies of the files of names that folder data
+// holds and own's files for the rest. False with the reason (one of data's
+// files the show would refuse, as a folder in a file's place, is refused).
 bool layFolderVersion(const std::string& data, const std::string& own,
                       const std::vector<std::string>& names, std::string& folder,
                       std::string& error);

@@ -264,8 +264,8 @@ TEST(VersionFolder, AFolderOfAllTheFilesPlaysAsItStandsAndAZipIsLaidOut) {
 }
 
 // A folder with some of the show's files missing is filled from the show's
-// own as a zip is: its own files read where they lie, through links, and
-// left alone when the laid folder goes.
+// own as a zip is: its own files copied beside them, and left alone when the
+// laid folder goes.
 TEST(VersionFolder, AFolderWithSomeFilesMissingIsFilledFromTheShowsOwn) {
   TempFolder own;
   for (const std::string& name : NAMES)
@@ -283,7 +283,6 @@ TEST(VersionFolder, AFolderWithSomeFilesMissingIsFilledFromTheShowsOwn) {
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(namesIn(folder), sorted);
   EXPECT_EQ(readFileText(folder + "/keys.dat"), "mine");
-  EXPECT_TRUE(fs::is_symlink(folder + "/keys.dat"));
   EXPECT_EQ(readFileText(folder + "/title1.dat"), "own title1.dat");
   EXPECT_EQ(readFileText(folder + "/demo.s3m"), "own demo.s3m");
   removeVersionFolder();
