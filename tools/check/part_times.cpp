@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/check/part_times.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +16,17 @@
 #include "platform/headless/virtual_time.h"
 #include "platform/pc/pc.h"
 #include "shell/program_entry.h"
+
+#ifdef _WIN32
+
+bool playForPartTimes(const std::string&, double, PartTimes& times, std::string& error) {
+  times = {};
+  error = "the parts are timed in a child process of the check, which the Windows build "
+          "does not make";
+  return false;
+}
+
+#else
 
 namespace {
 
@@ -130,3 +143,5 @@ bool playForPartTimes(const std::string& folder, double limitSeconds, PartTimes&
   }
   return true;
 }
+
+#endif

@@ -20,6 +20,7 @@ struct PartTimes {
 };
 
 // Plays the show's files in folder (a version laid out to play) for at most
-// limitSeconds of virtual time. False with the reason when it could not run.
+// limitSeconds of virtual time. False with the reason when it could not run
+// (always in the Windows build, which makes no child process).
 bool playForPartTimes(const std::string& folder, double limitSeconds, PartTimes& times,
                       std::string& error);

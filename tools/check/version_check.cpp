@@ -269,7 +269,11 @@ bool checkVersion(const std::string& data, const std::string& picturesDir, Versi
   }
   checkScene(folder, isVersions("level01.bi2"), isVersions("keys.dat"), picturesDir, report);
   if (!playForPartTimes(folder, PLAY_LIMIT_SECONDS, report.parts, report.partsError))
+#ifdef _WIN32
+    report.findings.push_back({false, "", report.partsError, ""});
+#else
     report.findings.push_back({true, "", report.partsError, ""});
+#endif
   else if (!report.parts.ended && !report.broken())
     report.findings.push_back({true, "keys.dat",
                                "the show had not ended after " +
