@@ -134,6 +134,11 @@ bool placeSprite(const SpriteSpot& spot, const SpriteSource& source, const Stage
               "); give --cells with numbers below that, or another --cell size";
     return false;
   }
+  if (!framer.coversAPixel()) {
+    error = source.path + ": " + framer.nothingFramedText() + " in its " + std::to_string(side) +
+            "x" + std::to_string(side) + " square; crop it";
+    return false;
+  }
   const FramedPicture framed = framer.finish();
   report.opaque = cells.opaque;
   report.corner = cells.corner;
@@ -257,6 +262,11 @@ bool makeStagePictures(const std::string& backdropPath, const std::array<SpriteS
   PictureFramer framer(options.backdropFraming);
   if (!readPicture(backdropPath, PictureLimits{}, framer, report.backdrop, error))
     return false;
+  if (!framer.coversAPixel()) {
+    error = backdropPath + ": " + framer.nothingFramedText() +
+            "; crop it, or frame it with --fill or --stretch";
+    return false;
+  }
   PictureOptions backdropOptions;
   backdropOptions.dither = options.dither;
   backdropOptions.firstEntry = BACKDROP_FIRST_ENTRY;

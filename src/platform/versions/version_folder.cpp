@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "platform/files/interrupt_cleanup.h"
+#include "platform/files/leftovers.h"
 #include "platform/files/os_calls.h"
 #include "platform/files/show_folder.h"
 #include "platform/pc/pc.h"
@@ -28,6 +29,12 @@ std::atomic<int> laidFileCount{0};
 std::atomic<bool> folderLaid{false};
 
 bool cleanupInstalled = false;
+
+constexpr const char* FOLDER_PREFIX = "zebranium-version-";
+
+long folderOwner(const std::string& name) {
+  return processIdIn(name, FOLDER_PREFIX, '-');
+}
 
 // Only removals: safe in an interrupt's cleanup.
 void removeLaidFiles() {
@@ -128,11 +135,13 @@ std::string makeLaidFolder(std::string& error) {
     error = "no temporary folder to lay the version in: " + ec.message();
     return "";
   }
-  std::string pattern = textOf(temporary / "zebranium-version-XXXXXX");
+  reclaimLeftovers(textOf(temporary), folderOwner);
+  const std::string prefix = FOLDER_PREFIX + processIdTag() + "-";
+  std::string pattern = textOf(temporary / (prefix + "XXXXXX"));
   if (!notePath(laidFolder, pattern, error))
     return "";
   int reason = 0;
-  if (!makePrivateFolder(textOf(temporary), "zebranium-version-", pattern, reason)) {
+  if (!makePrivateFolder(textOf(temporary), prefix, pattern, reason)) {
     error = "cannot make a folder in " + textOf(temporary) + ": " + std::strerror(reason);
     return "";
   }
@@ -175,6 +184,13 @@ bool layVersionFolder(const std::vector<VersionFile>& files, const std::string& 
   return true;
 }
 
+void reclaimVersionFolders() {
+  std::error_code ec;
+  const fs::path temporary = fs::absolute(fs::temp_directory_path(ec), ec);
+  if (!ec)
+    reclaimLeftovers(textOf(temporary), folderOwner);
+}
+
 void removeVersionFolder() {
   if (!folderLaid.load())
     return;
@@ -198,7 +214,14 @@ bool layFolderVersion(const std::string& data, const std::string& own,
     if (isPresent(mine)) {
       // Read as the show reads its files: what it would refuse is refused.
       const char* reason = nullptr;
-      if (std::FILE* file = fileOpenRead(mine.c_str(), reason)) {
+      std::error_code ec;
+      if (fs::is_regular_file(pathOf(mine), ec) &&
+          fs::file_size(pathOf(mine), ec) > VERSION_FILE_LIMIT) {
+        // As a zip's file is held to it: a copy is made in memory.
+        error = mine + ": larger than the " + std::to_string(VERSION_FILE_LIMIT >> 20) +
+                " MiB a version's file may hold";
+        laid = false;
+      } else if (std::FILE* file = fileOpenRead(mine.c_str(), reason)) {
         std::fclose(file);
         laid = readOwnFile(mine, bytes) &&
                writeLaidFile(pattern, name, bytes.data(), bytes.size(), error);

@@ -35,3 +35,8 @@ bool layFolderVersion(const std::string& data, const std::string& own,
 
 // Removes the laid folder now; exit and the signals above do it otherwise.
 void removeVersionFolder();
+
+// Removes the laid folders that processes killed outright left behind (each
+// folder carries its process's id: "zebranium-version-PID-XXXXXX"), only
+// this user's; laying a folder does it too.
+void reclaimVersionFolders();
