@@ -114,7 +114,8 @@ TEST(SceneTool, CubeBecomesAFileTheLoaderReadsWithShadesByFacing) {
   const Converted c = convert(folder, CUBE_OBJ);
   ASSERT_EQ(c.status, 0) << c.err;
   EXPECT_NE(c.out.find("8 vertices, 12 faces"), std::string::npos) << c.out;
-  EXPECT_NE(c.out.find("bounds x -2..2 y -2..2 z -10..-6 in the model's units"), std::string::npos) << c.out;
+  EXPECT_NE(c.out.find("bounds x -2..2 y -2..2 z -10..-6 in the model's units"), std::string::npos)
+      << c.out;
   SceneMesh mesh;
   ASSERT_TRUE(decodeScene(c.bytes, mesh));
   EXPECT_EQ(c.bytes.size(), 4u + 12 * 8 + 6 * 12);
