@@ -78,7 +78,8 @@ Findings checkStagePictures(const Picture& five, const Palette& fivePalette, con
                                              "--shades FROM.dat)")});
   else if (dark > 0)
     found.push_back({false, "title5.dat",
-                     std::to_string(dark) + " of the scene's six face shades are nearly black",
+                     std::to_string(dark) + " of the scene's six face shades " +
+                         (dark == 1 ? "is" : "are") + " nearly black",
                      ""});
   if (distinct.size() < SHADES)
     found.push_back({false, "title5.dat",
