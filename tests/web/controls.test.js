@@ -449,21 +449,18 @@ test('every control fits inside the screen and off the picture, big enough for a
       const seen = await check(what, touch);
       const ids = seen.boxes.map((b) => b.id);
       assert.ok(ids.includes('pause') && ids.includes('volume-box'), `${what}: ${ids}`);
-      // Where "More" stands, what it holds comes up once it is open: on the
-      // smallest screens below the others, the page scrolling to it.
+      // Where "More" stands, what it holds comes up beside the rest once it
+      // is open, every control still inside the screen.
       if (ids.includes('more-toggle')) {
         await page.click('#more-toggle');
         await sleep(200);
+        const open = await check(`${what}, More open`, touch);
+        const inMore = open.boxes.map((b) => b.id);
         for (const id of ['screenshot', 'fullscreen', 'pad-toggle', 'version-open']) {
-          const box = await page.$eval(`#${id}`, (e) => {
-            e.scrollIntoView({ block: 'nearest' });
-            const r = e.getBoundingClientRect();
-            return { id: e.id, top: r.top, bottom: r.bottom, height: r.height, width: r.width, shown: r.height > 0 };
-          });
-          assert.ok(box.shown && box.top >= 0 && box.bottom <= height + 0.5, `${what}, More open: ${JSON.stringify(box)}`);
-          if (touch) assert.ok(box.height >= 36 && box.width >= 36, `${what}, More open: ${JSON.stringify(box)}`);
+          assert.ok(inMore.includes(id), `${what}, More open: ${inMore}`);
         }
-        await page.evaluate(() => window.scrollTo(0, 0));
+        assert.equal(await page.evaluate(() => document.documentElement.scrollHeight <= innerHeight), true,
+          `${what}, More open: no scrolling needed`);
         await page.click('#more-toggle');
       } else {
         assert.ok(ids.includes('screenshot') && ids.includes('version-open'), `${what}: ${ids}`);
