@@ -130,6 +130,21 @@ const canvasMatchesScreen = (page) => page.evaluate(() => {
   return { share: same / (w * h), lit, ratio: w / h };
 });
 
+// Drops files onto the page as a file manager does: [name, bytes] each, or
+// [name, size] for a file of that many zero bytes made in the page.
+async function drop(page, files) {
+  await page.evaluate((given) => {
+    const transfer = new DataTransfer();
+    for (const [name, data] of given) {
+      const bytes = typeof data === 'number' ? new Uint8Array(data)
+        : Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+      transfer.items.add(new File([bytes], name));
+    }
+    document.getElementById('screen').dispatchEvent(new DragEvent('drop',
+      { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, files.map(([name, data]) => [name, typeof data === 'number' ? data : Buffer.from(data).toString('base64')]));
+}
+
 // The page's wait trace so far, a line a wait (the native trace less its time).
 const pageTrace = async (page) => (await page.evaluate(() => Module.UTF8ToString(Module._webTrace())))
   .trim().split('\n').filter(Boolean);
@@ -139,5 +154,5 @@ const untimed = (trace) => trace.trim().split('\n').map((l) => l.slice(l.indexOf
 
 module.exports = {
   VIEWPORT, sleep, serve, launchBrowser, watchErrors, openPage, closePage, press, state, textRows,
-  canvasMatchesScreen, pageTrace, untimed,
+  canvasMatchesScreen, pageTrace, untimed, drop,
 };

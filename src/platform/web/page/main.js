@@ -13,6 +13,7 @@ import {
 import { SHOW_FILES } from './facts.js';
 import { installInput, setKeysWanted, showPad, touchScreen } from './input.js';
 import { SITE, fetchAll, loadScript } from './load.js';
+import { keepForOffline } from './offline.js';
 import { writePng } from './png.js';
 import { draw, focusPicture, forgetPicture, presentLast } from './screen.js';
 import { $, current, params, program, session } from './session.js';
@@ -197,16 +198,6 @@ async function load() {
   draw();
   keepForOffline();
   openLinkedVersion();
-}
-
-// After the first visit the whole site plays without the network: the
-// service worker keeps it. Registered once the page has its files, so that
-// the worker's copies come from the browser's cache, not the network again.
-function keepForOffline() {
-  if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
-  navigator.serviceWorker.register('service-worker.js').catch((e) => {
-    console.warn(`offline use: ${e}`);
-  });
 }
 
 installInput({ start, follow });
