@@ -68,11 +68,25 @@ async function watchErrors(page) {
 }
 
 // The site in a new page, ready to start. device: one of puppeteer's
-// KnownDevices, else the desktop viewport.
-async function openPage(browser, site, query = '?test', device = null) {
+// KnownDevices, else the desktop viewport; before: what to do to the page
+// before it loads.
+async function openPage(browser, site, query = '?test', device = null, before = null) {
   const server = await serve(site);
   const page = await browser.newPage();
   const errors = await watchErrors(page);
+  // The media actions the page gives the system, for the tests to call.
+  await page.evaluateOnNewDocument(() => {
+    const actions = {};
+    window.zebraniumMediaActions = actions;
+    const session = navigator.mediaSession;
+    if (!session) return;
+    const set = session.setActionHandler.bind(session);
+    session.setActionHandler = (action, handler) => {
+      actions[action] = handler;
+      set(action, handler);
+    };
+  });
+  if (before) await before(page);
   if (device) await page.emulate(device);
   else await page.setViewport(VIEWPORT);
   const loadStart = Date.now();

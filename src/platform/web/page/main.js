@@ -6,11 +6,12 @@
 // does, hands it the keyboard, the on-screen keys and the viewer's controls,
 // and plays its sound through Web Audio. "Play again" and a version of one's
 // own start a fresh program from the bytes already here.
-import { audio, audioFor, openAudioContext, resetSound } from './audio.js';
+import { audio, audioFor, openAudioContext, resetSound, tellNoSoundWith } from './audio.js';
 import {
   forgetRun, follow, installControls, releaseFast, restoreSound, say, showControls, showStatus, stopTicks,
 } from './controls.js';
 import { SHOW_FILES } from './facts.js';
+import { installFullscreen } from './fullscreen.js';
 import { installInput, setKeysWanted, showPad, touchScreen } from './input.js';
 import { SITE, fetchAll, loadScript } from './load.js';
 import { keepForOffline } from './offline.js';
@@ -202,6 +203,8 @@ async function load() {
 
 installInput({ start, follow });
 installControls({ playAgain });
+tellNoSoundWith(say);
+installFullscreen();
 installVersions({ start, playAgain });
 if (testing) installTestHooks();
 showControls();
