@@ -46,7 +46,8 @@ async function wholeShow(engine, browser, url) {
     await tab.press('Enter');
     await tab.waitFor(() => zebraniumTest.firstFrameAt > 0, null, 10000);
     const dialogAt = Date.now();
-    assert.equal(await tab.evaluate(() => document.getElementById('screen-choice').textContent), 'Sound Blaster 16');
+    // The found card is chosen; the start-up screen comes before the dialog.
+    await tab.waitFor(() => document.getElementById('screen-choice').textContent === 'Sound Blaster 16', null, 10000);
     for (let i = 0; i < 6; ++i) {
       await tab.press('Enter');
       await sleep(300);
@@ -129,7 +130,7 @@ async function offline(browser, site) {
     await tab.waitFor(() => window.zebraniumTest?.state === 'ready', null, 60000);
     await tab.press('Enter');
     await tab.waitFor(() => zebraniumTest.firstFrameAt > 0, null, 10000);
-    assert.ok(await tab.evaluate(() => document.getElementById('screen-text').textContent.includes('Select sound device')));
+    await tab.waitFor(() => document.getElementById('screen-text').textContent.includes('Select sound device'), null, 10000);
     assert.deepEqual(await tab.errors(), []);
   } finally {
     await tab.close();
