@@ -1,107 +1,110 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// A PNG or a JPEG through the picture tool (its readers, framing and quantiser), then
-// the title file it makes through the show's own decoder: what the show
-// reads must be the picture the tool made, its pixels in the entries asked
-// for. The last byte picks the options (a PNG's own last byte, which libpng
-// never reads past its end, a JPEG's after its end marker, or one more after
-// it). Sides are
-// bounded to 1024 so that each run stays fast; larger pictures only repeat
-// the same rows more often.
+// A PNG or a JPEG through the picture tool's readers and its framing into a
+// small box: whatever the bytes, a picture read is within the limits, each
+// of its pixels comes exactly once (an interlaced PNG's passes included),
+// with palette indices exactly when it is indexed, and the framed picture
+// keeps to its box. The last byte picks the box, the framing and whether it
+// is sharp. Framing to the whole screen and quantising are
+// fuzz_picture_convert's: they cost a screen's pixels a run.
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "display/title_pictures.h"
 #include "fuzz_input.h"
-#include "tools/common/pcx_file.h"
-#include "tools/picture/picture_convert.h"
 #include "tools/picture/picture_framing.h"
 #include "tools/picture/picture_input.h"
 
 namespace {
 
-struct Choice {
-  Framing framing;
-  PictureOptions options;
+// Every pixel exactly once, in rows the picture has, before the framer.
+class CheckingSink final : public PictureRowSink {
+public:
+  CheckingSink(PictureFramer& framer, const PictureLimits& limits)
+      : framer_(framer), limits_(limits) {}
+
+  void begin(const SourcePicture& picture) override {
+    if (begun_ || picture.width < 1 || picture.height < 1 ||
+        static_cast<uint32_t>(picture.width) > limits_.maxSide ||
+        static_cast<uint32_t>(picture.height) > limits_.maxSide ||
+        static_cast<uint64_t>(picture.width) * static_cast<uint64_t>(picture.height) >
+            limits_.maxPixels)
+      __builtin_trap();
+    begun_ = true;
+    picture_ = picture;
+    seen_.assign(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height), false);
+    framer_.begin(picture);
+  }
+
+  void pixels(int y, int first, int step, int count, const uint8_t* rgba,
+              const uint8_t* indices) override {
+    if (!begun_ || y < 0 || y >= picture_.height || first < 0 || step < 1 || count < 1 ||
+        first + static_cast<int64_t>(count - 1) * step >= picture_.width || !rgba ||
+        (indices != nullptr) != picture_.indexed)
+      __builtin_trap();
+    for (int i = 0; i < count; ++i) {
+      const size_t at = static_cast<size_t>(y) * static_cast<size_t>(picture_.width) +
+                        static_cast<size_t>(first + i * step);
+      if (seen_[at])
+        __builtin_trap(); // twice
+      seen_[at] = true;
+    }
+    framer_.pixels(y, first, step, count, rgba, indices);
+  }
+
+  bool whole() const {
+    for (const bool s : seen_)
+      if (!s)
+        return false;
+    return begun_;
+  }
+
+private:
+  PictureFramer& framer_;
+  const PictureLimits& limits_;
+  bool begun_ = false;
+  SourcePicture picture_;
+  std::vector<bool> seen_;
 };
 
-Choice choose(uint8_t bits) {
-  Choice c;
-  c.framing = bits % 3 == 0 ? Framing::Fit : bits % 3 == 1 ? Framing::Fill : Framing::Stretch;
-  c.options.dither = (bits & 0x04) != 0;
-  c.options.seeThrough = (bits & 0x08) != 0;
-  // The whole palette, or a range that leaves entry 0 out.
-  switch ((bits >> 4) & 3) {
-  case 0:
-    c.options.firstEntry = c.options.seeThrough ? 1 : 0;
-    break;
-  case 1:
-    c.options.firstEntry = 100;
-    break;
-  case 2:
-    c.options.firstEntry = 8;
-    c.options.lastEntry = 99;
-    break;
-  default:
-    c.options.firstEntry = 254;
-    break;
-  }
-  return c;
-}
-
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  setenv("OMP_NUM_THREADS", "1", 1); // the quantiser's threads add nothing here
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1)
     return 0;
-  const Choice choice = choose(data[size - 1]);
+  const uint8_t bits = data[size - 1];
+  const int widths[] = {1, 3, 16, 40};
+  const int heights[] = {1, 2, 10, 25};
+  const int width = widths[bits & 3], height = heights[(bits >> 2) & 3];
+  const int framings = ((bits >> 4) & 3) % 3;
+  const Framing framing = framings == 0   ? Framing::Fit
+                          : framings == 1 ? Framing::Fill
+                                          : Framing::Stretch;
   PictureLimits limits;
-  limits.maxSide = 1024;
-  limits.maxPixels = uint64_t{1024} * 1024;
-  PictureFramer framer(choice.framing);
-  SourcePicture png;
+  // Any side the tool takes, but few pixels in all: a long thin picture is
+  // read as the tool reads one, and no run decodes more than this many.
+  limits.maxPixels = uint64_t{1} << 16;
+  // One framer for each choice, used again: a new one starts with a
+  // screen's pixels.
+  static std::map<int, PictureFramer> framers;
+  const int key = bits & 0xBF;
+  PictureFramer& framer =
+      framers.try_emplace(key, framing, width, height, (bits & 0x80) != 0).first->second;
+  CheckingSink sink(framer, limits);
+  SourcePicture picture;
   std::string error;
-  if (!readPicture(inputAsFile(data, size), limits, framer, png, error))
+  if (!readPicture(inputAsFile(data, size), limits, sink, picture, error))
     return 0;
-  if (png.width < 1 || png.height < 1 || png.width > 1024 || png.height > 1024)
-    __builtin_trap(); // past the limits, yet read
-  IndexedImage image;
-  PictureReport report;
-  if (!convertPicture(framer.finish(), choice.options, image, report, error))
+  if (!sink.whole())
+    __builtin_trap(); // read, yet pixels missing
+  if (!framer.coversAPixel())
     return 0;
-
-  // The title file, as the show reads it.
-  const std::vector<uint8_t> pcx = encodePcx(image);
-  static Picture shown;
-  static Palette palette;
-  if (decodeTitlePicture(shown, palette, inputAsFile(pcx.data(), pcx.size())) != 0)
-    __builtin_trap();
-  if (std::memcmp(shown.pixels, image.pixels.data(), 64000) != 0)
-    __builtin_trap();
-  for (size_t i = 0; i < 256; ++i) {
-    const Rgb& c = image.palette[i];
-    if (palette.components[3 * i] != c.r || palette.components[3 * i + 1] != c.g ||
-        palette.components[3 * i + 2] != c.b)
-      __builtin_trap();
-  }
-  // Every pixel in the range asked for, or see-through entry 0.
-  const int first = choice.options.firstEntry, last = choice.options.lastEntry;
-  std::set<uint8_t> used;
-  for (const uint8_t p : image.pixels) {
-    used.insert(p);
-    if ((p < first || p > last) && !(report.keptIndices || (choice.options.seeThrough && p == 0)))
-      __builtin_trap();
-  }
-  if (report.coloursUsed != static_cast<int>(used.size()) || report.roundingDrift != 0)
+  const FramedPicture framed = framer.finish();
+  if (framed.width != width || framed.height != height ||
+      framed.rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4 ||
+      framed.areaX < 0 || framed.areaY < 0 || framed.areaX + framed.areaWidth > width ||
+      framed.areaY + framed.areaHeight > height || framed.areaWidth < 1 || framed.areaHeight < 1)
     __builtin_trap();
   return 0;
 }

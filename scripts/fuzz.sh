@@ -1,30 +1,50 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the libFuzzer targets (fuzz/, clang only) into build-fuzz/ and runs
-# them all at once for SECONDS (default 1200), one process per target, each
-# over its own growing corpus (build-fuzz/corpus/<target>) seeded from
-# fuzz/corpus/<target> and tests/fixtures/<target>. Every run has 512 MB and
-# one second: an input that takes more memory or time is a finding like a
-# crash. Prints executions and coverage per target at the end; exit status 1
-# when a target crashed, ran out of memory or timed out, with the input under
-# build-fuzz/artifacts/<target>/.
-#   FUZZ_TARGETS="title scene"  runs only these
-#   FUZZ_SEEDS_ONLY=1           starts every corpus afresh from the seeds
+# them, niced, at most half the machine's cores at a time (FUZZ_JOBS), one
+# process per target:
+#   scripts/fuzz.sh [SECONDS]  each target for SECONDS (default 60) over its
+#                              own growing corpus (build-fuzz/corpus/<target>)
+#                              seeded from the kept one (fuzz/corpus/<target>)
+#                              and tests/fixtures/<target>
+#   scripts/fuzz.sh --long     the same for 20 minutes a target
+#   scripts/fuzz.sh --replay   every kept input once (fuzz/corpus, tests/fixtures):
+#                              what scripts/test.sh runs
+#   scripts/fuzz.sh --keep     the grown corpora minimised (libFuzzer's merge)
+#                              into fuzz/corpus/<target>, replacing what was kept
+# Every run has 512 MB and one second: an input that takes more memory or time
+# is a finding like a crash. A target that reads a format takes its dictionary
+# (fuzz/dict/). Prints executions and coverage per target at the end; exit
+# status 1 when a target crashed, ran out of memory or timed out, with the
+# input under build-fuzz/artifacts/<target>/.
+#   FUZZ_TARGETS="title scene"  only these
+#   FUZZ_SEEDS_ONLY=1           every grown corpus afresh from the kept inputs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
-seconds="${1:-1200}"
-targets=(${FUZZ_TARGETS:-title title_uncapped scene commands module cards options picture model replay version})
+mode=fuzz
+seconds=60
+case "${1:-}" in
+--long) seconds=1200 ;;
+--replay) mode=replay ;;
+--keep) mode=keep ;;
+"") ;;
+*) seconds="$1" ;;
+esac
+targets=(${FUZZ_TARGETS:-title title_uncapped scene commands module cards options picture
+  picture_convert model replay version})
+jobs="${FUZZ_JOBS:-$((($(nproc) + 1) / 2))}"
 out="$root/build-fuzz"
 
 if ! command -v clang++ > /dev/null; then
   echo "fuzz.sh: clang++ is missing (scripts/setup.sh installs it)" >&2
   exit 2
 fi
+mkdir -p "$out"
 if [ ! -f "$out/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S fuzz -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 fi
-cmake --build "$out" -j"$(nproc)" > "$out/build.log" 2>&1 || {
+nice cmake --build "$out" -j"$(nproc)" > "$out/build.log" 2>&1 || {
   cat "$out/build.log" >&2
   exit 2
 }
@@ -37,15 +57,42 @@ max_len() {
   scene) echo 8192 ;;
   commands | replay) echo 512 ;;
   module | model) echo 16384 ;;
-  picture) echo 65536 ;;
+  picture | picture_convert) echo 65536 ;;
   version) echo 16384 ;;
   *) echo 1024 ;;
   esac
 }
 
-# The seeds a target starts from: the uncapped title target shares the title's.
-seed_name() {
-  echo "${1%_uncapped}"
+# Where a target's kept inputs are: its own folder, else that of the target
+# it shares its inputs with (the title's for the uncapped title, the
+# picture's for its conversion) until it has one.
+kept_of() {
+  local own="fuzz/corpus/$1" shared="${1%_uncapped}"
+  shared="${shared%_convert}"
+  if [ -d "$own" ]; then echo "$own"; else echo "fuzz/corpus/$shared"; fi
+}
+fixtures_of() {
+  local shared="${1%_uncapped}"
+  echo "tests/fixtures/${shared%_convert}"
+}
+
+# The formats a target reads, as libFuzzer's dictionary.
+dicts_of() {
+  case "$1" in
+  picture | picture_convert) echo png jpeg ;;
+  version) echo zip ;;
+  module) echo s3m ;;
+  model) echo obj ;;
+  esac
+}
+dict_args() {
+  local names
+  names="$(dicts_of "$1")"
+  [ -n "$names" ] || return 0
+  local dict="$out/dict/$1.dict"
+  mkdir -p "$out/dict"
+  for n in $names; do cat "fuzz/dict/$n.dict"; done > "$dict"
+  echo "-dict=$dict"
 }
 
 # ASan's quarantine of freed blocks counts against the memory limit; kept
@@ -54,36 +101,69 @@ export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:quarantine_size_
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-pids=()
-for t in "${targets[@]}"; do
-  corpus="$out/corpus/$t"
-  [ -z "${FUZZ_SEEDS_ONLY:-}" ] || rm -rf "$corpus"
-  mkdir -p "$corpus" "$out/artifacts/$t" "$out/logs"
-  seeds=("fuzz/corpus/$(seed_name "$t")")
-  [ -d "tests/fixtures/$(seed_name "$t")" ] && seeds+=("tests/fixtures/$(seed_name "$t")")
-  "$out/bin/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 -max_len="$(max_len "$t")" \
-    -timeout=1 -rss_limit_mb=512 -malloc_limit_mb=512 -artifact_prefix="$out/artifacts/$t/" \
-    "$corpus" "${seeds[@]}" > "$out/logs/$t.log" 2>&1 &
-  pids+=($!)
-done
+run_target() {
+  local t="$1" log="$out/logs/$1.log" kept fixtures
+  kept="$(kept_of "$t")"
+  fixtures="$(fixtures_of "$t")"
+  local inputs=("$kept")
+  [ -d "$fixtures" ] && inputs+=("$fixtures")
+  local limits=(-max_len="$(max_len "$t")" -timeout=1 -rss_limit_mb=512 -malloc_limit_mb=512
+    -artifact_prefix="$out/artifacts/$t/")
+  mkdir -p "$out/artifacts/$t" "$out/logs"
+  case "$mode" in
+  replay)
+    nice "$out/bin/fuzz_$t" -runs=0 "${limits[@]}" "${inputs[@]}" > "$log" 2>&1
+    ;;
+  keep)
+    local grown="$out/corpus/$t" fresh="$out/kept/$t"
+    rm -rf "$fresh"
+    mkdir -p "$fresh" "$grown"
+    nice "$out/bin/fuzz_$t" -merge=1 "${limits[@]}" "$fresh" "${inputs[@]}" "$grown" > "$log" 2>&1
+    rm -rf "fuzz/corpus/$t"
+    mkdir -p "fuzz/corpus/$t"
+    cp "$fresh"/* "fuzz/corpus/$t/"
+    ;;
+  fuzz)
+    local corpus="$out/corpus/$t"
+    [ -z "${FUZZ_SEEDS_ONLY:-}" ] || rm -rf "$corpus"
+    mkdir -p "$corpus"
+    # shellcheck disable=SC2046
+    nice "$out/bin/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 "${limits[@]}" \
+      $(dict_args "$t") "$corpus" "${inputs[@]}" > "$log" 2>&1
+    ;;
+  esac
+}
 
+# At most $jobs targets at a time; each one's status is in its log.
 failed=0
-for i in "${!targets[@]}"; do
-  wait "${pids[$i]}" || failed=1
+running=0
+for t in "${targets[@]}"; do
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || failed=1
+    running=$((running - 1))
+  fi
+  run_target "$t" &
+  running=$((running + 1))
+done
+while [ "$running" -gt 0 ]; do
+  wait -n || failed=1
+  running=$((running - 1))
 done
 
 # cov: edges reached of the edges in the code the target links (the share
 # in brackets); features: libFuzzer's finer count of what the runs told apart.
-printf '%-14s %12s %8s %15s %8s %7s  %s\n' target executions exec/s "cov (of edges)" features \
-  corpus result
+printf '%-16s %12s %8s %15s %8s %7s  %s\n' target executions exec/s "cov (of edges)" features \
+  inputs result
 for t in "${targets[@]}"; do
   log="$out/logs/$t.log"
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
   speed="$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)"
   last="$(grep -E '^#[0-9]+' "$log" | tail -1 || true)"
+  [ -n "$runs" ] || runs="$(sed -n 's/^#\([0-9]*\).*/\1/p' <<< "$last")"
   cov="$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<< "$last")"
   ft="$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<< "$last")"
   corp="$(sed -n 's/.* corp: \([0-9]*\)\/.*/\1/p' <<< "$last")"
+  [ "$mode" != keep ] || corp="$(find "fuzz/corpus/$t" -type f | wc -l)"
   edges="$(sed -n 's/^INFO: Loaded 1 modules *(\([0-9]*\) inline 8-bit counters).*/\1/p' "$log" | head -1)"
   share=""
   if [ -n "$cov" ] && [ -n "$edges" ] && [ "$edges" -gt 0 ]; then
@@ -94,7 +174,7 @@ for t in "${targets[@]}"; do
     result="CRASH: $(grep -m1 -E '^SUMMARY: ' "$log" || true) (see $log)"
     failed=1
   fi
-  printf '%-14s %12s %8s %15s %8s %7s  %s\n' "$t" "${runs:-?}" "${speed:-?}" "${share:-?}" \
+  printf '%-16s %12s %8s %15s %8s %7s  %s\n' "$t" "${runs:-?}" "${speed:-?}" "${share:-?}" \
     "${ft:-?}" "${corp:-?}" "$result"
 done
 exit "$failed"

@@ -61,12 +61,18 @@ void PictureFramer::begin(const SourcePicture& picture) {
   const int W = w_, H = h_;
   width_ = picture.width;
   height_ = picture.height;
-  out_ = FramedPicture{};
+  // Field by field: a fresh FramedPicture would first make a screen's
+  // pixels, whatever the box, and a framer is used again.
   out_.width = W;
   out_.height = H;
   out_.rgba.assign(static_cast<size_t>(W * H) * 4, 0);
+  out_.areaX = 0;
+  out_.areaY = 0;
   out_.areaWidth = W;
   out_.areaHeight = H;
+  out_.indexed = false;
+  out_.indices.clear();
+  out_.palette = {};
   out_.scaled = !(width_ == W && height_ == H);
   if (!out_.scaled) {
     out_.indexed = picture.indexed;
