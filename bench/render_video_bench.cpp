@@ -74,7 +74,7 @@ BENCHMARK(BM_WholeShowMkvNative)->Iterations(3)->Unit(benchmark::kSecond)->UseRe
 // The peak memory of a video at the default size whose ending is held for
 // `--hold` seconds (5 or an hour): the hold is written as it goes, so the
 // hour's peak is near the 5 s one's (what grows is the container's index).
-void BM_HeldEndingPeakMemory(benchmark::State& state, const char* name) {
+void BM_HeldEndingPeakMemory(benchmark::State& state, const std::string& name) {
   const std::string file = (std::filesystem::temp_directory_path() / name).string();
   const std::string program = std::string(ZEBRANIUM_BIN_DIR) + "/zebranium-render";
   const std::string hold = std::to_string(state.range(0));
@@ -102,23 +102,17 @@ void BM_HeldEndingPeakMemory(benchmark::State& state, const char* name) {
   state.counters["video_s"] = videoSeconds(file);
   std::filesystem::remove(file);
 }
-BENCHMARK_CAPTURE(BM_HeldEndingPeakMemory, mp4, "zebranium-held.mp4")
-    ->Arg(5)
-    ->Arg(3600)
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_HeldEndingPeakMemory, webm, "zebranium-held.webm")
-    ->Arg(5)
-    ->Arg(3600)
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_HeldEndingPeakMemory, mkv, "zebranium-held.mkv")
-    ->Arg(5)
-    ->Arg(3600)
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime();
+// In each container, the file named by it.
+const bool HELD_ENDINGS_REGISTERED = [] {
+  for (const char* kind : {"mp4", "webm", "mkv"})
+    benchmark::RegisterBenchmark(("BM_HeldEndingPeakMemory/" + std::string(kind)).c_str(),
+                                 BM_HeldEndingPeakMemory, "zebranium-held." + std::string(kind))
+        ->Arg(5)
+        ->Arg(3600)
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime();
+  return true;
+}();
 
 } // namespace

@@ -9,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
 out="$root/build-fuzz-coverage"
-targets=(${FUZZ_TARGETS:-title title_uncapped scene commands module cards options picture model replay version})
+targets=(${FUZZ_TARGETS:-title title_uncapped scene commands module cards options picture
+  picture_convert model replay version})
 
 if [ ! -f "$out/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S fuzz -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -28,18 +29,25 @@ files_of() {
   commands) echo src/player/command_stream.cpp src/player/scene_motion.cpp src/player/face_pass.cpp ;;
   module) echo src/music/module_file.cpp src/music/music_output.cpp ;;
   cards) echo src/music/card_probe.cpp src/music/sound_devices.cpp ;;
-  options) echo src/platform/headless/runner_options.cpp src/platform/headless/key_names.cpp ;;
-  picture) echo tools/picture/png_input.cpp tools/picture/picture_framing.cpp \
-    tools/picture/picture_convert.cpp tools/common/pcx_file.cpp ;;
-  model) echo tools/scene/obj_scene.cpp tools/common/scene_file.cpp tools/common/whole_file.cpp ;;
+  options) echo src/platform/headless/runner_options.cpp src/platform/viewer/key_names.cpp ;;
+  picture) echo tools/picture/picture_input.cpp tools/picture/png_input.cpp \
+    tools/picture/jpeg_input.cpp tools/picture/picture_framing.cpp ;;
+  picture_convert) echo tools/picture/picture_framing.cpp tools/picture/picture_convert.cpp \
+    tools/common/pcx_file.cpp ;;
+  model) echo tools/scene/obj_reader.cpp tools/scene/polygon_triangulation.cpp tools/scene/face_cutting.cpp \
+    tools/scene/obj_scene.cpp tools/common/scene_file.cpp tools/common/whole_file.cpp ;;
   replay) echo tools/fly/flight_session.cpp tools/fly/flight_keys.cpp tools/common/whole_file.cpp ;;
   version) echo src/platform/versions/version_archive.cpp ;;
   esac
 }
 
 for t in "${targets[@]}"; do
-  seeds="${t%_uncapped}" # the uncapped title target starts from the title's seeds
+  # A target without kept inputs of its own starts from those it shares (the
+  # uncapped title the title's, the picture's conversion the picture's).
+  seeds="${t%_uncapped}"
+  seeds="${seeds%_convert}"
   dirs=("fuzz/corpus/$seeds")
+  [ -d "fuzz/corpus/$t" ] && dirs=("fuzz/corpus/$t")
   [ -d "build-fuzz/corpus/$t" ] && dirs+=("build-fuzz/corpus/$t")
   [ -d "tests/fixtures/$seeds" ] && dirs+=("tests/fixtures/$seeds")
   rm -f "$out/$t".profraw

@@ -3,7 +3,7 @@
 # Sets up, builds and runs every test: once as built, once more under
 # AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer (leaks inside
 # the system's libraries suppressed by tests/lsan.supp); then every fuzz
-# target for a few seconds over its corpus.
+# target over its kept inputs once, and for a few seconds from them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
@@ -18,6 +18,7 @@ scripts/setup.sh build-sanitize -DZEBRANIUM_SANITIZE=ON -DZEBRANIUM_BENCHMARKS=O
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+scripts/fuzz.sh --replay
 scripts/fuzz.sh "${FUZZ_SECONDS:-6}"
 # The same program in WebAssembly: the node runner and the page in Chromium.
 scripts/test-web.sh

@@ -312,6 +312,20 @@ TEST_F(RenderVideo, AFileThatCannotBeHadStopsBeforeTheRun) {
   }
 }
 
+// The runner refuses a FIFO nobody reads yet: a run starts once the reader
+// is there. The test's own writing end, held open until the run is over,
+// keeps the reader from seeing an end before the runner's; -1 when no
+// reader came within five seconds.
+int writingEndOnceRead(const std::string& fifo) {
+  int held = -1;
+  for (int tries = 0; held < 0 && tries < 5000; ++tries) {
+    held = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (held < 0)
+      usleep(1000);
+  }
+  return held;
+}
+
 TEST_F(RenderVideo, AVideoToAFifoIsStreamedToItsReader) {
   TempFolder out;
   const std::string fifo = out.file("pipe.mkv");
@@ -320,15 +334,7 @@ TEST_F(RenderVideo, AVideoToAFifoIsStreamedToItsReader) {
   // FIFO once and writes it as it goes.
   FILE* reader = popen(("cat '" + fifo + "' > '" + out.file("copy.mkv") + "'").c_str(), "r");
   ASSERT_NE(reader, nullptr);
-  // The runner refuses a FIFO nobody reads yet: it starts once the reader
-  // is there. The test's own end, held open, keeps the reader from seeing
-  // an end before the runner's.
-  int held = -1;
-  for (int tries = 0; held < 0 && tries < 5000; ++tries) {
-    held = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    if (held < 0)
-      usleep(1000);
-  }
+  const int held = writingEndOnceRead(fifo);
   ASSERT_GE(held, 0) << "the reader never came";
   const ProgramRun run = runProgramOfBuild(
       "zebranium-render", {"--data", ZEBRANIUM_DATA_DIR, "--keys", SB16_KEYS, "--until", "3",
@@ -348,16 +354,10 @@ TEST_F(RenderVideo, AFifoWhoseReaderLeavesEarlyIsReported) {
     TempFolder out;
     const std::string fifo = out.file(std::string("pipe") + (option[2] == 'v' ? ".mkv" : ""));
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    // The reader takes the first 4 KB and leaves; the test's own end, held
-    // open until the run is over, keeps it from seeing an end before that.
+    // The reader takes the first 4 KB and leaves.
     FILE* reader = popen(("head -c 4096 '" + fifo + "' > /dev/null").c_str(), "r");
     ASSERT_NE(reader, nullptr);
-    int held = -1;
-    for (int tries = 0; held < 0 && tries < 5000; ++tries) {
-      held = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-      if (held < 0)
-        usleep(1000);
-    }
+    const int held = writingEndOnceRead(fifo);
     ASSERT_GE(held, 0) << "the reader never came";
     std::vector<std::string> args = {
         "--data", ZEBRANIUM_DATA_DIR, "--keys", SB16_KEYS, "--until", "30", option, fifo};
