@@ -9,6 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
 out="$root/build-fuzz-coverage"
+# shellcheck disable=SC2206 # a list of names, split where it has blanks
 targets=(${FUZZ_TARGETS:-title title_uncapped scene commands module cards options picture
   picture_convert model replay version})
 

@@ -31,6 +31,7 @@ case "${1:-}" in
 "") ;;
 *) seconds="$1" ;;
 esac
+# shellcheck disable=SC2206 # a list of names, split where it has blanks
 targets=(${FUZZ_TARGETS:-title title_uncapped scene commands module cards options picture
   picture_convert model replay version})
 jobs="${FUZZ_JOBS:-$((($(nproc) + 1) / 2))}"
