@@ -176,11 +176,11 @@ bool readPngStream(std::FILE* file, const PictureLimits& limits, PictureRowSink&
   png_set_user_limits(reader.png, limits.maxSide, limits.maxSide);
   png_set_chunk_malloc_max(reader.png, limits.maxChunkBytes);
   png_set_chunk_cache_max(reader.png, limits.maxChunks);
-  // libpng 1.6 takes an eXIf chunk's declared length whole, past the cap
-  // above (105 bytes that declare a gigabyte get one): skipped unread, as
-  // nothing of it is used.
-  static const png_byte EXIF[] = {'e', 'X', 'I', 'f', '\0'};
-  png_set_keep_unknown_chunks(reader.png, PNG_HANDLE_CHUNK_NEVER, EXIF, 1);
+  // Of the chunks only IHDR, PLTE, tRNS, IDAT and IEND are used; libpng
+  // would take the others' declared lengths whole, past the cap above (it
+  // only warns), so 105 bytes that declare a gigabyte got one. They are
+  // skipped unread.
+  png_set_keep_unknown_chunks(reader.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
 
   auto failed = [&](const std::string& why) {
     reason = why;

@@ -40,11 +40,13 @@ TEST(HostilePictures, AreRefusedByNameOrReadWithinTheLimits) {
       {"width-20000.png", 2,
        "width-20000.png: Image width exceeds user limit in IHDR; pictures up to 16384 pixels a "
        "side and 268435456 pixels in all are read"},
-      // 105 bytes whose eXIf chunk declares a gigabyte: skipped unread, not
-      // allocated (the fuzz replay holds each run to 512 MB), until the file
-      // ends.
+      // Chunks that declare a gigabyte and more (an eXIf, an sPLT): skipped
+      // unread, not allocated (the fuzz replay holds each run to 512 MB),
+      // until the file ends.
       {"exif-declaring-1gib.png", 2,
        "exif-declaring-1gib.png: the file ends before its picture does (cut short)"},
+      {"splt-declaring-1-6gib.png", 2,
+       "splt-declaring-1-6gib.png: the file ends before its picture does (cut short)"},
       // A compressed text of 4 MiB past the 1 MiB a chunk may take: the chunk
       // is dropped, the picture read.
       {"text-inflating-to-4mib.png", 0, "64x40 true colour, fit at 0,17 320x167"},
