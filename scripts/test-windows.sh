@@ -5,7 +5,8 @@
 #   - its unit tests (those that need no display, no sound and no child
 #     programs);
 #   - the runner of the unpacked release zip, started from an unrelated
-#     folder, writes the kept whole-run trace byte for byte;
+#     folder, writes the kept whole-run trace byte for byte, and with the
+#     Sound Blaster 16 the same WAV as the native runner;
 #   - a version zip (under a name beyond ASCII) plays to the same trace as
 #     on Linux;
 #   - the picture and scene tools turn a photo-like picture, a JPEG and a
@@ -53,6 +54,15 @@ echo "The whole run from the zip's runner"
 wine "$WIN/zebranium-render.exe" --keys pgdn@0.2,enter@0.4 --trace whole.trace > /dev/null
 cmp "$ROOT/tests/shell/golden/whole_run.trace" whole.trace ||
   fail "the Windows runner's whole-run trace differs from the kept one"
+
+echo "A run with the Sound Blaster 16: the same sound and trace as the native runner's"
+SB16=enter@0.5,enter@1,enter@1.5,enter@2,enter@2.5,enter@3
+"$ROOT/build/bin/zebranium-render" --keys "$SB16" --wav native.wav --trace native-sb16.trace \
+  > /dev/null
+wine "$WIN/zebranium-render.exe" --keys "$SB16" --wav windows.wav --trace windows-sb16.trace \
+  > /dev/null
+cmp native.wav windows.wav || fail "the Windows runner's sound differs from the native one"
+cmp native-sb16.trace windows-sb16.trace || fail "the Windows runner's run with sound differs"
 
 echo "The picture and scene tools against the native ones"
 convert -size 320x200 -seed 7 plasma:fractal photo.png
