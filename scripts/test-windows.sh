@@ -13,7 +13,8 @@
 #     model too big for the show into the same bytes as on Linux;
 #   - the window, under Wine on a private X server, shows the setup dialog
 #     as the native window does, F12 writes the same screenshot pair, and
-#     Escape ends it with status 255.
+#     Escape ends it with status 255; started without a console, its
+#     --version and its refusals come in a message box.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
@@ -124,7 +125,7 @@ window_dialog() { # PICTURE SHOTS PROGRAM...: the dialog's picture, F12, Escape 
   shift 2
   ZEBRANIUM_SCREENSHOTS="$shots" "$@" > /dev/null 2>&1 &
   local pid=$! window status
-  window="$(xdotool search --sync --onlyvisible --name 'ZeBRaNiUM' | head -1)"
+  window="$(timeout 30 xdotool search --sync --onlyvisible --name 'ZeBRaNiUM' | head -1)"
   sleep 2
   import -window "$window" "$picture"
   xdotool windowfocus --sync "$window" key F12
@@ -144,6 +145,21 @@ windows_status="$(window_dialog windows-dialog.png "$(winepath -w "$PWD")\\windo
 differing="$(compare -metric AE native-dialog.png windows-dialog.png null: 2>&1 || true)"
 [ "$differing" = 0 ] ||
   fail "the Windows window's dialog differs from the native one in $differing pixels"
+# Started as from Explorer, with no standard handles at all: --version and a
+# refused --data each answer in a message box, which Enter closes.
+message_box() { # ARGS...: the box's title, then the status the program ended with
+  wine start /wait /unix "$WIN/zebranium.exe" "$@" > /dev/null 2>&1 &
+  local pid=$! box status=0
+  box="$(timeout 30 xdotool search --sync --onlyvisible --name '^zebranium$' | head -1)"
+  xdotool getwindowname "$box"
+  xdotool windowfocus --sync "$box" key Return
+  wait "$pid" || status=$?
+  echo "$status"
+}
+[ "$(message_box --version | tr '\n' ' ')" = "zebranium 0 " ] ||
+  fail "zebranium.exe --version without a console showed no message box, or did not end with 0"
+[ "$(message_box --data "$WORK/none" | tr '\n' ' ')" = "zebranium 2 " ] ||
+  fail "zebranium.exe --data without a console showed no message box, or did not end with 2"
 # F12's raw picture, the text screen in its own palette, written by each.
 for shot in zebranium-001.png zebranium-001-shown.png; do
   differing="$(compare -metric AE "native-shots/$shot" "windows-shots/$shot" null: 2>&1 || true)"
