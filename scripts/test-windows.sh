@@ -46,8 +46,10 @@ fail() {
 echo "Windows unit tests under Wine"
 ctest --test-dir build-win --output-on-failure -j"$(nproc)" | tail -3
 
-unzip -q "build-win/$NAME.zip" -d "$WORK"
-WIN="$WORK/$NAME"
+# Unpacked where a user's downloads may be, in a folder named beyond ASCII:
+# the programs find themselves, their files and their fonts there.
+unzip -q "build-win/$NAME.zip" -d "$WORK/Zoë's downloads ★"
+WIN="$WORK/Zoë's downloads ★/$NAME"
 mkdir "$WORK/elsewhere"
 cd "$WORK/elsewhere"
 
