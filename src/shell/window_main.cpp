@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/files/os_calls.h"
+#include "platform/files/program_guard.h"
 #include "platform/files/program_info.h"
 #include "platform/files/show_folder.h"
 #include "platform/files/write_signals.h"
@@ -31,10 +32,7 @@ constexpr const char* USAGE =
     "F12 screenshot, Alt+Enter fullscreen.\n"
     "Environment: ZEBRANIUM_DATA, ZEBRANIUM_PACE=native|period, ZEBRANIUM_SCREENSHOTS.\n";
 
-} // namespace
-
-int main(int argc, char** argv) {
-  ignoreWriteSignals();
+int run(int argc, char** argv) {
   ProgramArguments arguments(argc, argv);
   argc = arguments.count();
   argv = arguments.values();
@@ -71,4 +69,11 @@ int main(int argc, char** argv) {
   }
   const int status = runProgram() & 0xFF;
   processExit(status);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  ignoreWriteSignals();
+  return runGuarded("zebranium", [&]() { return run(argc, argv); });
 }
