@@ -244,7 +244,7 @@ bool layFolderVersion(const std::string& data, const std::string& own,
         laid = false;
       } else if (std::FILE* file = fileOpenRead(mine.c_str(), reason)) {
         std::fclose(file);
-        laid = readOwnFile(mine, bytes) &&
+        laid = readOwnFile(mine, bytes, error) == OwnFile::Read &&
                writeLaidFile(pattern, name, bytes.data(), bytes.size(), error);
         if (!laid && error.empty())
           error = mine + ": " + std::strerror(EIO);
@@ -252,8 +252,11 @@ bool layFolderVersion(const std::string& data, const std::string& own,
         error = mine + ": " + (reason ? reason : std::strerror(EIO));
         laid = false;
       }
-    } else if (!own.empty() && readOwnFile(own + "/" + name, bytes)) {
-      laid = writeLaidFile(pattern, name, bytes.data(), bytes.size(), error);
+    } else if (!own.empty()) {
+      const OwnFile read = readOwnFile(own + "/" + name, bytes, error);
+      laid = read == OwnFile::None ||
+             (read == OwnFile::Read &&
+              writeLaidFile(pattern, name, bytes.data(), bytes.size(), error));
     }
     if (!laid) {
       removeVersionFolder();
