@@ -74,6 +74,25 @@ ChangeFolder::~ChangeFolder() {
   std::filesystem::current_path(previous_, ec);
 }
 
+std::string commandOutput(const std::string& command, int* status) {
+  std::string out;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe)
+    throw std::runtime_error("cannot run " + command);
+  char buffer[65536];
+  size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    out.append(buffer, got);
+  const int result = pclose(pipe);
+  if (status)
+    *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+  return out;
+}
+
+std::vector<uint8_t> bytesOf(const std::string& text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
 std::vector<uint8_t> readFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});

@@ -16,8 +16,8 @@
 #include "intro/sprite_cells.h"
 #include "support/test_machine.h"
 #include "tools/common/pcx_file.h"
-#include "tools/generated_assets.h"
-#include "tools/test_pictures.h"
+#include "support/generated_assets.h"
+#include "support/test_pictures.h"
 
 namespace {
 

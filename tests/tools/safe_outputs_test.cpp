@@ -198,6 +198,15 @@ std::string caseName(const std::string& what) {
   return name;
 }
 
+std::string nameOfRowCase(const testing::TestParamInfo<std::string>& row) {
+  return caseName(row.param);
+}
+
+std::string nameOfSignalCase(const testing::TestParamInfo<std::tuple<std::string, int>>& row) {
+  return caseName(std::get<0>(row.param)) +
+         (std::get<1>(row.param) == SIGINT ? "Interrupted" : "Terminated");
+}
+
 // The inputs every row reads, and one folder per row for its output.
 class Outputs {
 public:
@@ -308,10 +317,7 @@ TEST_P(SafeOutputs, AWriteThatFailsPartWayLeavesTheOldFileAndNoTemporary) {
   expectUntouched(row, before);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryOutput, SafeOutputs, testing::ValuesIn(rowNames()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                           return caseName(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryOutput, SafeOutputs, testing::ValuesIn(rowNames()), nameOfRowCase);
 
 class InterruptedOutputs : public testing::TestWithParam<std::tuple<std::string, int>> {
 protected:
@@ -334,11 +340,7 @@ TEST_P(InterruptedOutputs, AnInterruptWhileWritingLeavesTheOldFileAndNoTemporary
 INSTANTIATE_TEST_SUITE_P(EveryOutput, InterruptedOutputs,
                          testing::Combine(testing::ValuesIn(rowNames()),
                                           testing::Values(SIGINT, SIGTERM)),
-                         [](const testing::TestParamInfo<std::tuple<std::string, int>>& info) {
-                           return caseName(std::get<0>(info.param)) +
-                                  (std::get<1>(info.param) == SIGINT ? "Interrupted"
-                                                                     : "Terminated");
-                         });
+                         nameOfSignalCase);
 
 class RefusedOutputs : public SafeOutputs {};
 
@@ -353,8 +355,6 @@ TEST_P(RefusedOutputs, ARefusedOptionLeavesNoFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRefusingOutput, RefusedOutputs, testing::ValuesIn(rowNames(true)),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                           return caseName(info.param);
-                         });
+                         nameOfRowCase);
 
 } // namespace

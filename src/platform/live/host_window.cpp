@@ -19,6 +19,7 @@
 #include "platform/live/sdl_audio.h"
 #include "platform/live/window_events.h"
 #include "platform/live/window_host.h"
+#include "platform/live/window_host_probe.h"
 #include "platform/live/x11_window.h"
 #include "platform/pc/machine.h"
 #include "platform/viewer/held_screen.h"
@@ -246,6 +247,11 @@ public:
   std::string title() const { return window_ ? SDL_GetWindowTitle(window_) : ""; }
   std::string lastScreenshot() const { return lastScreenshot_; }
   void setHoldObserver(void (*observer)()) { holdObserver_ = observer; }
+
+  void passRealTime(uint64_t ns) {
+    start_ -= std::chrono::nanoseconds(ns);
+    audio_.setClock(viewer_.clock, start_);
+  }
 
 private:
   bool paused() const { return viewer_.clock.paused; }
@@ -592,4 +598,8 @@ std::string windowHostLastScreenshot() {
 
 void windowHostSetHoldObserver(void (*observer)()) {
   current().setHoldObserver(observer);
+}
+
+void windowHostPassRealTime(uint64_t ns) {
+  current().passRealTime(ns);
 }

@@ -5,10 +5,10 @@
 
 #include <cstdlib>
 
+#include "support/generated_assets.h"
 #include "support/test_machine.h"
 #include "tools/assetgen/icons.h"
 #include "tools/assetgen/pictures.h"
-#include "tools/generated_assets.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "support/test_machine.h"
 #include "tools/common/scene_file.h"
-#include "tools/scene_checks.h"
+#include "support/scene_checks.h"
 
 namespace {
 

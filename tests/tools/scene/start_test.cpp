@@ -19,9 +19,9 @@
 #include "platform/pc/fnv1a.h"
 #include "support/test_machine.h"
 #include "tools/common/scene_file.h"
-#include "tools/generated_assets.h"
+#include "support/generated_assets.h"
 #include "tools/picture/picture_input.h"
-#include "tools/scene_conversion.h"
+#include "support/scene_conversion.h"
 
 namespace {
 
