@@ -2,19 +2,85 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Sets up, builds and runs every test: once as built, once more under
 # AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer (leaks inside
-# the system's libraries suppressed by tests/lsan.supp); then every fuzz
-# target for a few seconds over its corpus.
+# the system's libraries suppressed by tests/lsan.supp); every fuzz target for
+# a few seconds over its corpus; the web build's tests; the Debian package.
+# Independent phases run side by side, each into its own log under
+# build-test-logs/; a phase that fails fails the run and its log is shown.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
-scripts/setup.sh build
-ctest --test-dir build --output-on-failure -j"$jobs"
-scripts/setup.sh build-sanitize -DZEBRANIUM_SANITIZE=ON -DZEBRANIUM_BENCHMARKS=OFF
-ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0" \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
-scripts/fuzz.sh "${FUZZ_SECONDS:-6}"
-# The same program in WebAssembly: the node runner and the page in Chromium.
-scripts/test-web.sh
-# The Debian package, unpacked and checked.
-scripts/test-package.sh
+logs="build-test-logs"
+rm -rf "$logs"
+mkdir -p "$logs"
+
+declare -A pid_of=() started_at=()
+failed=()
+start=$SECONDS
+
+# phase NAME COMMAND...: runs the command in the background into NAME's log.
+phase() {
+  local name="$1"
+  shift
+  echo "== $name: started (log: $logs/$name.log)"
+  started_at[$name]=$SECONDS
+  ("$@") > "$logs/$name.log" 2>&1 < /dev/null &
+  pid_of[$name]=$!
+}
+
+# finish NAME: waits for the phase and says how it ended.
+finish() {
+  local name="$1" status=0
+  wait "${pid_of[$name]}" || status=$?
+  unset "pid_of[$name]"
+  local took=$((SECONDS - started_at[$name]))
+  if [ "$status" -eq 0 ]; then
+    echo "== $name: passed in ${took} s"
+  else
+    echo "== $name: FAILED (status $status) in ${took} s; its log:"
+    cat "$logs/$name.log"
+    echo "== end of $name's log"
+    failed+=("$name")
+  fi
+  return "$status"
+}
+
+native_tests() {
+  ctest --test-dir build --output-on-failure -j"$jobs"
+}
+
+sanitized() {
+  scripts/setup.sh build-sanitize -DZEBRANIUM_SANITIZE=ON -DZEBRANIUM_BENCHMARKS=OFF
+  ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0" \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+}
+
+# The sanitizer build needs nothing of the native one: both build at once.
+phase build scripts/setup.sh build
+phase sanitized sanitized
+if finish build; then
+  phase native-tests native_tests
+  # The same program in WebAssembly: the node runner and the page in
+  # Chromium (beside the native runner it compares with).
+  phase web scripts/test-web.sh
+  # The Debian package, unpacked and checked.
+  phase package scripts/test-package.sh
+  # The fuzz targets count a slow input as a finding: they run once the
+  # native tests have left them the cores.
+  finish native-tests || true
+  phase fuzz scripts/fuzz.sh "${FUZZ_SECONDS:-6}"
+  for name in web package fuzz; do
+    finish "$name" || true
+  done
+fi
+finish sanitized || true
+
+# The test programs' own closing lines.
+for log in "$logs/sanitized.log" "$logs/native-tests.log"; do
+  [ -f "$log" ] && grep -E '^[0-9]+% tests passed|^Total Test time' "$log" || true
+done
+echo "== all phases in $((SECONDS - start)) s"
+if [ ${#failed[@]} -ne 0 ]; then
+  echo "FAILED: ${failed[*]}" >&2
+  exit 1
+fi
