@@ -28,6 +28,7 @@
 #include "platform/viewer/period_timeline.h"
 #include "platform/viewer/picture_geometry.h"
 #include "platform/viewer/picture_scaler.h"
+#include "platform/viewer/screen_change.h"
 #include "platform/viewer/screen_picture.h"
 #include "platform/viewer/screenshot.h"
 #include "platform/viewer/trace_line.h"
@@ -230,7 +231,7 @@ public:
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface)
       return false;
-    compose(surface, true);
+    compose(surface);
     width = surface->w;
     height = surface->h;
     rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
@@ -288,7 +289,7 @@ private:
   // arrives, which is handled.
   void idle(uint64_t ns) {
     const uint64_t now = realNs();
-    if (window_ && !machineInputClosed() && machineChangeCount() != seenChange_)
+    if (window_ && !machineInputClosed() && change_.mayDiffer())
       ns = std::min(ns, nextPresentNs_ > now ? nextPresentNs_ - now : 0);
     const uint64_t heldUntil = input_.heldUntilNs();
     if (heldUntil != UINT64_MAX)
@@ -335,7 +336,7 @@ private:
     redraw_ = true;
     barsDrawnOn_ = nullptr;
     if (lost)
-      shownState_.clear();
+      change_.forget();
   }
 
   void toggleFullscreen() {
@@ -402,21 +403,15 @@ private:
       return;
     const uint64_t now = realNs();
     const uint64_t showNow = nowNs();
-    if (machineChangeCount() != seenChange_ && (force || now >= nextPresentNs_)) {
-      seenChange_ = machineChangeCount();
-      snapshotScreenState(state_);
-      if (state_ != shownState_) {
-        shownState_.swap(state_);
-        redraw_ = true;
-      }
-    }
+    if ((force || now >= nextPresentNs_) && change_.differs())
+      redraw_ = true;
     if (!redraw_)
       return;
     redraw_ = false;
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface)
       return;
-    compose(surface, false);
+    compose(surface);
     SDL_UpdateWindowSurface(window_);
     ++presents_;
     nextPresentNs_ = now + PRESENT_INTERVAL_NS;
@@ -428,11 +423,8 @@ private:
   }
 
   // The picture, letterboxed, into the window's pixels.
-  void compose(SDL_Surface* surface, bool fresh) {
-    if (fresh) {
-      snapshotScreenState(shownState_);
-      seenChange_ = machineChangeCount();
-    }
+  void compose(SDL_Surface* surface) {
+    change_.shown();
     takeScreenPicture(picture_);
     const PictureRect r = letterboxRect(surface->w, surface->h);
     const bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888 ||
@@ -499,9 +491,7 @@ private:
   SDL_Surface* barsDrawnOn_ = nullptr;
   int barsWidth_ = 0;
   int barsHeight_ = 0;
-  std::vector<uint8_t> state_;
-  std::vector<uint8_t> shownState_; // what the window shows, as snapshotScreenState takes it
-  uint64_t seenChange_ = UINT64_MAX;
+  ScreenChange change_; // the window's picture against the machine's
   uint64_t presents_ = 0;
   uint64_t nextPresentNs_ = 0;
   uint64_t lastPresentNs_ = 0;

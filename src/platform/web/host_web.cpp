@@ -19,9 +19,11 @@
 #include "platform/viewer/period_timeline.h"
 #include "platform/viewer/picture_geometry.h"
 #include "platform/viewer/picture_scaler.h"
+#include "platform/viewer/screen_change.h"
 #include "platform/viewer/screen_picture.h"
 #include "platform/viewer/screenshot.h"
 #include "platform/viewer/sound_pacer.h"
+#include "platform/viewer/sound_pull.h"
 #include "platform/viewer/tap_hold.h"
 #include "platform/viewer/trace_line.h"
 #include "platform/viewer/viewer_keys.h"
@@ -223,21 +225,13 @@ public:
   // silence while the show runs fast.
   const int16_t* pullAudio(int frames, double aheadMs) {
     const auto channels = static_cast<size_t>(channels_);
-    audioBuffer_.assign(static_cast<size_t>(frames) * channels, 0);
+    audioBuffer_.assign(static_cast<size_t>(std::max(frames, 0)) * channels, 0);
     if (!running_ || !pull_ || frames <= 0)
       return audioBuffer_.data();
     const uint64_t rate = viewer_.clock.rate;
     const auto ahead = static_cast<uint64_t>(std::max(0.0, aheadMs) * 1e6);
     const uint64_t wanted = pacer_.take(frames, nowNs() + ahead * rate, rate);
-    scratch_.assign(static_cast<size_t>(wanted) * channels, 0);
-    if (wanted)
-      pull_(user_, scratch_.data(), static_cast<int>(wanted));
-    if (rate == 1) {
-      const auto keep =
-          static_cast<size_t>(std::min<uint64_t>(wanted, static_cast<uint64_t>(frames)));
-      std::copy(scratch_.end() - static_cast<long>(keep * channels), scratch_.end(),
-                audioBuffer_.end() - static_cast<long>(keep * channels));
-    }
+    pullSound({pull_, user_, channels_}, wanted, rate == 1, audioBuffer_.data(), frames, scratch_);
     return audioBuffer_.data();
   }
 
@@ -258,22 +252,12 @@ public:
     scaler_.draw(picture_, rgba_.data(), width, width, height);
     for (uint32_t& p : rgba_)
       p |= 0xFF000000u;
-    presentedChange_ = machineChangeCount();
-    snapshotScreenState(presentedState_);
+    change_.shown();
     return reinterpret_cast<const uint8_t*>(rgba_.data());
   }
 
   // As in the window: a change that leaves the picture as it was is none.
-  bool changed() {
-    if (machineChangeCount() == presentedChange_)
-      return false;
-    presentedChange_ = machineChangeCount();
-    snapshotScreenState(state_);
-    if (state_ == presentedState_)
-      return false;
-    presentedChange_ = ~0ULL; // until it is drawn
-    return true;
-  }
+  bool changed() { return change_.differs(); }
 
   const std::string& trace() const { return trace_; }
   uint32_t waits() const { return waits_; }
@@ -358,12 +342,10 @@ private:
   bool tracing_;
   bool finished_ = false;
   uint64_t lastYieldNs_ = 0;
-  uint64_t presentedChange_ = ~0ULL;
+  ScreenChange change_; // the canvas's picture against the machine's
   ScreenPicture picture_;
   PictureScaler scaler_;
   std::vector<uint32_t> rgba_;
-  std::vector<uint8_t> state_;
-  std::vector<uint8_t> presentedState_;
   AudioPull pull_ = nullptr;
   void* user_ = nullptr;
   int channels_ = 2;
