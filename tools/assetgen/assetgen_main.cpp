@@ -24,8 +24,7 @@ int generate(int argc, char** argv) {
   }
   std::string error;
   if (icons ? !writeIcons(argv[2], error) : !writeAssets(generateAssets(), argv[1], error)) {
-    std::fprintf(stderr, "zebranium-assetgen: %s\n", error.c_str());
-    return 1;
+    return toolFail(error, 1);
   }
   return 0;
 }

@@ -7,8 +7,13 @@
 
 #include "platform/files/program_info.h"
 
+namespace {
+const char* running = "zebranium";
+} // namespace
+
 int runTool(const char* name, const char* usage, int argc, char** argv,
             int (*body)(int argc, char** argv)) {
+  running = name;
   try {
     const ProgramAsk ask = programAskIn(argc, argv);
     if (ask != ProgramAsk::Run)
@@ -22,4 +27,13 @@ int runTool(const char* name, const char* usage, int argc, char** argv,
     std::fprintf(stderr, "%s: stopped by an unexpected failure\n", name);
   }
   return 2;
+}
+
+void toolSay(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", running, message.c_str());
+}
+
+int toolFail(const std::string& message, int status) {
+  toolSay(message);
+  return status;
 }

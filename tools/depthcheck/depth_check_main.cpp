@@ -31,11 +31,6 @@ const char* const USAGE =
     "  no face covers; with PICTURE_FOLDER, writes each frame over 20 such pixels\n"
     "  there as frameNNNN.png (stage, depth buffer, difference)\n";
 
-int missing(const std::string& why) {
-  std::fprintf(stderr, "zebranium-depthcheck: %s\n", why.c_str());
-  return 1;
-}
-
 int check(int argc, char** argv) {
   if (argc != 2 && argc != 3) {
     std::fputs(USAGE, stderr);
@@ -45,24 +40,24 @@ int check(int argc, char** argv) {
   std::string error;
   std::vector<uint8_t> keys;
   if (!readWholeFile(data + "/keys.dat", COMMAND_FILE_LIMIT, keys, error))
-    return missing(error);
+    return toolFail(error, 1);
   if (keys.empty())
-    return missing(data + "/keys.dat: an empty command stream");
+    return toolFail(data + "/keys.dat: an empty command stream", 1);
   // The scene is seen in palette 6 (palette 5 as stage 2 tints it); a title
   // file keeps 8-bit components.
   std::vector<uint8_t> title6;
   if (!readWholeFile(data + "/title6.dat", TITLE_FILE_LIMIT, title6, error))
-    return missing(error);
+    return toolFail(error, 1);
   if (title6.size() < 128 + 768)
-    return missing(data + "/title6.dat: too short to be a title picture");
+    return toolFail(data + "/title6.dat: too short to be a title picture", 1);
   const uint8_t* palette = title6.data() + title6.size() - 768;
   const std::string scenePath = data + "/level01.bi2";
   std::vector<uint8_t> sceneBytes;
   if (!readWholeFile(scenePath, SCENE_FILE_LIMIT, sceneBytes, error))
-    return missing(error);
+    return toolFail(error, 1);
   SceneMesh mesh;
   if (!decodeScene(sceneBytes, mesh))
-    return missing(scenePath + ": not a scene file (shorter than its counts promise)");
+    return toolFail(scenePath + ": not a scene file (shorter than its counts promise)", 1);
   buildTrigTables(1);
   // Where a face lies, for the report; the show's loader has checked the
   // corners, but this is the file as the tool decoded it.
@@ -134,7 +129,7 @@ int check(int argc, char** argv) {
     std::string why;
     if (!writePng(argv[2] + std::string(name), width, 200, rgb.data(), why)) {
       // One failure is told; the count goes on without pictures.
-      std::fprintf(stderr, "zebranium-depthcheck: %s\n", why.c_str());
+      toolSay(why);
       picturesFailed = true;
     }
   };

@@ -56,11 +56,6 @@ struct FlyOptions {
   std::string map;
 };
 
-int fail(const std::string& message) {
-  std::fprintf(stderr, "zebranium-fly: %s\n", message.c_str());
-  return 2;
-}
-
 // The host's window; the host offers no call for its title.
 SDL_Window* hostWindow() {
   for (Uint32 id = 1; id < 16; ++id)
@@ -148,7 +143,7 @@ int fly(int argc, char** argv) {
       *value = argv[++i];
       continue;
     }
-    return fail("unknown option or missing value: " + arg + "\n" + USAGE);
+    return toolFail("unknown option or missing value: " + arg + "\n" + USAGE);
   }
   const bool mapOnly = !options.map.empty() && !options.replay.empty() && options.out.empty();
   if (options.scene.empty())
@@ -162,19 +157,18 @@ int fly(int argc, char** argv) {
   std::string error;
   if (!options.replay.empty() &&
       !readWholeFile(options.replay, COMMAND_FILE_LIMIT, setup.replay, error))
-    return fail(error);
+    return toolFail(error);
   if ((!mapOnly && !outputWritable(options.out, error)) ||
       (!options.map.empty() && !outputWritable(options.map, error)))
-    return fail(error + " (choose a file in a folder that can be written)");
+    return toolFail(error + " (choose a file in a folder that can be written)");
   // Before any window opens: a scene that cannot be flown is a plain error.
   std::vector<SceneTriangle> plan;
   if (!scenePlan(options.scene, plan, error))
-    return fail(error);
+    return toolFail(error);
 
   if (mapOnly) {
     if (!writeMap(options.map, plan, setup.replay, error)) {
-      std::fprintf(stderr, "zebranium-fly: %s\n", error.c_str());
-      return 1;
+      return toolFail(error, 1);
     }
     return 0;
   }
@@ -193,7 +187,7 @@ int fly(int argc, char** argv) {
   std::fflush(stdout);
   FlightResult result;
   if (!flyScene(setup, result, error)) {
-    fail(error);
+    toolFail(error);
     endFlight(2);
   }
   // Opened only now: an interrupt during the flight still reaches the
@@ -203,16 +197,14 @@ int fly(int argc, char** argv) {
     std::printf("%s: not written, nothing was flown (recording starts at the first key)\n",
                 options.out.c_str());
   } else if (!writeWholeFile(options.out, result.bytes.data(), result.bytes.size(), error)) {
-    std::fprintf(stderr, "zebranium-fly: %s\n", error.c_str());
-    status = 1;
+    status = toolFail(error, 1);
   } else {
     std::printf("%s: %zu bytes%s, %ld marks%s\n", options.out.c_str(), result.bytes.size(),
                 replayNote(result, !setup.replay.empty()).c_str(), marksIn(result.bytes),
                 result.thirdMark ? ", ended at the third mark" : "");
   }
   if (!options.map.empty() && !writeMap(options.map, plan, result.bytes, error)) {
-    std::fprintf(stderr, "zebranium-fly: %s\n", error.c_str());
-    status = 1;
+    status = toolFail(error, 1);
   }
   endFlight(status);
 }
