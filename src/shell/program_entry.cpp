@@ -42,6 +42,7 @@ void printSoundFailure() {
 
 } // namespace
 
+// As shown: failure-status-255 (a failed step returns -1, so the process ends with 255)
 int runProgram() {
   hostPartBegins("Start-up");
   consoleWrite(BANNER);
@@ -52,6 +53,7 @@ int runProgram() {
     printSoundFailure();
     return -1;
   }
+  // As shown: successfull-spelling (the result words misspelled, the first one differently)
   consoleWrite("Successfull\n");
 
   printLabel(LABEL_MEMORY);
@@ -66,6 +68,7 @@ int runProgram() {
   buildTrigTables(1);
   consoleWrite("Succesfull\n");
 
+  // As shown: no-gfx-result (no result word ever follows this label)
   printLabel(LABEL_GRAPHICS);
   enterGraphicsMode();
 
