@@ -10,9 +10,15 @@
 # build-fuzz/artifacts/<target>/.
 #   FUZZ_TARGETS="title scene"  runs only these
 #   FUZZ_SEEDS_ONLY=1           starts every corpus afresh from the seeds
+#   scripts/fuzz.sh --build     builds the targets and runs none
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
+build_only=false
+if [ "${1:-}" = "--build" ]; then
+  build_only=true
+  shift
+fi
 seconds="${1:-1200}"
 targets=(${FUZZ_TARGETS:-title title_uncapped scene commands module cards options picture model replay version})
 out="$root/build-fuzz"
@@ -28,6 +34,9 @@ cmake --build "$out" -j"$(nproc)" > "$out/build.log" 2>&1 || {
   cat "$out/build.log" >&2
   exit 2
 }
+if $build_only; then
+  exit 0
+fi
 
 # Inputs larger than these add nothing that a smaller one cannot reach, and
 # each byte of a command stream costs a frame.

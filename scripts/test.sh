@@ -15,6 +15,7 @@ mkdir -p "$logs"
 
 declare -A pid_of=() started_at=()
 failed=()
+fuzz_built=false
 start=$SECONDS
 
 # phase NAME COMMAND...: runs the command in the background into NAME's log.
@@ -65,15 +66,19 @@ if finish build; then
   phase web scripts/test-web.sh
   # The Debian package, unpacked and checked.
   phase package scripts/test-package.sh
-  # The fuzz targets count a slow input as a finding: they run once the
-  # native tests have left them the cores.
-  finish native-tests || true
-  phase fuzz scripts/fuzz.sh "${FUZZ_SECONDS:-6}"
-  for name in web package fuzz; do
+  phase fuzz-build scripts/fuzz.sh --build
+  for name in native-tests web package; do
     finish "$name" || true
   done
+  finish fuzz-build && fuzz_built=true || true
 fi
 finish sanitized || true
+# The fuzz targets count a slow input as a finding: they run alone, built
+# beside the rest.
+if $fuzz_built; then
+  phase fuzz scripts/fuzz.sh "${FUZZ_SECONDS:-6}"
+  finish fuzz || true
+fi
 
 # The test programs' own closing lines.
 for log in "$logs/sanitized.log" "$logs/native-tests.log"; do

@@ -12,6 +12,7 @@ namespace {
 
 const char* const USAGE = "usage: zebranium-assetgen FOLDER\n"
                           "       zebranium-assetgen --icons FOLDER\n"
+                          "       zebranium-assetgen --help | --version\n"
                           "  writes the show's ten files into FOLDER, the same bytes every time;\n"
                           "  with --icons, the program's icon in eight sizes\n"
                           "  (FOLDER/NxN/apps/zebranium.png)\n";

@@ -26,6 +26,7 @@ constexpr int GAP = 4;
 
 const char* const USAGE =
     "usage: zebranium-contactsheet [--as-shown] DATA_FOLDER OUT.png\n"
+    "       zebranium-contactsheet --help | --version\n"
     "  the seven title pictures of DATA_FOLDER on one sheet: each in its own\n"
     "  palette, picture 5 beside its tinted self, the sprite corner of picture 6\n"
     "  enlarged over a checkerboard\n"

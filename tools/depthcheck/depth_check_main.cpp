@@ -25,6 +25,7 @@ constexpr int LIMIT = 20;
 
 const char* const USAGE =
     "usage: zebranium-depthcheck DATA_FOLDER [PICTURE_FOLDER]\n"
+    "       zebranium-depthcheck --help | --version\n"
     "  replays DATA_FOLDER/keys.dat over DATA_FOLDER/level01.bi2 (seen in the\n"
     "  palette of DATA_FOLDER/title6.dat) and counts, per drawn frame, the pixels\n"
     "  where the painter's order shows a far face over a near one and the pixels\n"

@@ -35,6 +35,7 @@ namespace {
 const char* const USAGE =
     "usage: zebranium-fly [--data DIR] [--scene FILE] [--replay FILE] [--out FILE]\n"
     "                     [--map FILE.png]\n"
+    "       zebranium-fly --help | --version\n"
     "  --data DIR      where level01.bi2 and title5.dat are read and keys.dat is\n"
     "                  written (default: the current folder)\n"
     "  --scene FILE    the scene to fly (default DIR/level01.bi2)\n"

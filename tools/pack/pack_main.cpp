@@ -20,6 +20,7 @@ namespace {
 
 const char* const USAGE =
     "usage: zebranium-pack FOLDER OUT.zip\n"
+    "       zebranium-pack --help | --version\n"
     "Writes the show's files of FOLDER that differ from the show's own into OUT.zip;\n"
     "`zebranium --data OUT.zip` plays it, laid over the show's own files (as does\n"
     "zebranium-render --data). Each file is checked for its kind first.\n"

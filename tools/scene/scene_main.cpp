@@ -27,6 +27,7 @@ const char* const USAGE =
     "usage: zebranium-scene [--scale S] [--up y|z] [--flip-winding] [--max-faces N]\n"
     "                       [--offset X,Y,Z] [--eye-height H] [--heading DEG]\n"
     "                       [--preview FILE.png [--data DIR]] IN.obj OUT.bi2\n"
+    "       zebranium-scene --help | --version\n"
     "  --scale S        multiply the model's coordinates by S (default 1)\n"
     "  --up y|z         the model's up axis (default y: the front looks along -z)\n"
     "  --flip-winding   faces wound clockwise are the front (or: seen from inside)\n"
