@@ -76,6 +76,10 @@ std::string commandOutput(const std::string& command, int* status = nullptr);
 bool showDataPresent();
 
 std::vector<uint8_t> readFileBytes(const std::string& path);
+// 16 lower-case hex digits, as the trace writes its hashes.
+std::string hex16(uint64_t value);
+// The words of a line, split at white space.
+std::vector<std::string> wordsOf(const std::string& line);
 // A text's bytes as they stand.
 std::vector<uint8_t> bytesOf(const std::string& text);
 std::string readFileText(const std::string& path);

@@ -3,7 +3,6 @@
 // screen memory in use and the DAC and nothing else.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,60 +14,46 @@
 
 namespace {
 
-std::vector<std::string> fieldsOf(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> fields;
-  for (std::string f; in >> f;)
-    fields.push_back(f);
-  return fields;
-}
-
-std::string hex(uint64_t v) {
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
-  return text;
-}
-
 TEST(TraceLine, NamesTheTimeTheWaitTheModeAndTheHashesOfWhatIsShown) {
   startTestMachine();
   biosSetVideoMode(VIDEO_MODE_GRAPHICS);
   vgaWriteByte(5, 3);
   const std::string line = traceLine(12345, false, 40);
   EXPECT_EQ(line.find('\n'), std::string::npos);
-  const std::vector<std::string> f = fieldsOf(line);
+  const std::vector<std::string> f = wordsOf(line);
   ASSERT_EQ(f.size(), 6u) << line;
   EXPECT_EQ(f[0], "12345");
   EXPECT_EQ(f[1], "delay");
   EXPECT_EQ(f[2], "40");
   EXPECT_EQ(f[3], "13");
-  EXPECT_EQ(f[4], hex(fnv1a64(machineVideoMemory(), VGA_BYTES)));
-  EXPECT_EQ(f[5], hex(fnv1a64(machineDac(), MACHINE_DAC_BYTES)));
+  EXPECT_EQ(f[4], hex16(fnv1a64(machineVideoMemory(), VGA_BYTES)));
+  EXPECT_EQ(f[5], hex16(fnv1a64(machineDac(), MACHINE_DAC_BYTES)));
   EXPECT_EQ(line, "12345 " + traceFields(false, 40));
 
   biosSetVideoMode(VIDEO_MODE_TEXT);
-  const std::vector<std::string> t = fieldsOf(traceLine(0, true, -2));
+  const std::vector<std::string> t = wordsOf(traceLine(0, true, -2));
   ASSERT_EQ(t.size(), 6u);
   EXPECT_EQ(t[1], "sleep");
   EXPECT_EQ(t[2], "-2");
   EXPECT_EQ(t[3], "03");
-  EXPECT_EQ(t[4], hex(fnv1a64(machineTextMemory(), MACHINE_TEXT_BYTES)));
+  EXPECT_EQ(t[4], hex16(fnv1a64(machineTextMemory(), MACHINE_TEXT_BYTES)));
 }
 
 TEST(TraceLine, TheScreenHashFollowsOnlyTheMemoryInUse) {
   startTestMachine();
   biosSetVideoMode(VIDEO_MODE_TEXT);
-  const std::string before = fieldsOf(traceFields(false, 1))[3];
+  const std::string before = wordsOf(traceFields(false, 1))[3];
   // Graphics memory while text shows: the picture is the same.
   vgaWriteByte(0, 0x55);
-  EXPECT_EQ(fieldsOf(traceFields(false, 1))[3], before);
+  EXPECT_EQ(wordsOf(traceFields(false, 1))[3], before);
   textPutCell(0, 0, 'Q', 0x07);
-  EXPECT_NE(fieldsOf(traceFields(false, 1))[3], before);
-  const std::string dac = fieldsOf(traceFields(false, 1))[4];
+  EXPECT_NE(wordsOf(traceFields(false, 1))[3], before);
+  const std::string dac = wordsOf(traceFields(false, 1))[4];
   portOut(PORT_DAC_WRITE_INDEX, 3);
   portOut(PORT_DAC_DATA, 1);
   portOut(PORT_DAC_DATA, 2);
   portOut(PORT_DAC_DATA, 3);
-  EXPECT_NE(fieldsOf(traceFields(false, 1))[4], dac);
+  EXPECT_NE(wordsOf(traceFields(false, 1))[4], dac);
 }
 
 } // namespace

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "platform/pc/fnv1a.h"
+#include "support/generated_assets.h"
+#include "support/scene_conversion.h"
 #include "support/test_machine.h"
 #include "tools/common/scene_file.h"
-#include "support/generated_assets.h"
 #include "tools/picture/picture_input.h"
-#include "support/scene_conversion.h"
 
 namespace {
 
@@ -354,12 +354,6 @@ bool firstSceneFrame(const std::string& trace, std::string& screen, std::string&
   return false;
 }
 
-std::string hex(uint64_t value) {
-  char text[20];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-  return text;
-}
-
 TEST(SceneStart, ThePreviewIsTheRunnersFirstSceneFrame) {
   // A sphere of all six shades in front, a floor under the eye, a box to
   // the right: from the start, and turned and raised.
@@ -412,7 +406,7 @@ TEST(SceneStart, ThePreviewIsTheRunnersFirstSceneFrame) {
     ASSERT_EQ(render.status, 0) << render.err;
     std::string screen, dac;
     ASSERT_TRUE(firstSceneFrame(readFileText(work.file("trace")), screen, dac));
-    EXPECT_EQ(hex(fnv1a64(preview.indices.data(), preview.indices.size())), screen);
+    EXPECT_EQ(hex16(fnv1a64(preview.indices.data(), preview.indices.size())), screen);
     // The DAC keeps six bits; the preview's palette has them as the
     // runner's frames show them, the top two bits repeated below.
     std::vector<uint8_t> six;
@@ -420,7 +414,7 @@ TEST(SceneStart, ThePreviewIsTheRunnersFirstSceneFrame) {
       six.push_back(static_cast<uint8_t>(c8 >> 2));
       EXPECT_EQ(c8 & 3, c8 >> 6);
     }
-    EXPECT_EQ(hex(fnv1a64(six.data(), six.size())), dac);
+    EXPECT_EQ(hex16(fnv1a64(six.data(), six.size())), dac);
   }
 }
 
