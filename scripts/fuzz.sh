@@ -22,6 +22,10 @@ fi
 seconds="${1:-1200}"
 targets=(${FUZZ_TARGETS:-title title_uncapped scene commands module cards options picture model replay version})
 out="$root/build-fuzz"
+# The picture target's quantizer runs OpenMP threads that spin while they
+# wait: with every target at once on a busy machine one small picture took
+# over the second a run has. One thread each.
+export OMP_NUM_THREADS=1
 
 if ! command -v clang++ > /dev/null; then
   echo "fuzz.sh: clang++ is missing (scripts/setup.sh installs it)" >&2
