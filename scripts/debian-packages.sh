@@ -15,7 +15,8 @@ apt_get() {
   flock "$lock"
   $apt_updated || $SUDO apt-get update -qq
   apt_updated=true
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get "$@"
+  # Another script installing at the same time is waited for.
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"
   exec {lock}>&-
 }
 

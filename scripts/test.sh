@@ -3,7 +3,8 @@
 # Sets up, builds and runs every test: once as built, once more under
 # AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer (leaks inside
 # the system's libraries suppressed by tests/lsan.supp); every fuzz target for
-# a few seconds over its corpus; the web build's tests; the Debian package.
+# a few seconds over its corpus; the web build's tests; the Debian package;
+# the Windows build under Wine.
 # Independent phases run side by side, each into its own log under
 # build-test-logs/; a phase that fails fails the run and its log is shown.
 set -euo pipefail
@@ -56,9 +57,12 @@ sanitized() {
     ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 }
 
-# The sanitizer build needs nothing of the native one: both build at once.
+# The sanitizer build and the Windows one need nothing of the native one:
+# the three build at once (the Windows libraries and Wine's first start,
+# built once, take the longest).
 phase build scripts/setup.sh build
 phase sanitized sanitized
+phase windows-build scripts/windows.sh
 if finish build; then
   phase native-tests native_tests
   # The same program in WebAssembly: the node runner and the page in
@@ -71,6 +75,13 @@ if finish build; then
     finish "$name" || true
   done
   finish fuzz-build && fuzz_built=true || true
+  # The Windows build under Wine, against the native one.
+  if finish windows-build; then
+    phase windows scripts/test-windows.sh
+    finish windows || true
+  fi
+else
+  finish windows-build || true
 fi
 finish sanitized || true
 # The fuzz targets count a slow input as a finding: they run alone, built

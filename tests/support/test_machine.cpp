@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "support/test_machine.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/files/os_calls.h"
 #include "platform/pc/pc.h"
 #include "shell/show_files.h"
 
@@ -42,10 +40,10 @@ ScriptedKey keyAt(uint8_t scanCode, double seconds, double holdSeconds) {
 }
 
 TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zebranium-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data()))
-    throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  int reason = 0;
+  if (!makePrivateFolder(std::filesystem::temp_directory_path().string(), "zebranium-test-", path_,
+                         reason))
+    throw std::runtime_error("cannot make a temporary folder");
 }
 
 TempFolder::~TempFolder() {
@@ -72,21 +70,6 @@ ChangeFolder::ChangeFolder(const std::string& path)
 ChangeFolder::~ChangeFolder() {
   std::error_code ec;
   std::filesystem::current_path(previous_, ec);
-}
-
-std::string commandOutput(const std::string& command, int* status) {
-  std::string out;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe)
-    throw std::runtime_error("cannot run " + command);
-  char buffer[65536];
-  size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    out.append(buffer, got);
-  const int result = pclose(pipe);
-  if (status)
-    *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-  return out;
 }
 
 std::string hex16(uint64_t value) {
@@ -117,52 +100,6 @@ std::string readFileText(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-ProgramRun runProgramOfBuild(const std::string& program, const std::vector<std::string>& args,
-                             const std::string& folder,
-                             const std::vector<std::string>& environment) {
-  return runProgramFile(std::string(ZEBRANIUM_BIN_DIR) + "/" + program, args, folder, environment);
-}
-
-ProgramRun runProgramFile(const std::string& binary, const std::vector<std::string>& args,
-                          const std::string& folder, const std::vector<std::string>& environment) {
-  TempFolder capture;
-  const std::string outPath = capture.file("out");
-  const std::string errPath = capture.file("err");
-  ProgramRun run;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(folder.c_str()) != 0)
-      _exit(126);
-    if (!freopen("/dev/null", "r", stdin) || !freopen(outPath.c_str(), "w", stdout) ||
-        !freopen(errPath.c_str(), "w", stderr)) {
-      _exit(126);
-    }
-    for (const std::string& e : environment) {
-      if (e.find('=') == std::string::npos)
-        unsetenv(e.c_str());
-      else
-        putenv(const_cast<char*>(e.c_str()));
-    }
-    execProgram(binary, args);
-  }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  run.out = readFileText(outPath);
-  run.err = readFileText(errPath);
-  return run;
-}
-
-void execProgram(const std::string& binary, const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(binary.c_str()));
-  for (const std::string& a : args)
-    argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  execv(binary.c_str(), argv.data());
-  _exit(127);
 }
 
 bool showDataPresent() {

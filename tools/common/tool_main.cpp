@@ -5,6 +5,7 @@
 #include <exception>
 #include <new>
 
+#include "platform/files/os_calls.h"
 #include "platform/files/program_info.h"
 
 namespace {
@@ -14,6 +15,9 @@ const char* running = "zebranium";
 int runTool(const char* name, const char* usage, int argc, char** argv,
             int (*body)(int argc, char** argv)) {
   running = name;
+  ProgramArguments arguments(argc, argv);
+  argc = arguments.count();
+  argv = arguments.values();
   try {
     const ProgramAsk ask = programAskIn(argc, argv);
     if (ask != ProgramAsk::Run)

@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/files/os_calls.h"
 #include "platform/live/sdl_audio.h"
 #include "platform/live/window_events.h"
 #include "platform/live/window_host.h"
@@ -57,8 +57,7 @@ public:
   WindowHost() : start_(std::chrono::steady_clock::now()), input_(*this) {
     // Screenshots go where the viewer was started, even once the show reads
     // its files from another folder.
-    std::error_code ec;
-    startFolder_ = std::filesystem::current_path(ec).string();
+    startFolder_ = currentFolder();
   }
   ~WindowHost() override { shutdown(); }
 
@@ -152,7 +151,7 @@ public:
   // first), then the real milliseconds since the start and where the music
   // is, as it happens.
   bool openTrace(const char* path, std::string& error) {
-    trace_ = std::fopen(path, "w");
+    trace_ = openFile(path, "w");
     if (!trace_) {
       error = std::string(path) + ": " + std::strerror(errno);
       return false;
@@ -391,7 +390,7 @@ private:
     // A folder named relative to where the program was started, not to the
     // show's own folder it moved to.
     std::string folder = screenshotFolder();
-    if (!folder.empty() && folder.front() != '/')
+    if (!folder.empty() && !pathOf(folder).is_absolute())
       folder = startFolder_ + "/" + folder;
     lastScreenshot_ = writeScreenshot(folder, r.w, r.h, error);
     return viewerScreenshotTaken(viewer_, lastScreenshot_, error, realNs());
