@@ -15,10 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What each folder may include besides itself.
+// What each folder may include besides itself. files/ is the lowest: the
+// machine reads its files through its operating-system calls.
 const std::map<std::string, std::set<std::string>> BELOW = {
-    {"pc", {}},
     {"files", {}},
+    {"pc", {"files"}},
     {"versions", {"pc", "files"}},
     {"viewer", {"pc", "files"}},
     {"live", {"pc", "files", "versions", "viewer"}},
