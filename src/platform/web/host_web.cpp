@@ -175,6 +175,11 @@ unsigned WebHost::toggleMute() {
   return viewerToggleMute(viewer_, realNs());
 }
 
+void WebHost::keepSound(int percent, bool muted) {
+  viewer_.volume = std::clamp(percent, 0, 100);
+  viewer_.muted = muted;
+}
+
 unsigned WebHost::tick() {
   return viewerTick(viewer_, realNs());
 }

@@ -47,6 +47,7 @@ public:
   unsigned control(ViewerControl control, bool pressed);
   unsigned setVolume(int percent);
   unsigned toggleMute();
+  void keepSound(int percent, bool muted);
   unsigned tick();
   // Milliseconds until the status text changes by itself; -1 when it does not.
   double msToNextTick() const;
