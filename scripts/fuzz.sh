@@ -31,9 +31,8 @@ if ! command -v clang++ > /dev/null; then
   echo "fuzz.sh: clang++ is missing (scripts/setup.sh installs it)" >&2
   exit 2
 fi
-if [ ! -f "$out/CMakeCache.txt" ]; then
-  CC=clang CXX=clang++ cmake -S fuzz -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-fi
+# Configured every time: a configure that failed leaves a cache but no build.
+CC=clang CXX=clang++ cmake -S fuzz -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build "$out" -j"$(nproc)" > "$out/build.log" 2>&1 || {
   cat "$out/build.log" >&2
   exit 2

@@ -46,7 +46,7 @@ std::vector<Include> includesOf(const fs::path& root) {
     for (std::string text; std::getline(in, text);) {
       std::smatch m;
       if (std::regex_search(text, m, line))
-        found.push_back({fs::relative(entry.path(), root).string(), m[1].str()});
+        found.push_back({fs::relative(entry.path(), root).generic_string(), m[1].str()});
     }
   }
   return found;
