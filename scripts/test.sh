@@ -46,12 +46,18 @@ finish() {
   return "$status"
 }
 
+# Builds (and the package, which is mostly one) run at a lower priority than
+# the tests beside them, some of which hold the window's real clock to its pace.
+build_niced() {
+  nice -n 10 "$@"
+}
+
 native_tests() {
   ctest --test-dir build --output-on-failure -j"$jobs"
 }
 
 sanitized() {
-  scripts/setup.sh build-sanitize -DZEBRANIUM_SANITIZE=ON -DZEBRANIUM_BENCHMARKS=OFF
+  build_niced scripts/setup.sh build-sanitize -DZEBRANIUM_SANITIZE=ON -DZEBRANIUM_BENCHMARKS=OFF
   ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
@@ -60,17 +66,17 @@ sanitized() {
 # The sanitizer build and the Windows one need nothing of the native one:
 # the three build at once (the Windows libraries and Wine's first start,
 # built once, take the longest).
-phase build scripts/setup.sh build
+phase build build_niced scripts/setup.sh build
 phase sanitized sanitized
-phase windows-build scripts/windows.sh
+phase windows-build build_niced scripts/windows.sh
 if finish build; then
   phase native-tests native_tests
   # The same program in WebAssembly: the node runner and the page in
   # Chromium (beside the native runner it compares with).
   phase web scripts/test-web.sh
   # The Debian package, unpacked and checked.
-  phase package scripts/test-package.sh
-  phase fuzz-build scripts/fuzz.sh --build
+  phase package build_niced scripts/test-package.sh
+  phase fuzz-build build_niced scripts/fuzz.sh --build
   for name in native-tests web package; do
     finish "$name" || true
   done
