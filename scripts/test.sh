@@ -25,7 +25,13 @@ phase() {
   shift
   echo "== $name: started (log: $logs/$name.log)"
   started_at[$name]=$SECONDS
-  ("$@") > "$logs/$name.log" 2>&1 < /dev/null &
+  (
+    set +e
+    ("$@") > "$logs/$name.log" 2>&1 < /dev/null
+    status=$?
+    echo "$((SECONDS - started_at[$name]))" > "$logs/$name.seconds"
+    exit "$status"
+  ) &
   pid_of[$name]=$!
 }
 
@@ -34,7 +40,8 @@ finish() {
   local name="$1" status=0
   wait "${pid_of[$name]}" || status=$?
   unset "pid_of[$name]"
-  local took=$((SECONDS - started_at[$name]))
+  local took
+  took="$(cat "$logs/$name.seconds" 2> /dev/null || echo "?")"
   if [ "$status" -eq 0 ]; then
     echo "== $name: passed in ${took} s"
   else
