@@ -7,6 +7,7 @@
 
 #include "platform/files/os_calls.h"
 #include "platform/files/program_info.h"
+#include "platform/files/write_signals.h"
 
 namespace {
 const char* running = "zebranium";
@@ -15,6 +16,7 @@ const char* running = "zebranium";
 int runTool(const char* name, const char* usage, int argc, char** argv,
             int (*body)(int argc, char** argv)) {
   running = name;
+  ignoreWriteSignals();
   ProgramArguments arguments(argc, argv);
   argc = arguments.count();
   argv = arguments.values();

@@ -112,6 +112,9 @@ int convert(int argc, char** argv) {
   PictureFramer framer(framing);
   if (!readPicture(files[0], PictureLimits{}, framer, picture, error))
     return toolFail(error);
+  if (!framer.coversAPixel())
+    return toolFail(files[0] + ": " + framer.nothingFramedText() +
+                    "; crop it, or frame it with --fill or --stretch");
   IndexedImage image;
   PictureReport report;
   if (!convertPicture(framer.finish(), options, image, report, error))

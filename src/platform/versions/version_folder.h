@@ -11,7 +11,9 @@
 
 #include "platform/versions/version_archive.h"
 
-// The folder to play data in: data itself when it is a folder; else data
+// The folder to play data in: data itself when it is a folder holding all
+// of the show's files (or none); a folder with some of them laid over the
+// show's own in a private folder, its own files copied there; else data
 // read as a version zip, laid over the show's own files (findOwnShowFolder:
 // files the zip does not hold come from there). False with "DATA: reason".
 bool playFolderOf(const std::string& data, const std::vector<std::string>& names,
@@ -24,5 +26,17 @@ bool layVersionFolder(const std::vector<VersionFile>& files, const std::string& 
                       const std::vector<std::string>& names, std::string& folder,
                       std::string& error);
 
+// A new private folder holding copies of the files of names that folder data
+// holds and own's files for the rest. False with the reason (one of data's
+// files the show would refuse, as a folder in a file's place, is refused).
+bool layFolderVersion(const std::string& data, const std::string& own,
+                      const std::vector<std::string>& names, std::string& folder,
+                      std::string& error);
+
 // Removes the laid folder now; exit and the signals above do it otherwise.
 void removeVersionFolder();
+
+// Removes the laid folders that processes killed outright left behind (each
+// folder carries its process's id: "zebranium-version-PID-XXXXXX"), only
+// this user's; laying a folder does it too.
+void reclaimVersionFolders();

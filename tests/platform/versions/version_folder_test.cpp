@@ -209,9 +209,81 @@ TEST(VersionFolder, GoneWhenTheProcessEndsHoweverItEnds) {
   }
 }
 
-TEST(VersionFolder, AFolderPlaysAsItStandsAndAZipIsLaidOut) {
+// SIGKILL leaves the folder: its name says whose it was, and the next
+// process to start removes it once that process is gone, and nothing else:
+// not a living process's folder, not another user's, not a name of its own.
+TEST(VersionFolder, AKilledProcesssFolderIsReclaimedByTheNextStart) {
+  TempFolder temporary;
+  const TemporaryFolderSetting setting(temporary.path());
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string folder;
+    std::string error;
+    if (!layVersionFolder({{"keys.dat", bytesOf("q")}}, "", NAMES, folder, error))
+      _exit(1);
+    const char go = 1;
+    if (write(ready[1], &go, 1) != 1)
+      _exit(1);
+    for (;;)
+      pause();
+  }
+  char go = 0;
+  ASSERT_EQ(read(ready[0], &go, 1), 1);
+  close(ready[0]);
+  close(ready[1]);
+  kill(child, SIGKILL);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  const std::vector<std::string> left = namesIn(temporary.path());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].rfind("zebranium-version-" + std::to_string(child) + "-", 0), 0u) << left[0];
+  EXPECT_EQ(namesIn(temporary.file(left[0])), std::vector<std::string>{"keys.dat"});
+
+  const std::string alive = "zebranium-version-" + std::to_string(getppid()) + "-AbC123";
+  const std::string notOurs = "zebranium-versions-" + std::to_string(child) + "-AbC123";
+  const std::string foreign = "zebranium-version-" + std::to_string(child) + "-Other1";
+  for (const std::string& name : {alive, notOurs, foreign})
+    fs::create_directories(temporary.file(name + "/inside"));
+  const bool asRoot = geteuid() == 0;
+  if (asRoot) {
+    ASSERT_EQ(chown(temporary.file(foreign).c_str(), 65534, 65534), 0);
+  }
+  reclaimVersionFolders();
+  std::vector<std::string> expected = {alive, notOurs};
+  if (asRoot)
+    expected.push_back(foreign);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(namesIn(temporary.path()), expected);
+}
+
+// An environment variable set for the lifetime of the object.
+class Setting {
+public:
+  Setting(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name))
+      old_ = old;
+    had_ = std::getenv(name) != nullptr;
+    setenv(name, value.c_str(), 1);
+  }
+  ~Setting() {
+    if (had_)
+      setenv(name_, old_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+TEST(VersionFolder, AFolderOfAllTheFilesPlaysAsItStandsAndAZipIsLaidOut) {
   TempFolder version;
-  version.write("keys.dat", std::string("mine"));
+  for (const std::string& name : NAMES)
+    version.write(name, std::string("mine"));
   version.write("v.zip", buildZip({zipEntry("keys.dat", bytesOf("zipped"))}));
   version.write("bad.zip", buildZip({zipEntry("../keys.dat", bytesOf("zipped"))}));
   TempFolder temporary;
@@ -234,6 +306,46 @@ TEST(VersionFolder, AFolderPlaysAsItStandsAndAZipIsLaidOut) {
   EXPECT_FALSE(playFolderOf(version.file("none"), NAMES, folder, error));
   EXPECT_EQ(error, version.file("none") + ": No such file or directory");
   EXPECT_TRUE(namesIn(temporary.path()).empty()) << "nothing laid for a refused zip";
+}
+
+// A folder with some of the show's files missing is filled from the show's
+// own as a zip is: its own files copied beside them, and left alone when the
+// laid folder goes.
+TEST(VersionFolder, AFolderWithSomeFilesMissingIsFilledFromTheShowsOwn) {
+  TempFolder own;
+  for (const std::string& name : NAMES)
+    own.write(name, "own " + name);
+  TempFolder version;
+  version.write("keys.dat", std::string("mine"));
+  TempFolder temporary;
+  TemporaryFolderSetting setting(temporary.path());
+  Setting data("ZEBRANIUM_DATA", own.path());
+  std::string folder;
+  std::string error;
+  ASSERT_TRUE(playFolderOf(version.path(), NAMES, folder, error)) << error;
+  EXPECT_EQ(fs::path(folder).parent_path(), fs::path(temporary.path()));
+  std::vector<std::string> sorted = NAMES;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(namesIn(folder), sorted);
+  EXPECT_EQ(readFileText(folder + "/keys.dat"), "mine");
+  EXPECT_EQ(readFileText(folder + "/title1.dat"), "own title1.dat");
+  EXPECT_EQ(readFileText(folder + "/demo.s3m"), "own demo.s3m");
+  removeVersionFolder();
+  EXPECT_TRUE(namesIn(temporary.path()).empty());
+  EXPECT_EQ(readFileText(version.file("keys.dat")), "mine") << "the version's own file stays";
+
+  // A file past what a zip's may hold is refused as it would be there.
+  fs::resize_file(version.file("keys.dat"), (size_t{16} << 20) + 1);
+  EXPECT_FALSE(playFolderOf(version.path(), NAMES, folder, error));
+  EXPECT_EQ(error, version.path() + ": " + version.file("keys.dat") +
+                       ": larger than the 16 MiB a version's file may hold");
+  EXPECT_TRUE(namesIn(temporary.path()).empty());
+
+  // None of the show's files: it plays as it stands, and the show says what
+  // it lacks.
+  TempFolder none;
+  ASSERT_TRUE(playFolderOf(none.path(), NAMES, folder, error)) << error;
+  EXPECT_EQ(folder, none.path());
 }
 
 } // namespace
