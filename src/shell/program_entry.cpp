@@ -42,6 +42,11 @@ void printSoundFailure() {
 
 } // namespace
 
+void releaseRunMemory() {
+  for (int slot = 1; slot <= TITLE_PICTURE_COUNT; ++slot)
+    releaseTitlePicture(slot);
+}
+
 // As shown: failure-status-255 (a failed step returns -1, so the process ends with 255)
 int runProgram() {
   hostPartBegins("Start-up");

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// What the window host's tests see and do of a started window; the programs
-// themselves need none of it.
+// What the window host's tests and benchmarks see and do of a started window;
+// the programs themselves need none of it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/viewer/show_jumps.h"
 
 // Sets the window's size in pixels (fullscreen off).
 void windowHostResizeWindow(int width, int height);
@@ -19,6 +21,9 @@ bool windowHostFullscreen();
 
 // How many times the window has been presented so far.
 uint64_t windowHostPresents();
+
+// Whether the viewer has paused the show.
+bool windowHostPaused();
 
 // The window's title as it stands.
 std::string windowHostTitle();
@@ -34,3 +39,20 @@ void windowHostSetHoldObserver(void (*observer)());
 // with nothing to do, so that what waits on real time is seen without the
 // wait.
 void windowHostPassRealTime(uint64_t ns);
+
+// The jumps: the show's time, its parts, the input log.
+const ShowJumps& windowHostJumps();
+
+struct WindowJumpTimes {
+  uint64_t count = 0;  // jumps that have reached their target
+  uint64_t lastNs = 0; // the last one's real time, from the key to its picture shown
+};
+WindowJumpTimes windowHostJumpTimes();
+
+// A jump as F5 and F6 make them, to any target: back (a fresh program) when
+// it lies before the show's time now, else on. Taken while the show runs
+// live (from within one of the host's calls, as a wait observer is).
+void windowHostJumpTo(const JumpTarget& target);
+
+// Called at the start of every wait seen live, with the show's time.
+void windowHostSetWaitObserver(void (*observer)(uint64_t showNs));

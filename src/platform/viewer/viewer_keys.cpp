@@ -21,6 +21,10 @@ std::string volumeText(const ViewerState& viewer) {
 
 ViewerControl viewerControlForUsage(uint16_t hidUsage) {
   switch (hidUsage) {
+  case usage::F5:
+    return ViewerControl::JumpBack;
+  case usage::F6:
+    return ViewerControl::JumpOn;
   case usage::F7:
     return ViewerControl::VolumeDown;
   case usage::F8:
@@ -81,6 +85,10 @@ unsigned viewerControl(ViewerState& viewer, ViewerControl control, bool pressed,
   }
   case ViewerControl::Screenshot:
     return VIEWER_SCREENSHOT;
+  case ViewerControl::JumpBack:
+    return VIEWER_JUMP_BACK;
+  case ViewerControl::JumpOn:
+    return VIEWER_JUMP_ON;
   case ViewerControl::Fullscreen:
     return VIEWER_FULLSCREEN;
   default:
@@ -97,6 +105,10 @@ unsigned viewerSetVolume(ViewerState& viewer, int percent, uint64_t realNs) {
 unsigned viewerToggleMute(ViewerState& viewer, uint64_t realNs) {
   viewer.muted = !viewer.muted;
   return VIEWER_SOUND | notify(viewer, volumeText(viewer), realNs);
+}
+
+unsigned viewerNotice(ViewerState& viewer, const std::string& text, uint64_t realNs) {
+  return notify(viewer, text, realNs);
 }
 
 unsigned viewerScreenshotTaken(ViewerState& viewer, const std::string& path,

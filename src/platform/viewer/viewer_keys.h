@@ -19,6 +19,8 @@ enum class ViewerControl : uint8_t {
   Fast,       // F10, held: the show's clock runs FAST_RATE times as fast, silent
   Screenshot, // F12
   Fullscreen, // Alt+Enter
+  JumpBack,   // F5: to the start of the part playing (show_jumps.h)
+  JumpOn,     // F6: to the start of the next part
 };
 
 // The viewer's control of a key (a USB HID usage), or None.
@@ -47,6 +49,8 @@ constexpr unsigned VIEWER_STATUS = 2u;     // the status text changed
 constexpr unsigned VIEWER_SCREENSHOT = 4u; // take a screenshot, then viewerScreenshotTaken
 constexpr unsigned VIEWER_FULLSCREEN = 8u; // toggle fullscreen
 constexpr unsigned VIEWER_CLOCK = 16u;     // the show's clock was paused, resumed, sped or slowed
+constexpr unsigned VIEWER_JUMP_BACK = 32u; // jump back (ShowJumps::backTarget)
+constexpr unsigned VIEWER_JUMP_ON = 64u;   // jump on (ShowJumps::onTarget)
 
 struct ViewerState {
   static constexpr int VOLUME_STEP = 10;            // per cent
@@ -65,6 +69,8 @@ unsigned viewerControl(ViewerState& viewer, ViewerControl control, bool pressed,
 // The page's volume slider and mute button.
 unsigned viewerSetVolume(ViewerState& viewer, int percent, uint64_t realNs);
 unsigned viewerToggleMute(ViewerState& viewer, uint64_t realNs);
+// A passing notice of the host's own (a jump refused, ...).
+unsigned viewerNotice(ViewerState& viewer, const std::string& text, uint64_t realNs);
 // The screenshot the host took: the raw picture's path, or "" and why not.
 unsigned viewerScreenshotTaken(ViewerState& viewer, const std::string& path,
                                const std::string& error, uint64_t realNs);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/live/window_host.h"
+#include "platform/live/window_host_probe.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/pc.h"
 
@@ -46,8 +47,14 @@ protected:
 
   std::filesystem::path screenshots_;
 
-  // One pass of the host's event handling.
-  static void pump() { currentHost().wait(false, 0, 0); }
+  // One pass of the host's event handling, then a millisecond of the show's
+  // time in which the keys it took reach the machine (none while paused: the
+  // show's time stands).
+  static void pump() {
+    currentHost().wait(false, 0, 0);
+    if (!windowHostPaused())
+      currentHost().wait(false, 1, 1000000);
+  }
 
 public:
   static void pushKey(uint32_t type, SDL_Scancode scancode) { push(type, scancode); }
