@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   std::string data;
   std::string error;
   if (!dataOptionIn(argc, argv, data, error)) {
-    std::fprintf(stderr, "zebranium: %s\n%s", error.c_str(), USAGE);
+    showFailure("zebranium", "zebranium: " + error + "\n" + USAGE);
     return 2;
   }
   WindowStart start;
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   // A version is refused, or laid out, before any window opens.
   std::string folder;
   if (!data.empty() && !playFolderOf(data, names, folder, error)) {
-    std::fprintf(stderr, "zebranium: --data %s\n", error.c_str());
+    showFailure("zebranium", "zebranium: --data " + error + "\n");
     return 2;
   }
   if (!startWindowHost(argc, argv, start))

@@ -24,7 +24,7 @@ struct OutputRow {
   std::string what;
   std::string program;
   std::vector<std::string> args;
-  std::string output; // a file there before the run
+  std::string output; // a file there before the run (unless newFile)
   // Arguments the program refuses once it has parsed them; the run names a
   // fresh output, which must not appear. Empty: none for this program.
   std::vector<std::string> refusedArgs = {};
@@ -36,6 +36,9 @@ struct OutputRow {
   // The file a write that fails part way stops at, when the program writes
   // another before this one; empty: the output itself.
   std::string failsAt = {};
+  // The output is not there before the run: the runner puts frames only in
+  // an empty folder. What is left untouched is then its absence.
+  bool newFile = false;
 };
 
 const std::string OLD_BYTES = "the bytes that were there before\n";
@@ -166,20 +169,26 @@ std::vector<OutputRow> outputRows(const Places& at) {
       {"runner trace", "zebranium-render", render({"--trace", at.out("trace/run.trace")}),
        at.out("trace/run.trace"), render({"--trace", at.out("trace/new.trace"), "--hold", "1"}),
        at.out("trace/new.trace")},
-      {"runner frame", "zebranium-render", render({"--frames", at.out("frames")}),
+      {"runner frame",
+       "zebranium-render",
+       render({"--frames", at.out("frames")}),
        at.out("frames/frame-000000.png"),
        render({"--frames", at.out("frames-new"), "--video", at.out("frames/x.gif")}),
-       at.out("frames-new")},
+       at.out("frames-new"),
+       {},
+       false,
+       {},
+       true},
   };
   table.insert(table.end(), runner.begin(), runner.end());
   return table;
 }
 
 // The table's rows by name, read once with stand-in places to name the cases.
-std::vector<std::string> rowNames(bool onlyRefusing = false) {
+std::vector<std::string> rowNames(bool (*wanted)(const OutputRow&) = nullptr) {
   std::vector<std::string> names;
   for (const OutputRow& row : outputRows({"in", "out", "data"}))
-    if (!onlyRefusing || !row.refusedArgs.empty())
+    if (!wanted || wanted(row))
       names.push_back(row.what);
   return names;
 }
@@ -251,7 +260,8 @@ public:
     std::filesystem::remove_all(folderOfRow(row), ec);
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(row.output).parent_path(), ignored);
-    std::ofstream(row.output, std::ios::binary) << OLD_BYTES;
+    if (!row.newFile)
+      std::ofstream(row.output, std::ios::binary) << OLD_BYTES;
   }
 
 private:
@@ -272,7 +282,10 @@ Before look(const std::string& output) {
 
 // The old output as it was, and nothing new beside it.
 void expectUntouched(const OutputRow& row, const Before& before) {
-  EXPECT_EQ(readFileText(row.output), OLD_BYTES) << row.what;
+  if (row.newFile)
+    EXPECT_FALSE(std::filesystem::exists(row.output)) << row.what;
+  else
+    EXPECT_EQ(readFileText(row.output), OLD_BYTES) << row.what;
   EXPECT_EQ(folderNames(before.outputFolder), before.outputFolderNames) << row.what;
 }
 
@@ -318,18 +331,6 @@ TEST_P(SafeOutputs, AWriteThatFailsPartWayLeavesTheOldFileAndNoTemporary) {
   expectUntouched(row, before);
 }
 
-// A target nobody may write (for root too) is refused, not replaced.
-TEST_P(SafeOutputs, AWriteProtectedTargetIsRefusedAndKept) {
-  outputs.prepare(row);
-  ASSERT_EQ(chmod(row.output.c_str(), 0444), 0);
-  const Before before = look(row.output);
-  const FaultyRun run = runWithWriteFault(row.program, row.args, setupFor(row, WriteFault::None));
-  EXPECT_NE(run.status, 0) << run.err;
-  EXPECT_EQ(run.signal, 0) << run.err;
-  EXPECT_NE(run.err.find(row.output + ": write-protected"), std::string::npos) << run.err;
-  expectUntouched(row, before);
-}
-
 INSTANTIATE_TEST_SUITE_P(EveryOutput, SafeOutputs, testing::ValuesIn(rowNames()), nameOfRowCase);
 
 class InterruptedOutputs : public testing::TestWithParam<std::tuple<std::string, int>> {
@@ -355,6 +356,25 @@ INSTANTIATE_TEST_SUITE_P(EveryOutput, InterruptedOutputs,
                                           testing::Values(SIGINT, SIGTERM)),
                          nameOfSignalCase);
 
+class ProtectedOutputs : public SafeOutputs {};
+
+// A target nobody may write (for root too) is refused, not replaced.
+TEST_P(ProtectedOutputs, AWriteProtectedTargetIsRefusedAndKept) {
+  outputs.prepare(row);
+  ASSERT_EQ(chmod(row.output.c_str(), 0444), 0);
+  const Before before = look(row.output);
+  const FaultyRun run = runWithWriteFault(row.program, row.args, setupFor(row, WriteFault::None));
+  EXPECT_NE(run.status, 0) << run.err;
+  EXPECT_EQ(run.signal, 0) << run.err;
+  EXPECT_NE(run.err.find(row.output + ": write-protected"), std::string::npos) << run.err;
+  expectUntouched(row, before);
+}
+
+// Each output with an old file to protect.
+INSTANTIATE_TEST_SUITE_P(EveryOldOutput, ProtectedOutputs,
+                         testing::ValuesIn(rowNames([](const OutputRow& r) { return !r.newFile; })),
+                         nameOfRowCase);
+
 class RefusedOutputs : public SafeOutputs {};
 
 TEST_P(RefusedOutputs, ARefusedOptionLeavesNoFile) {
@@ -367,7 +387,10 @@ TEST_P(RefusedOutputs, ARefusedOptionLeavesNoFile) {
   expectUntouched(row, before);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRefusingOutput, RefusedOutputs, testing::ValuesIn(rowNames(true)),
+INSTANTIATE_TEST_SUITE_P(EveryRefusingOutput, RefusedOutputs,
+                         testing::ValuesIn(rowNames([](const OutputRow& r) {
+                           return !r.refusedArgs.empty();
+                         })),
                          nameOfRowCase);
 
 } // namespace
