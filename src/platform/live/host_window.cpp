@@ -24,6 +24,7 @@
 #include "platform/viewer/held_screen.h"
 #include "platform/viewer/host_startup.h"
 #include "platform/viewer/key_help.h"
+#include "platform/viewer/notice_bar.h"
 #include "platform/viewer/period_timeline.h"
 #include "platform/viewer/picture_geometry.h"
 #include "platform/viewer/picture_scaler.h"
@@ -300,7 +301,7 @@ private:
       std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
     }
     if (viewerTick(viewer_, realNs()) & VIEWER_STATUS)
-      showTitle();
+      showStatus();
   }
 
   void pumpIfDue(uint64_t now) {
@@ -348,16 +349,30 @@ private:
     if (asked & VIEWER_SCREENSHOT)
       asked |= screenshot();
     if (asked & VIEWER_SOUND)
-      audio_.setVolume(viewerGain(viewer_));
+      audio_.setGain(viewerGain(viewer_));
     if (asked & VIEWER_CLOCK) {
       audio_.setClock(viewer_.clock, start_);
       audio_.setPaused(viewer_.clock.paused);
     }
+    if (asked & VIEWER_LOOK)
+      redraw_ = true;
     if (asked & VIEWER_STATUS)
-      showTitle();
+      showStatus();
+  }
+
+  void partBegins(const char* name) override {
+    if (viewerPartBegins(viewer_, name, realNs()) & VIEWER_STATUS)
+      showStatus();
   }
 
   bool viewerPaused() override { return viewer_.clock.paused; }
+
+  // The status changed: the title says it, and the picture carries the
+  // notice (or no longer does).
+  void showStatus() {
+    showTitle();
+    redraw_ = true;
+  }
 
   // The title: the viewer's status after the show's name, or the keys.
   void showTitle() {
@@ -382,7 +397,7 @@ private:
     std::string folder = screenshotFolder();
     if (!folder.empty() && folder.front() != '/')
       folder = startFolder_ + "/" + folder;
-    lastScreenshot_ = writeScreenshot(folder, r.w, r.h, error);
+    lastScreenshot_ = writeScreenshot(folder, r.w, r.h, error, viewer_.look);
     return viewerScreenshotTaken(viewer_, lastScreenshot_, error, realNs());
   }
 
@@ -428,7 +443,9 @@ private:
       seenChange_ = machineChangeCount();
     }
     takeScreenPicture(picture_);
+    scaler_.setLook(viewer_.look);
     const PictureRect r = letterboxRect(surface->w, surface->h);
+    const std::string& notice = viewerNotice(viewer_);
     const bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888 ||
                         surface->format->format == SDL_PIXELFORMAT_ARGB8888;
     if (SDL_MUSTLOCK(surface))
@@ -445,10 +462,13 @@ private:
         auto* origin = static_cast<uint8_t*>(surface->pixels) +
                        static_cast<size_t>(r.y) * static_cast<size_t>(surface->pitch) +
                        static_cast<size_t>(r.x) * 4;
-        scaler_.draw(picture_, reinterpret_cast<uint32_t*>(origin), surface->pitch / 4, r.w, r.h);
+        auto* pixels = reinterpret_cast<uint32_t*>(origin);
+        scaler_.draw(picture_, pixels, surface->pitch / 4, r.w, r.h);
+        drawNoticeBar(notice, pixels, surface->pitch / 4, r.w, r.h);
       } else {
         composed_.resize(static_cast<size_t>(r.w) * static_cast<size_t>(r.h));
         scaler_.draw(picture_, composed_.data(), r.w, r.w, r.h);
+        drawNoticeBar(notice, composed_.data(), r.w, r.w, r.h);
         auto* origin = static_cast<uint8_t*>(surface->pixels) +
                        static_cast<size_t>(r.y) * static_cast<size_t>(surface->pitch) +
                        static_cast<size_t>(r.x) * surface->format->BytesPerPixel;

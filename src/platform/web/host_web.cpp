@@ -195,7 +195,7 @@ public:
   unsigned control(ViewerControl control, bool pressed) {
     return machineInputClosed() ? 0 : viewerControl(viewer_, control, pressed, false, realNs());
   }
-  unsigned setVolume(int percent) { return viewerSetVolume(viewer_, percent, realNs()); }
+  unsigned setVolume(int db) { return viewerSetVolume(viewer_, db, realNs()); }
   unsigned toggleMute() { return viewerToggleMute(viewer_, realNs()); }
   unsigned tick() { return viewerTick(viewer_, realNs()); }
   // Milliseconds until the status text changes by itself; -1 when it does not.
@@ -211,7 +211,7 @@ public:
   // F12: the pair of PNG files in the current folder; the raw one's path or "".
   const std::string& screenshot(int width, int height, unsigned& asked) {
     std::string error;
-    lastScreenshot_ = writeScreenshot("", width, height, error);
+    lastScreenshot_ = writeScreenshot("", width, height, error, viewer_.look);
     asked = viewerScreenshotTaken(viewer_, lastScreenshot_, error, realNs());
     return lastScreenshot_;
   }
@@ -255,6 +255,7 @@ public:
     }
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
     rgba_.resize(pixels);
+    scaler_.setLook(viewer_.look);
     scaler_.draw(picture_, rgba_.data(), width, width, height);
     for (uint32_t& p : rgba_)
       p |= 0xFF000000u;
@@ -432,8 +433,9 @@ EMSCRIPTEN_KEEPALIVE unsigned webViewerControl(int control, int pressed) {
     return 0;
   return web->control(static_cast<ViewerControl>(control), pressed != 0);
 }
-EMSCRIPTEN_KEEPALIVE unsigned webViewerSetVolume(int percent) {
-  return web ? web->setVolume(percent) : 0;
+// The volume slider: decibels, 0 down to VOLUME_OFF (silence) in steps.
+EMSCRIPTEN_KEEPALIVE unsigned webViewerSetVolume(int db) {
+  return web ? web->setVolume(db) : 0;
 }
 EMSCRIPTEN_KEEPALIVE unsigned webViewerToggleMute() {
   return web ? web->toggleMute() : 0;
@@ -447,12 +449,13 @@ EMSCRIPTEN_KEEPALIVE const char* webViewerStatus() {
   status = web ? viewerStatus(web->viewer()) : std::string();
   return status.c_str();
 }
-// The level to play at (0 to 100) and whether the show is paused.
-EMSCRIPTEN_KEEPALIVE int webViewerGain() {
-  return web ? viewerGain(web->viewer()) : 100;
+// The level to play at (per cent of the amplitude), the volume in
+// decibels, and whether the show is paused.
+EMSCRIPTEN_KEEPALIVE double webViewerGain() {
+  return web ? viewerGain(web->viewer()) * 100.0 : 100.0;
 }
 EMSCRIPTEN_KEEPALIVE int webViewerVolume() {
-  return web ? web->viewer().volume : 100;
+  return web ? web->viewer().volumeDb : 0;
 }
 EMSCRIPTEN_KEEPALIVE int webViewerPaused() {
   return web && web->viewer().clock.paused ? 1 : 0;

@@ -233,7 +233,7 @@
   let gain = null;
 
   // The viewer's controls as the program reports them, for the tests.
-  const viewer = { volume: 100, gain: 100, paused: false, muted: false, shots: [] };
+  const viewer = { volume: 0, gain: 100, paused: false, muted: false, shots: [] };
   test.viewer = viewer;
   function applySound() {
     viewer.gain = Module._webViewerGain();
@@ -376,7 +376,9 @@
   const VIEWER_SCREENSHOT = 4;
   const VIEWER_FULLSCREEN = 8;
   const VIEWER_CLOCK = 16;
+  const VIEWER_LOOK = 32;
   const PAGE_KEY_BROWSERS = 256;
+  const VOLUME_OFF = -48; // the volume step below the lowest: silence
   const CONTROL = { pause: 3, fast: 4, screenshot: 5, fullscreen: 6 };
 
   let said = ''; // the page's or the program's last word: a reason on standard error, the end
@@ -535,6 +537,7 @@
     if (asked & VIEWER_FULLSCREEN) toggleFullscreen();
     if (asked & VIEWER_SCREENSHOT) screenshot();
     if (asked & VIEWER_SOUND) applySound();
+    if (asked & VIEWER_LOOK) draw();
     if (asked & (VIEWER_STATUS | VIEWER_SCREENSHOT)) {
       showStatus();
       scheduleTick();
@@ -709,7 +712,8 @@
     controls.pause.textContent = paused ? 'Play' : 'Pause';
     controls.fast.setAttribute('aria-pressed', String(fastHeld));
     controls.volume.value = String(Module._webViewerVolume());
-    controls.volume.setAttribute('aria-valuetext', `${Module._webViewerVolume()}%`);
+    const db = Module._webViewerVolume();
+    controls.volume.setAttribute('aria-valuetext', db <= VOLUME_OFF ? 'off' : `${db} dB`);
     controls.mute.setAttribute('aria-pressed', String(Module._webViewerMuted() !== 0));
   }
 
@@ -1064,7 +1068,7 @@
     imageData = null;
     inputWaiter = null;
     if (!version) said = '';
-    Object.assign(viewer, { volume: 100, gain: 100, paused: false, muted: false, shots: [] });
+    Object.assign(viewer, { volume: 0, gain: 100, paused: false, muted: false, shots: [] });
     if (gain) gain.gain.value = 1;
     run();
   }
