@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "flight_session.h"
 #include "platform/headless/headless.h"
 #include "platform/pc/pc.h"
-#include "whole_file.h"
+#include "tools/common/whole_file.h"
+#include "tools/fly/flight_session.h"
 
 namespace {
 

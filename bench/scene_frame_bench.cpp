@@ -19,7 +19,7 @@
 #include "player/face_pass.h"
 #include "player/scene_motion.h"
 #include "reference/plain_scene_loops.h"
-#include "scene_file.h"
+#include "tools/common/scene_file.h"
 
 namespace {
 

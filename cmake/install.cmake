@@ -17,7 +17,7 @@ foreach(dir GAMESDIR GAMEDATADIR)
     OUTPUT_VARIABLE installed_${dir})
 endforeach()
 file(RELATIVE_PATH ZEBRANIUM_GAMES_TO_DATA ${installed_GAMESDIR} ${installed_GAMEDATADIR})
-target_compile_definitions(zebranium_viewer PRIVATE
+target_compile_definitions(zebranium_files PRIVATE
   ZEBRANIUM_INSTALLED_DATA="${ZEBRANIUM_GAMES_TO_DATA}")
 
 # Each program with the section of its manual page.

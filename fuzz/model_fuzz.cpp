@@ -11,8 +11,8 @@
 
 #include "fuzz_input.h"
 #include "geometry/scene_loader.h"
-#include "obj_scene.h"
 #include "scene_checks.h"
+#include "tools/scene/obj_scene.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SceneOptions options;

@@ -17,10 +17,10 @@
 
 #include "display/title_pictures.h"
 #include "fuzz_input.h"
-#include "pcx_file.h"
-#include "picture_convert.h"
-#include "picture_framing.h"
-#include "picture_input.h"
+#include "tools/common/pcx_file.h"
+#include "tools/picture/picture_convert.h"
+#include "tools/picture/picture_framing.h"
+#include "tools/picture/picture_input.h"
 
 namespace {
 

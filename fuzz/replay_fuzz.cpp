@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "flight_map.h"
-#include "flight_path.h"
-#include "flight_session.h"
 #include "fuzz_input.h"
 #include "geometry/scene_loader.h"
 #include "platform/headless/headless.h"
 #include "platform/pc/pc.h"
-#include "scene_file.h"
-#include "whole_file.h"
+#include "tools/common/scene_file.h"
+#include "tools/common/whole_file.h"
+#include "tools/fly/flight_map.h"
+#include "tools/fly/flight_path.h"
+#include "tools/fly/flight_session.h"
 
 namespace {
 

@@ -33,7 +33,7 @@ files_of() {
     tools/picture/picture_convert.cpp tools/common/pcx_file.cpp ;;
   model) echo tools/scene/obj_scene.cpp tools/common/scene_file.cpp tools/common/whole_file.cpp ;;
   replay) echo tools/fly/flight_session.cpp tools/fly/flight_keys.cpp tools/common/whole_file.cpp ;;
-  version) echo src/platform/viewer/version_archive.cpp ;;
+  version) echo src/platform/versions/version_archive.cpp ;;
   esac
 }
 

@@ -48,7 +48,9 @@ seed_name() {
   echo "${1%_uncapped}"
 }
 
-export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
+# ASan's quarantine of freed blocks counts against the memory limit; kept
+# small so that only what one input holds is measured.
+export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:quarantine_size_mb=32"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/viewer/version_archive.h"
+#include "platform/versions/version_archive.h"
 #include "shell/show_files.h"
 
 namespace {

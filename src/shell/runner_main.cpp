@@ -9,12 +9,12 @@
 #include <iterator>
 #include <memory>
 
+#include "platform/files/show_folder.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/runner_options.h"
 #include "platform/headless/video_file.h"
 #include "platform/pc/pc.h"
-#include "platform/viewer/show_folder.h"
-#include "platform/viewer/version_folder.h"
+#include "platform/versions/version_folder.h"
 #include "shell/program_entry.h"
 #include "shell/show_files.h"
 

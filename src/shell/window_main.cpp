@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/program_info.h"
+#include "platform/files/show_folder.h"
 #include "platform/live/window_host.h"
 #include "platform/pc/pc.h"
-#include "platform/viewer/data_option.h"
-#include "platform/viewer/program_info.h"
-#include "platform/viewer/show_folder.h"
-#include "platform/viewer/version_folder.h"
+#include "platform/versions/data_option.h"
+#include "platform/versions/version_folder.h"
 #include "shell/program_entry.h"
 #include "shell/show_files.h"
 

@@ -24,7 +24,7 @@ struct Program {
   Uses uses; // unit -> the other units whose symbols it uses
 };
 
-// ".../zebranium_system.dir/music/module_file.cpp.o" -> "music/module_file.cpp"
+// ".../zebranium_show.dir/music/module_file.cpp.o" -> "music/module_file.cpp"
 std::string unitOf(const std::string& object) {
   const std::string source = object.substr(0, object.size() - 2);
   const std::size_t file = source.rfind('/');
@@ -33,7 +33,7 @@ std::string unitOf(const std::string& object) {
 }
 
 Program readProgram() {
-  std::ifstream list(ZEBRANIUM_SYSTEM_OBJECTS);
+  std::ifstream list(ZEBRANIUM_SHOW_OBJECTS);
   std::string command = "nm -A -g";
   for (std::string object; std::getline(list, object);) {
     if (!object.empty())

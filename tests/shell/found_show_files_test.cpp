@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/viewer/show_folder.h"
+#include "platform/files/show_folder.h"
 #include "shell/show_files.h"
 #include "support/test_machine.h"
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/viewer/data_option.h"
+#include "platform/versions/data_option.h"
 #include "support/test_machine.h"
 #include "support/zip_builder.h"
 

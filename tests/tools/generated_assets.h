@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "assets.h"
+#include "tools/assetgen/assets.h"
 
 const std::vector<AssetFile>& generatedAssets();
 const std::vector<uint8_t>& generatedFile(const std::string& name);

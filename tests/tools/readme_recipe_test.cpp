@@ -14,8 +14,8 @@
 
 #include "display/title_pictures.h"
 #include "intro/sprite_cells.h"
-#include "pcx_file.h"
 #include "support/test_machine.h"
+#include "tools/common/pcx_file.h"
 #include "tools/generated_assets.h"
 #include "tools/test_pictures.h"
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/viewer/png_files.h"
-#include "scene_file.h"
+#include "platform/files/png_files.h"
 #include "support/program_faults.h"
 #include "support/test_machine.h"
+#include "tools/common/scene_file.h"
 #include "tools/generated_assets.h"
 
 namespace {

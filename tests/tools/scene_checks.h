@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "geometry/scene_model.h"
-#include "scene_file.h"
+#include "tools/common/scene_file.h"
 
 struct Vec {
   double x, y, z;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "scene_file.h"
 #include "support/test_machine.h"
+#include "tools/common/scene_file.h"
 
 struct ConvertedModel {
   ProgramRun run;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/viewer/png_files.h"
+#include "platform/files/png_files.h"
 #include "support/program_faults.h"
 #include "support/test_machine.h"
 #include "tools/generated_assets.h"

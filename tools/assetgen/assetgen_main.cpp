@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "assets.h"
-#include "icons.h"
-#include "tool_main.h"
+#include "tools/assetgen/assets.h"
+#include "tools/assetgen/icons.h"
+#include "tools/common/tool_main.h"
 
 namespace {
 

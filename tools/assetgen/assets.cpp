@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "assets.h"
+#include "tools/assetgen/assets.h"
 
 #include <memory>
 
-#include "level.h"
-#include "pcx_file.h"
-#include "pictures.h"
-#include "platform/viewer/safe_file.h"
-#include "s3m_writer.h"
-#include "song.h"
+#include "platform/files/safe_file.h"
+#include "tools/assetgen/level.h"
+#include "tools/assetgen/pictures.h"
+#include "tools/assetgen/s3m_writer.h"
+#include "tools/assetgen/song.h"
+#include "tools/common/pcx_file.h"
 
 std::vector<AssetFile> generateAssets() {
   std::vector<AssetFile> files;

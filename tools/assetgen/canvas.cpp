@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "canvas.h"
+#include "tools/assetgen/canvas.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "indexed_image.h"
+#include "tools/common/indexed_image.h"
 
 struct RampStop {
   double at; // 0..1 along the ramp

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "icons.h"
+#include "tools/assetgen/icons.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 
-#include "canvas.h"
-#include "lettering.h"
-#include "pictures.h"
-#include "platform/viewer/png_files.h"
+#include "platform/files/png_files.h"
+#include "tools/assetgen/canvas.h"
+#include "tools/assetgen/lettering.h"
+#include "tools/assetgen/pictures.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "instruments.h"
+#include "tools/assetgen/instruments.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // The module's instruments, synthesised: drums, bass, lead, pad and bell.
 #pragma once
 
-#include "s3m_writer.h"
+#include "tools/assetgen/s3m_writer.h"
 
 enum Instrument : uint8_t {
   INSTRUMENT_KICK = 1,

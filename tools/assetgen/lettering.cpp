@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "lettering.h"
+#include "tools/assetgen/lettering.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "level.h"
+#include "tools/assetgen/level.h"
 
 #include <algorithm>
 #include <array>

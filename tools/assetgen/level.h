@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "flight_recorder.h"
-#include "scene_file.h"
+#include "tools/common/flight_recorder.h"
+#include "tools/common/scene_file.h"
 
 constexpr int SCENE_FILE_SCALE = 20; // scene units per file unit, as the show loads it
 constexpr int FACE_SHADES = 6;       // face number mod 6 picks the shade

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "canvas.h"
-#include "pictures.h"
-#include "scene_shades.h"
-#include "sprite_colours.h"
+#include "tools/assetgen/canvas.h"
+#include "tools/assetgen/pictures.h"
+#include "tools/assetgen/sprite_colours.h"
+#include "tools/common/scene_shades.h"
 
 void paintSpriteColours(IndexedImage& image) {
   auto& p = image.palette;

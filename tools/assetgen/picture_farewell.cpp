@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "canvas.h"
-#include "lettering.h"
-#include "pictures.h"
+#include "tools/assetgen/canvas.h"
+#include "tools/assetgen/lettering.h"
+#include "tools/assetgen/pictures.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "canvas.h"
-#include "pictures.h"
+#include "tools/assetgen/canvas.h"
+#include "tools/assetgen/pictures.h"
 
 namespace {
 

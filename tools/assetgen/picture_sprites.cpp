@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "pictures.h"
-#include "sprite_colours.h"
-#include "tinted_palette.h"
+#include "tools/assetgen/pictures.h"
+#include "tools/assetgen/sprite_colours.h"
+#include "tools/common/tinted_palette.h"
 
 namespace {
 

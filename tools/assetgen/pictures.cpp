@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "pictures.h"
+#include "tools/assetgen/pictures.h"
 
 std::array<IndexedImage, TITLE_PICTURE_COUNT> paintTitlePictures() {
   const IndexedImage backdrop = paintRippleBackdrop();

@@ -5,8 +5,8 @@
 #include <array>
 
 #include "display/title_pictures.h"
-#include "indexed_image.h"
 #include "intro/palette_tint.h"
+#include "tools/common/indexed_image.h"
 
 constexpr int FACE_SHADE_FIRST = 2;          // palette 5 entries 2..7 shade the scene's faces
 constexpr int TINT_FIRST = TINT_FIRST_ENTRY; // stage 2 tints palette 5 from this entry on

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "s3m_writer.h"
+#include "tools/assetgen/s3m_writer.h"
 
 #include <stdexcept>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "song.h"
+#include "tools/assetgen/song.h"
 
 #include <stdexcept>
 #include <string>
 
-#include "instruments.h"
+#include "tools/assetgen/instruments.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // The music: seven channels in A minor, about a minute, looping to its second order.
 #pragma once
 
-#include "s3m_writer.h"
+#include "tools/assetgen/s3m_writer.h"
 
 enum SongChannel : int {
   CHANNEL_KICK,

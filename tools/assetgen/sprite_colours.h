@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "indexed_image.h"
+#include "tools/common/indexed_image.h"
 
 enum SpriteColour : uint8_t {
   SPRITE_BLACK = 8,

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "file_kind.h"
+#include "tools/common/file_kind.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "flight_recorder.h"
+#include "tools/common/flight_recorder.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "pcx_file.h"
+#include "tools/common/pcx_file.h"
 
 #include <algorithm>
 
-#include "file_kind.h"
+#include "tools/common/file_kind.h"
 
 namespace {
 

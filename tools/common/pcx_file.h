@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "indexed_image.h"
+#include "tools/common/indexed_image.h"
 
 // Palette components (0..63) are stored shifted left by 2 with the low bits
 // copied from the top, so 63 is written as 255 and reads back as 63 after >> 2.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "scene_file.h"
+#include "tools/common/scene_file.h"
 
 #include <cstring>
 

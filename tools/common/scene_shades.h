@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "indexed_image.h"
+#include "tools/common/indexed_image.h"
 
 constexpr int SCENE_SHADE_FIRST = 2;
 constexpr int SCENE_SHADE_COUNT = 6;

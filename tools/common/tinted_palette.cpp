@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "tinted_palette.h"
+#include "tools/common/tinted_palette.h"
 
 #include "intro/palette_tint.h"
 

@@ -4,6 +4,6 @@
 
 #include <array>
 
-#include "indexed_image.h"
+#include "tools/common/indexed_image.h"
 
 std::array<Rgb, 256> tintedPalette(const std::array<Rgb, 256>& palette);

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "tool_main.h"
+#include "tools/common/tool_main.h"
 
 #include <cstdio>
 #include <exception>
 #include <new>
 
-#include "platform/viewer/program_info.h"
+#include "platform/files/program_info.h"
 
 int runTool(const char* name, const char* usage, int argc, char** argv,
             int (*body)(int argc, char** argv)) {

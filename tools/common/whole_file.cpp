@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "whole_file.h"
+#include "tools/common/whole_file.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -12,11 +12,11 @@
 
 #include "display/title_pictures.h"
 #include "intro/sprite_cells.h"
-#include "pcx_file.h"
-#include "platform/viewer/png_files.h"
-#include "tinted_palette.h"
-#include "tool_main.h"
-#include "whole_file.h"
+#include "platform/files/png_files.h"
+#include "tools/common/pcx_file.h"
+#include "tools/common/tinted_palette.h"
+#include "tools/common/tool_main.h"
+#include "tools/common/whole_file.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "depth_check.h"
+#include "tools/depthcheck/depth_check.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "depth_check.h"
 #include "geometry/trig_tables.h"
-#include "platform/viewer/png_files.h"
-#include "scene_file.h"
-#include "tool_main.h"
-#include "whole_file.h"
+#include "platform/files/png_files.h"
+#include "tools/common/scene_file.h"
+#include "tools/common/tool_main.h"
+#include "tools/common/whole_file.h"
+#include "tools/depthcheck/depth_check.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "flight_keys.h"
+#include "tools/fly/flight_keys.h"
 
-#include "flight_recorder.h"
 #include "platform/pc/key_table.h"
 #include "platform/pc/pc.h"
+#include "tools/common/flight_recorder.h"
 
 namespace {
 

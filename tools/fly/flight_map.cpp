@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "flight_map.h"
+#include "tools/fly/flight_map.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "platform/viewer/png_files.h"
+#include "platform/files/png_files.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "flight_path.h"
 #include "geometry/scene_model.h"
+#include "tools/fly/flight_path.h"
 
 struct MapColour {
   uint8_t r = 0;

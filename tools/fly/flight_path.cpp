@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "flight_path.h"
+#include "tools/fly/flight_path.h"
 
 #include "geometry/trig_tables.h"
 #include "player/command_stream.h"

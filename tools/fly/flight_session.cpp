@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "flight_session.h"
+#include "tools/fly/flight_session.h"
 
 #include <cstddef>
 #include <memory>
@@ -7,8 +7,6 @@
 
 #include "display/screen.h"
 #include "display/title_pictures.h"
-#include "flight_keys.h"
-#include "flight_recorder.h"
 #include "geometry/scene_loader.h"
 #include "geometry/triangle_fill.h"
 #include "geometry/trig_tables.h"
@@ -18,6 +16,8 @@
 #include "player/face_pass.h"
 #include "player/scene_motion.h"
 #include "player/scene_stage.h"
+#include "tools/common/flight_recorder.h"
+#include "tools/fly/flight_keys.h"
 
 namespace {
 

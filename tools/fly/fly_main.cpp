@@ -19,16 +19,16 @@
 #include <string>
 #include <vector>
 
-#include "flight_map.h"
-#include "flight_path.h"
-#include "flight_session.h"
 #include "geometry/scene_loader.h"
+#include "platform/files/safe_file.h"
 #include "platform/live/window_host.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/pc.h"
-#include "platform/viewer/safe_file.h"
-#include "tool_main.h"
-#include "whole_file.h"
+#include "tools/common/tool_main.h"
+#include "tools/common/whole_file.h"
+#include "tools/fly/flight_map.h"
+#include "tools/fly/flight_path.h"
+#include "tools/fly/flight_session.h"
 
 namespace {
 

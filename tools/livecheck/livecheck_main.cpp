@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/program_info.h"
 #include "platform/live/window_host.h"
 #include "platform/pc/pc.h"
-#include "platform/viewer/program_info.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/viewer/safe_file.h"
-#include "platform/viewer/show_folder.h"
+#include "platform/files/safe_file.h"
+#include "platform/files/show_folder.h"
 #include "shell/show_files.h"
-#include "tool_main.h"
-#include "version_pack.h"
+#include "tools/common/tool_main.h"
+#include "tools/pack/version_pack.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "show_file_kind.h"
+#include "tools/pack/show_file_kind.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "scene_file.h"
+#include "tools/common/scene_file.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "version_pack.h"
+#include "tools/pack/version_pack.h"
 
 #include <zip.h>
 
@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "show_file_kind.h"
-#include "whole_file.h"
+#include "tools/common/whole_file.h"
+#include "tools/pack/show_file_kind.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/viewer/version_archive.h"
+#include "platform/versions/version_archive.h"
 
 // One line of the tool's report: a file packed, or left out and why.
 struct PackLine {

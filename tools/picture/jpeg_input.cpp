@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "jpeg_input.h"
+#include "tools/picture/jpeg_input.h"
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <cstddef>

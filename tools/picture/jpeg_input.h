@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "picture_input.h"
+#include "tools/picture/picture_input.h"
 
 // Reads the JPEG open in file from its start; false with the reason (without
 // the file's name).

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "picture_convert.h"
+#include "tools/picture/picture_convert.h"
 
 #include <libimagequant.h>
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "indexed_image.h"
-#include "picture_framing.h"
+#include "tools/common/indexed_image.h"
+#include "tools/picture/picture_framing.h"
 
 struct PictureOptions {
   bool dither = false;

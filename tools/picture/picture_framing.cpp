@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "picture_framing.h"
+#include "tools/picture/picture_framing.h"
 
 #include <algorithm>
 #include <cmath>

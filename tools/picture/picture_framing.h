@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "picture_input.h"
+#include "tools/picture/picture_input.h"
 
 enum class Framing {
   Fit,    // the whole picture, black bars where the shapes differ

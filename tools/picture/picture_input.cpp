@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "picture_input.h"
+#include "tools/picture/picture_input.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include "file_kind.h"
-#include "jpeg_input.h"
 #include "platform/pc/pc.h"
-#include "png_input.h"
+#include "tools/common/file_kind.h"
+#include "tools/picture/jpeg_input.h"
+#include "tools/picture/png_input.h"
 
 namespace {
 

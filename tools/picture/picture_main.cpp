@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "pcx_file.h"
-#include "picture_convert.h"
-#include "picture_framing.h"
-#include "picture_input.h"
-#include "platform/viewer/safe_file.h"
-#include "tool_main.h"
-#include "whole_file.h"
+#include "platform/files/safe_file.h"
+#include "tools/common/pcx_file.h"
+#include "tools/common/tool_main.h"
+#include "tools/common/whole_file.h"
+#include "tools/picture/picture_convert.h"
+#include "tools/picture/picture_framing.h"
+#include "tools/picture/picture_input.h"
 
 namespace {
 

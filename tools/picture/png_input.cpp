@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "png_input.h"
+#include "tools/picture/png_input.h"
 
 #include <png.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "obj_scene.h"
+#include "tools/scene/obj_scene.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "scene_fit.h"
-#include "scene_placement.h"
-#include "whole_file.h"
+#include "tools/common/whole_file.h"
+#include "tools/scene/scene_fit.h"
+#include "tools/scene/scene_placement.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "scene_file.h"
+#include "tools/common/scene_file.h"
 
 constexpr int SCENE_MAX_COUNT = 32767; // both counts of the file are signed 16-bit
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "scene_fit.h"
+#include "tools/scene/scene_fit.h"
 
 #include <meshoptimizer.h>
 

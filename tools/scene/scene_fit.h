@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "scene_file.h"
+#include "tools/common/scene_file.h"
 
 using Triangle = std::array<uint32_t, 3>;
 

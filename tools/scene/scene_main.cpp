@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "obj_scene.h"
-#include "platform/viewer/safe_file.h"
-#include "platform/viewer/show_folder.h"
-#include "start_view.h"
-#include "tool_main.h"
+#include "platform/files/safe_file.h"
+#include "platform/files/show_folder.h"
+#include "tools/common/tool_main.h"
+#include "tools/scene/obj_scene.h"
+#include "tools/scene/start_view.h"
 
 namespace {
 

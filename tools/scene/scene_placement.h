@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "obj_scene.h"
-#include "scene_fit.h"
+#include "tools/scene/obj_scene.h"
+#include "tools/scene/scene_fit.h"
 
 struct Placement {
   std::vector<MeshVertex> vertices; // file units, the show's axes

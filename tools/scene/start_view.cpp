@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "start_view.h"
+#include "tools/scene/start_view.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "display/title_pictures.h"
 #include "geometry/triangle_fill.h"
 #include "intro/palette_tint.h"
-#include "platform/viewer/png_files.h"
+#include "platform/files/png_files.h"
 #include "platform/viewer/screen_picture.h"
 #include "player/face_pass.h"
 #include "player/scene_motion.h"

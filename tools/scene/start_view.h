@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "obj_scene.h"
+#include "tools/scene/obj_scene.h"
 
 constexpr int FRAME_WIDTH = 320;
 constexpr int FRAME_HEIGHT = 200;

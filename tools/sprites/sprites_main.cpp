@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "pcx_file.h"
-#include "platform/viewer/safe_file.h"
-#include "scene_shades.h"
-#include "stage_pictures.h"
-#include "tool_main.h"
-#include "whole_file.h"
+#include "platform/files/safe_file.h"
+#include "tools/common/pcx_file.h"
+#include "tools/common/scene_shades.h"
+#include "tools/common/tool_main.h"
+#include "tools/common/whole_file.h"
+#include "tools/sprites/stage_pictures.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "stage_pictures.h"
+#include "tools/sprites/stage_pictures.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "scene_shades.h"
-#include "tinted_palette.h"
+#include "tools/common/scene_shades.h"
+#include "tools/common/tinted_palette.h"
 
 namespace {
 

@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "indexed_image.h"
 #include "intro/sprite_cells.h"
-#include "picture_convert.h"
-#include "picture_framing.h"
-#include "picture_input.h"
+#include "tools/common/indexed_image.h"
+#include "tools/picture/picture_convert.h"
+#include "tools/picture/picture_framing.h"
+#include "tools/picture/picture_input.h"
 
 constexpr int SPRITE_FIRST_ENTRY = 8;
 constexpr int SPRITE_LAST_ENTRY = 99;

@@ -16,13 +16,13 @@
 
 #include <filesystem>
 
+#include "platform/files/png_files.h"
+#include "platform/files/safe_file.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/key_names.h"
 #include "platform/headless/wav_file.h"
 #include "platform/pc/machine.h"
 #include "platform/viewer/host_startup.h"
-#include "platform/viewer/png_files.h"
-#include "platform/viewer/safe_file.h"
 #include "platform/viewer/screen_image.h"
 #include "platform/viewer/trace_line.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/program_info.h"
 #include "platform/headless/headless.h"
-#include "platform/viewer/program_info.h"
 
 // The largest edge --video-size takes (its peak memory is in the README).
 constexpr int VIDEO_EDGE_MAX = 4096;

@@ -24,11 +24,11 @@ extern "C" {
 #include <utility>
 #include <vector>
 
+#include "platform/files/safe_file.h"
 #include "platform/headless/gif_timing.h"
 #include "platform/headless/video_convert.h"
 #include "platform/headless/video_kind.h"
 #include "platform/viewer/picture_geometry.h"
-#include "platform/viewer/safe_file.h"
 #include "platform/viewer/screen_image.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/viewer/safe_file.h"
+#include "platform/files/safe_file.h"
 
 class WavStream {
 public:

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // What every host shares: how the emulated PC is paced, and how a run ends.
-// Exactly one host is started (live/live_host.h, headless/headless.h, …)
-// before the program runs.
+// Exactly one host is started (live/window_host.h, headless/headless.h,
+// web/web_host.h) before the program runs.
 #pragma once
 
 #include <cstdint>

@@ -12,8 +12,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/files/png_files.h"
 #include "platform/viewer/picture_scaler.h"
-#include "platform/viewer/png_files.h"
 #include "platform/viewer/screen_picture.h"
 
 namespace {

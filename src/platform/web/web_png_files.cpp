@@ -5,7 +5,7 @@
 // screenshot takes the next number; its bytes follow a few milliseconds later.
 #include <emscripten.h>
 
-#include "platform/viewer/png_files.h"
+#include "platform/files/png_files.h"
 
 // clang-format off
 EM_JS(int, webJsWritePng, (const char* path, int width, int height, int channels,

@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 
-#include "icons.h"
-#include "pictures.h"
 #include "support/test_machine.h"
+#include "tools/assetgen/icons.h"
+#include "tools/assetgen/pictures.h"
 #include "tools/generated_assets.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "song.h"
+#include "tools/assetgen/song.h"
 #include "tools/generated_assets.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <set>
 
 #include "display/title_pictures.h"
-#include "pcx_file.h"
-#include "pictures.h"
+#include "tools/assetgen/pictures.h"
+#include "tools/common/pcx_file.h"
 #include "tools/generated_assets.h"
 
 namespace {

@@ -12,9 +12,9 @@
 
 #include "geometry/scene_loader.h"
 #include "geometry/trig_tables.h"
-#include "level.h"
 #include "player/command_stream.h"
 #include "player/scene_motion.h"
+#include "tools/assetgen/level.h"
 #include "tools/generated_assets.h"
 #include "tools/scene_checks.h"
 

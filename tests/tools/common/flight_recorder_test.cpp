@@ -8,13 +8,13 @@
 #include <cmath>
 #include <string>
 
-#include "flight_recorder.h"
 #include "geometry/scene_loader.h"
 #include "geometry/trig_tables.h"
 #include "player/command_stream.h"
 #include "player/scene_motion.h"
-#include "scene_file.h"
 #include "support/test_machine.h"
+#include "tools/common/flight_recorder.h"
+#include "tools/common/scene_file.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // back, and its runs are the kind any PCX reader decodes alike.
 #include <gtest/gtest.h>
 
-#include "pcx_file.h"
+#include "tools/common/pcx_file.h"
 
 namespace {
 

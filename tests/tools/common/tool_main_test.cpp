@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tool_main.h"
+#include "tools/common/tool_main.h"
 #include "zebranium_version.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/test_machine.h"
-#include "whole_file.h"
+#include "tools/common/whole_file.h"
 
 namespace {
 

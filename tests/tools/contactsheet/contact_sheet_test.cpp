@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "intro/sprite_cells.h"
-#include "pcx_file.h"
 #include "support/test_machine.h"
-#include "tinted_palette.h"
+#include "tools/common/pcx_file.h"
+#include "tools/common/tinted_palette.h"
 #include "tools/generated_assets.h"
 
 namespace {

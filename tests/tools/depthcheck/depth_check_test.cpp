@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "depth_check.h"
 #include "geometry/trig_tables.h"
-#include "scene_file.h"
 #include "support/test_machine.h"
+#include "tools/common/scene_file.h"
+#include "tools/depthcheck/depth_check.h"
 #include "tools/generated_assets.h"
 
 namespace {

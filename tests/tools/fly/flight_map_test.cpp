@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "flight_map.h"
-#include "flight_path.h"
-#include "flight_recorder.h"
 #include "geometry/scene_loader.h"
-#include "scene_file.h"
 #include "support/program_faults.h"
 #include "support/test_machine.h"
+#include "tools/common/flight_recorder.h"
+#include "tools/common/scene_file.h"
+#include "tools/fly/flight_map.h"
+#include "tools/fly/flight_path.h"
 #include "tools/generated_assets.h"
 
 namespace {

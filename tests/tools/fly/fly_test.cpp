@@ -9,9 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "flight_keys.h"
-#include "flight_recorder.h"
-#include "flight_session.h"
 #include "geometry/scene_loader.h"
 #include "geometry/triangle_fill.h"
 #include "geometry/trig_tables.h"
@@ -23,6 +20,9 @@
 #include "player/scene_motion.h"
 #include "support/program_faults.h"
 #include "support/test_machine.h"
+#include "tools/common/flight_recorder.h"
+#include "tools/fly/flight_keys.h"
+#include "tools/fly/flight_session.h"
 #include "tools/generated_assets.h"
 
 namespace {

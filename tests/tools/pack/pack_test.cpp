@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/viewer/version_archive.h"
+#include "platform/versions/version_archive.h"
 #include "shell/show_files.h"
-#include "show_file_kind.h"
 #include "support/test_machine.h"
-#include "version_pack.h"
+#include "tools/pack/show_file_kind.h"
+#include "tools/pack/version_pack.h"
 
 namespace {
 

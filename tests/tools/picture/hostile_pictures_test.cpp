@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "picture_framing.h"
-#include "picture_input.h"
 #include "support/program_faults.h"
 #include "support/test_machine.h"
+#include "tools/picture/picture_framing.h"
+#include "tools/picture/picture_input.h"
 
 namespace {
 

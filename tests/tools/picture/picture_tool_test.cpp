@@ -14,10 +14,10 @@
 
 #include "display/title_pictures.h"
 #include "display/types.h"
-#include "picture_convert.h"
-#include "platform/viewer/png_files.h"
+#include "platform/files/png_files.h"
 #include "support/test_machine.h"
 #include "tools/generated_assets.h"
+#include "tools/picture/picture_convert.h"
 #include "tools/test_pictures.h"
 
 namespace {

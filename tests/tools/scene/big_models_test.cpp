@@ -14,8 +14,8 @@
 
 #include "geometry/scene_loader.h"
 #include "geometry/trig_tables.h"
-#include "scene_file.h"
 #include "support/test_machine.h"
+#include "tools/common/scene_file.h"
 #include "tools/scene_checks.h"
 #include "tools/scene_conversion.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "scene_file.h"
 #include "support/test_machine.h"
+#include "tools/common/scene_file.h"
 #include "tools/scene_checks.h"
 
 namespace {

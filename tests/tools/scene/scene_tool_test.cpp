@@ -12,10 +12,10 @@
 #include "geometry/scene_loader.h"
 #include "geometry/triangle_fill.h"
 #include "geometry/trig_tables.h"
-#include "obj_scene.h"
 #include "player/face_pass.h"
 #include "player/scene_motion.h"
 #include "support/test_machine.h"
+#include "tools/scene/obj_scene.h"
 #include "tools/scene_checks.h"
 
 namespace {

@@ -16,11 +16,11 @@
 #include <utility>
 #include <vector>
 
-#include "picture_input.h"
 #include "platform/pc/fnv1a.h"
-#include "scene_file.h"
 #include "support/test_machine.h"
+#include "tools/common/scene_file.h"
 #include "tools/generated_assets.h"
+#include "tools/picture/picture_input.h"
 #include "tools/scene_conversion.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/viewer/safe_file.h"
+#include "platform/files/safe_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/viewer/interrupt_cleanup.h"
+#include "platform/files/interrupt_cleanup.h"
 
 namespace {
 

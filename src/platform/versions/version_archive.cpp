@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/viewer/version_archive.h"
+#include "platform/versions/version_archive.h"
 
 #include <zip.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/viewer/interrupt_cleanup.h"
+#include "platform/files/interrupt_cleanup.h"
 
 #include <atomic>
 #include <csignal>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/viewer/show_folder.h"
+#include "platform/files/show_folder.h"
 #include "support/test_machine.h"
 
 namespace {

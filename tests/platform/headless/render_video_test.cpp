@@ -17,7 +17,7 @@
 
 #include "platform/headless/video_kind.h"
 #include "support/test_machine.h"
-#include "video_probe.h"
+#include "support/video_probe.h"
 
 namespace {
 

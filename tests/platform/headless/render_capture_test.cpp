@@ -18,7 +18,7 @@
 #include "platform/viewer/picture_scaler.h"
 #include "platform/viewer/screen_picture.h"
 #include "support/test_machine.h"
-#include "video_probe.h"
+#include "support/video_probe.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/viewer/version_archive.h"
+#include "platform/versions/version_archive.h"
 #include "support/test_machine.h"
 #include "support/zip_builder.h"
 

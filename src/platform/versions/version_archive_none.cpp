@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // A build without libzip: version zips are refused, folders still play.
-#include "platform/viewer/version_archive.h"
+#include "platform/versions/version_archive.h"
 
 #include <cstdio>
 

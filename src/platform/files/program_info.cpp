@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/viewer/program_info.h"
+#include "platform/files/program_info.h"
 
 #include <cstdio>
 

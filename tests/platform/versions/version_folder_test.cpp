@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/viewer/safe_file.h"
-#include "platform/viewer/version_folder.h"
+#include "platform/files/safe_file.h"
+#include "platform/versions/version_folder.h"
 #include "support/test_machine.h"
 #include "support/zip_builder.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/viewer/png_files.h"
+#include "platform/files/png_files.h"
 
 #include <png.h>
 
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/viewer/safe_file.h"
+#include "platform/files/safe_file.h"
 
 namespace {
 

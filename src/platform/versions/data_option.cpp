@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/viewer/data_option.h"
+#include "platform/versions/data_option.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/viewer/version_folder.h"
+#include "platform/versions/version_folder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,9 +13,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/files/interrupt_cleanup.h"
+#include "platform/files/show_folder.h"
 #include "platform/pc/pc.h"
-#include "platform/viewer/interrupt_cleanup.h"
-#include "platform/viewer/show_folder.h"
 
 namespace fs = std::filesystem;
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/viewer/safe_file.h"
+#include "platform/files/safe_file.h"
 #include "support/test_machine.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/viewer/version_archive.h"
+#include "platform/versions/version_archive.h"
 
 // The folder to play data in: data itself when it is a folder; else data
 // read as a version zip, laid over the show's own files (findOwnShowFolder:

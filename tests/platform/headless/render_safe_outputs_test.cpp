@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "support/test_machine.h"
-#include "video_probe.h"
+#include "support/video_probe.h"
 
 // The runner of a sanitizer build is built as this test is.
 #if defined(__SANITIZE_ADDRESS__)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "video_probe.h"
+#include "support/video_probe.h"
 
 #include <cstdio>
 #include <cstdlib>

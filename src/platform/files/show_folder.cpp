@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/viewer/show_folder.h"
+#include "platform/files/show_folder.h"
 
 #include <unistd.h>
 
