@@ -221,18 +221,26 @@ test('the buttons and the slider drive the same states and texts as the viewer\'
     assert.equal(await status(), '');
     assert.equal(await text(page, '#pause'), 'Pause');
 
-    // The slider and F7/F8 are one volume.
-    await page.$eval('#volume', (e) => { e.value = '40'; e.dispatchEvent(new Event('input')); });
-    assert.equal(await status(), 'volume 40%');
+    // The slider and F7/F8 are one volume, in steps of 3 dB.
+    await page.$eval('#volume', (e) => { e.value = '-12'; e.dispatchEvent(new Event('input')); });
+    assert.equal(await status(), 'volume -12 dB');
     await page.keyboard.press('F8');
-    assert.equal(await status(), 'volume 50%');
-    assert.equal(await page.$eval('#volume', (e) => e.value), '50');
+    assert.equal(await status(), 'volume -9 dB');
+    assert.equal(await page.$eval('#volume', (e) => e.value), '-9');
+    assert.equal(await page.$eval('#volume', (e) => e.getAttribute('aria-valuetext')), '-9 dB');
+    const level = await page.evaluate(() => zebraniumTest.viewer.gain);
+    assert.ok(Math.abs(20 * Math.log10(level / 100) + 9) < 1e-6, `-9 dB is ${level} % of full`);
     await page.click('#mute');
     assert.equal(await status(), 'muted');
     assert.equal(await page.$eval('#mute', (b) => b.getAttribute('aria-pressed')), 'true');
-    assert.deepEqual(await page.evaluate(() => [zebraniumTest.viewer.gain, zebraniumTest.viewer.volume]), [0, 50]);
+    assert.deepEqual(await page.evaluate(() => [zebraniumTest.viewer.gain, zebraniumTest.viewer.volume]), [0, -9]);
     await page.click('#mute');
-    assert.equal(await status(), 'volume 50%');
+    assert.equal(await status(), 'volume -9 dB');
+    // M is the same switch as the button.
+    await page.keyboard.press('KeyM');
+    assert.equal(await status(), 'muted');
+    await page.keyboard.press('KeyM');
+    assert.equal(await status(), 'volume -9 dB');
     assert.equal(await page.$eval('#mute', (b) => b.getAttribute('aria-pressed')), 'false');
     // The notice passes by itself, as the window's title does.
     await page.waitForFunction(() => document.getElementById('status').textContent === '', { timeout: 4000 });
