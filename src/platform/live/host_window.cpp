@@ -19,6 +19,7 @@
 #include "platform/live/sdl_audio.h"
 #include "platform/live/window_events.h"
 #include "platform/live/window_host.h"
+#include "platform/live/window_icon.h"
 #include "platform/live/x11_window.h"
 #include "platform/pc/machine.h"
 #include "platform/viewer/held_screen.h"
@@ -30,8 +31,12 @@
 #include "platform/viewer/picture_scaler.h"
 #include "platform/viewer/screen_picture.h"
 #include "platform/viewer/screenshot.h"
+#include "platform/viewer/settings_store.h"
 #include "platform/viewer/trace_line.h"
 #include "platform/viewer/viewer_keys.h"
+#include "platform/viewer/viewer_settings.h"
+#include "platform/viewer/window_options.h"
+#include "platform/viewer/window_placement.h"
 
 namespace {
 
@@ -53,7 +58,8 @@ const std::string TITLE_KEYS = std::string(TITLE) + " - " + viewerKeysTitle();
 
 class WindowHost final : public HostBackend, WindowEventOwner {
 public:
-  WindowHost() : start_(std::chrono::steady_clock::now()), input_(*this) {
+  explicit WindowHost(const WindowOptions& options)
+      : start_(std::chrono::steady_clock::now()), options_(options), input_(*this) {
     // Screenshots go where the viewer was started, even once the show reads
     // its files from another folder.
     std::error_code ec;
@@ -63,6 +69,7 @@ public:
 
   bool open(std::string& error) {
     installX11ErrorHandler();
+    chooseWindowClass();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       error = SDL_GetError();
       return false;
@@ -80,17 +87,7 @@ public:
                   : std::string("there is no display (DISPLAY is not set)");
       return false;
     }
-    int width = 640;
-    int height = 480;
-    SDL_DisplayMode desktop;
-    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
-      // The largest of 640x480, 960x720, 1280x960... that leaves room for the
-      // desktop's panels.
-      for (int k = 2; 240 * (k + 1) <= desktop.h * 85 / 100 && 320 * (k + 1) <= desktop.w; ++k) {
-        width = 320 * (k + 1);
-        height = 240 * (k + 1);
-      }
-    }
+    const WindowPlacement place = placement();
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // On X11 the window's own framebuffer (shared memory) rather than one
     // SDL would draw through OpenGL: the picture is composed already, and a
@@ -101,22 +98,65 @@ public:
     if (driver && std::strcmp(driver, "x11") == 0)
       SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The picture is composed here into the window's own pixels: no
-    // renderer, so no graphics library is started for it.
-    window_ = SDL_CreateWindow(TITLE_KEYS.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               width, height, SDL_WINDOW_RESIZABLE);
+    // renderer, so no graphics library is started for it. Hidden until it
+    // is in its place and its size, fullscreen or not.
+    const int x =
+        place.centred ? static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(place.display)) : place.x;
+    const int y =
+        place.centred ? static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(place.display)) : place.y;
+    window_ = SDL_CreateWindow(TITLE_KEYS.c_str(), x, y, place.width, place.height,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!window_) {
       error = SDL_GetError();
       return false;
     }
-    SDL_SetWindowMinimumSize(window_, 320, 240);
+    SDL_SetWindowMinimumSize(window_, WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT);
+    setWindowIcon(window_);
+    watchX11Window(window_);
+    if (place.fullscreen)
+      setFullscreen(true);
+    SDL_ShowWindow(window_);
+    placed_ = true;
+    lastPlace_ = currentPlace();
     if (!SDL_GetWindowSurface(window_)) {
       error = SDL_GetError();
       return false;
     }
-    watchX11Window(window_);
     timeline_ = PeriodTimeline(nowNs());
     audio_.setClock(viewer_.clock, start_);
     return true;
+  }
+
+  // The settings remembered and the start options over them: the sound and
+  // the look now, the window's place for its creation.
+  WindowPlacement placement() {
+    const ViewerSettings remembered =
+        settings_.open(options_.noSettings ? std::string() : viewerSettingsPath(), "zebranium");
+    if (remembered.hasVolume)
+      viewer_.volumeDb = remembered.volumeDb;
+    if (remembered.hasMute)
+      viewer_.muted = remembered.mute;
+    if (remembered.hasLook)
+      viewerSetLook(viewer_, remembered.look);
+    if (options_.hasLook)
+      viewerSetLook(viewer_, options_.look);
+    audio_.setGain(viewerGain(viewer_));
+    soundShown_ = {viewer_.volumeDb, viewer_.muted};
+    std::vector<DisplayArea> displays;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+      SDL_Rect bounds;
+      SDL_Rect usable;
+      if (SDL_GetDisplayBounds(i, &bounds) != 0)
+        break;
+      if (SDL_GetDisplayUsableBounds(i, &usable) != 0)
+        usable = bounds;
+      displays.push_back({bounds.x, bounds.y, bounds.w, bounds.h, usable.w, usable.h});
+    }
+    std::string warning;
+    const WindowPlacement place = placeWindow(options_, remembered, displays, warning);
+    if (!warning.empty())
+      std::fprintf(stderr, "zebranium: %s\n", warning.c_str());
+    return place;
   }
 
   // The show's clock: the real one, stopped while paused and eight times as
@@ -221,7 +261,7 @@ public:
   }
 
   void resizeWindow(int width, int height) {
-    SDL_SetWindowFullscreen(window_, 0);
+    setFullscreen(false);
     SDL_SetWindowSize(window_, width, height);
     pumpEvents();
   }
@@ -239,8 +279,9 @@ public:
   }
 
   bool fullscreen() const {
-    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
-                          SDL_WINDOW_FULLSCREEN_DESKTOP;
+    return window_ &&
+           (ownFullscreen_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+                                  SDL_WINDOW_FULLSCREEN_DESKTOP);
   }
 
   uint64_t presents() const { return presents_; }
@@ -288,7 +329,7 @@ private:
     const uint64_t heldUntil = input_.heldUntilNs();
     if (heldUntil != UINT64_MAX)
       ns = std::min(ns, heldUntil > now ? heldUntil - now : 0);
-    const uint64_t tick = viewerNextTickNs(viewer_);
+    const uint64_t tick = std::min(viewerNextTickNs(viewer_), settings_.dueNs());
     if (tick != UINT64_MAX)
       ns = std::min(ns, tick > now ? tick - now : 0);
     if (ns >= NS_PER_MS) {
@@ -300,8 +341,10 @@ private:
     } else if (ns > 0) {
       std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
     }
-    if (viewerTick(viewer_, realNs()) & VIEWER_STATUS)
+    const uint64_t after = realNs();
+    if (viewerTick(viewer_, after) & VIEWER_STATUS)
       showStatus();
+    settings_.flush(after, false);
   }
 
   void pumpIfDue(uint64_t now) {
@@ -333,10 +376,71 @@ private:
       shownState_.clear();
   }
 
-  void toggleFullscreen() {
-    SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  void setFullscreen(bool on) {
+    if (on == fullscreen())
+      return;
+    if (on)
+      windowed_ = currentPlace();
+    if (!x11HasWindowManager(window_)) {
+      // Nothing would make the window fullscreen while SDL took it to be so
+      // and drew for the screen into the window as it stands: the window is
+      // laid over the display's area itself, and put back.
+      if (on) {
+        SDL_Rect area;
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &area) != 0)
+          return;
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, area.x, area.y);
+        SDL_SetWindowSize(window_, area.w, area.h);
+        SDL_RaiseWindow(window_);
+      } else {
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+      }
+      ownFullscreen_ = on;
+    } else {
+      SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+      // A window that opened fullscreen has SDL forget its windowed size.
+      const SDL_Rect now = currentPlace();
+      if (!on && (now.w != windowed_.w || now.h != windowed_.h)) {
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+      }
+    }
     SDL_ShowCursor(fullscreen() ? SDL_DISABLE : SDL_ENABLE);
     redraw_ = true;
+  }
+
+  void toggleFullscreen() {
+    setFullscreen(!fullscreen());
+    settings_.remember(SETTING_FULLSCREEN, yesNoSetting(fullscreen()), realNs());
+  }
+
+  // A window moved or sized by its user is where the next one opens; the
+  // sizes fullscreen gives it are not.
+  void windowPlaced() override {
+    if (!placed_ || !window_ || fullscreen() ||
+        (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)))
+      return;
+    const SDL_Rect place = currentPlace();
+    if (SDL_RectEquals(&place, &lastPlace_))
+      return; // the window as it opened, or as it was remembered
+    const uint64_t now = realNs();
+    if (place.w != lastPlace_.w || place.h != lastPlace_.h)
+      settings_.remember(SETTING_WINDOW, sizeSetting(place.w, place.h), now);
+    settings_.remember(SETTING_POSITION, positionSetting(place.x, place.y), now);
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (display >= 0)
+      settings_.remember(SETTING_DISPLAY, std::to_string(display), now);
+    lastPlace_ = place;
+  }
+
+  SDL_Rect currentPlace() const {
+    SDL_Rect r{};
+    SDL_GetWindowPosition(window_, &r.x, &r.y);
+    SDL_GetWindowSize(window_, &r.w, &r.h);
+    return r;
   }
 
   void viewerKey(ViewerControl control, bool pressed, bool repeat) override {
@@ -348,14 +452,18 @@ private:
       toggleFullscreen();
     if (asked & VIEWER_SCREENSHOT)
       asked |= screenshot();
-    if (asked & VIEWER_SOUND)
+    if (asked & VIEWER_SOUND) {
       audio_.setGain(viewerGain(viewer_));
+      rememberSound(now);
+    }
     if (asked & VIEWER_CLOCK) {
       audio_.setClock(viewer_.clock, start_);
       audio_.setPaused(viewer_.clock.paused);
     }
-    if (asked & VIEWER_LOOK)
+    if (asked & VIEWER_LOOK) {
       redraw_ = true;
+      settings_.remember(SETTING_LOOK, pictureLookName(viewer_.look), now);
+    }
     if (asked & VIEWER_STATUS)
       showStatus();
   }
@@ -366,6 +474,15 @@ private:
   }
 
   bool viewerPaused() override { return viewer_.clock.paused; }
+
+  // Only what the viewer changed (fast forward's silence is none of it).
+  void rememberSound(uint64_t now) {
+    if (viewer_.volumeDb != soundShown_.volumeDb)
+      settings_.remember(SETTING_VOLUME, volumeSetting(viewer_.volumeDb), now);
+    if (viewer_.muted != soundShown_.muted)
+      settings_.remember(SETTING_MUTE, yesNoSetting(viewer_.muted), now);
+    soundShown_ = {viewer_.volumeDb, viewer_.muted};
+  }
 
   // The status changed: the title says it, and the picture carries the
   // notice (or no longer does).
@@ -484,6 +601,7 @@ private:
     if (trace_)
       std::fclose(trace_);
     trace_ = nullptr;
+    settings_.flush(realNs(), true);
     if (machineInputClosed()) {
       // Closed by the viewer: the process ends now. Its devices go with it;
       // closing them first can take a sound server half a second.
@@ -504,6 +622,16 @@ private:
   }
 
   std::chrono::steady_clock::time_point start_;
+  WindowOptions options_;
+  SettingsStore settings_;
+  struct {
+    int volumeDb = 0;
+    bool muted = false;
+  } soundShown_;               // as the settings have it
+  bool placed_ = false;        // shown where it opens: later moves are the user's
+  bool ownFullscreen_ = false; // laid over the display without a window manager
+  SDL_Rect windowed_{};        // where it was before
+  SDL_Rect lastPlace_{};       // where the settings have it, or where it opened
   std::string startFolder_;
   bool sdlStarted_ = false;
   SDL_Window* window_ = nullptr;
@@ -561,7 +689,7 @@ void explainNoDisplay(const char* program, const std::string& reason) {
 }
 
 } // namespace
-bool startWindowHost(int argc, char** argv) {
+bool startWindowHost(int argc, char** argv, const WindowOptions* options) {
   const char* program = argc > 0 && argv ? argv[0] : nullptr;
   HostSettings settings;
   std::string error;
@@ -570,7 +698,9 @@ bool startWindowHost(int argc, char** argv) {
     return false;
   }
   live.reset();
-  auto host = std::make_unique<WindowHost>();
+  WindowOptions none;
+  none.noSettings = true;
+  auto host = std::make_unique<WindowHost>(options ? *options : none);
   if (!host->open(error)) {
     host.reset();
     explainNoDisplay(program, error);

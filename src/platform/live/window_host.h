@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/viewer/window_options.h"
+
 // The window. Returns false (after printing why on standard error) when no
-// display can be opened. Honours ZEBRANIUM_PACE=native.
-bool startWindowHost(int argc, char** argv);
+// display can be opened. Honours ZEBRANIUM_PACE=native. The show's window
+// takes its start options and keeps its settings; without options (a tool's
+// window) it does neither.
+bool startWindowHost(int argc, char** argv, const WindowOptions* options = nullptr);
 
 // Sets the window's size in pixels (fullscreen off).
 void windowHostResizeWindow(int width, int height);
