@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
-# The web build's tests: the WebAssembly runner against the native one and
-# the kept trace, then the page in headless Chromium, the native runner's
+# The web build's tests: ESLint's rules and TypeScript's checks over the
+# page's modules and the scripts, the WebAssembly runner against the native
+# one and the kept trace, then the page in headless Chromium, the native runner's
 # shareable videos played there, then the site as web servers send it (the
 # local one and Debian's nginx, started as an ordinary process on a free
 # port). Needs the native build in build/ (scripts/test.sh makes it first);
@@ -20,13 +21,18 @@ if [ ! -x build/bin/zebranium-render ]; then
 fi
 scripts/web.sh --build
 
-# puppeteer-core, at the version the lock file names.
+# puppeteer-core, ESLint and TypeScript, at the versions the lock file names.
 if ! cmp -s tests/web/package-lock.json tests/web/node_modules/.installed-lock.json 2> /dev/null; then
   (cd tests/web && npm ci --no-audit --no-fund --loglevel=error &&
      cp package-lock.json node_modules/.installed-lock.json)
 fi
 
 export NODE_OPTIONS="${NODE_OPTIONS:+$NODE_OPTIONS }--no-experimental-fetch"
+TOOLS=tests/web/node_modules/.bin
+"$TOOLS/eslint" --config tests/web/eslint.config.mjs src/platform/web scripts tests/web
+"$TOOLS/tsc" -p build-web/src/platform/web/tsconfig.page.json
+"$TOOLS/tsc" -p build-web/src/platform/web/tsconfig.worker.json
+echo "The page's scripts: lint and type checks clean"
 node --test tests/web/runner.test.js
 node --test tests/web/page.test.js
 node --test tests/web/controls.test.js

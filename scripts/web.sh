@@ -33,9 +33,7 @@ JOBS="${JOBS:-$(nproc)}"
 BUILD="$ROOT/build-web"
 DEPS="$BUILD/deps"
 PREFIX="$DEPS/prefix"
-OPENMPT_VERSION="$(dpkg-query -W -f='${source:Version}' libopenmpt-dev)"
-STAMP="$PREFIX/.built-from"
-WANT="libopenmpt=$OPENMPT_VERSION emscripten=$(dpkg-query -W -f='${Version}' emscripten)"
+EMSCRIPTEN_VERSION="$(dpkg-query -W -f='${Version}' emscripten)"
 
 # Source entries for the machine's own Debian archives, in a private apt
 # state so that the system's own lists stay as they are. The security
@@ -43,7 +41,9 @@ WANT="libopenmpt=$OPENMPT_VERSION emscripten=$(dpkg-query -W -f='${Version}' ems
 APT=(-o "Dir::Etc::SourceList=$DEPS/apt/etc/sources.list"
      -o "Dir::Etc::SourceParts=$DEPS/apt/etc/sources.list.d"
      -o "Dir::State::Lists=$DEPS/apt/lists")
+LISTS_READY=0
 source_lists() {
+  [ "$LISTS_READY" -eq 1 ] && return 0
   mkdir -p "$DEPS/apt/etc/sources.list.d" "$DEPS/apt/lists/partial"
   : > "$DEPS/apt/etc/sources.list"
   rm -f "$DEPS/apt/etc/sources.list.d/"*
@@ -58,67 +58,66 @@ source_lists() {
       sed 's/^Types:.*/Types: deb-src/' > "$DEPS/apt/etc/sources.list.d/$(basename "$f")"
   done
   apt-get "${APT[@]}" update -qq
+  LISTS_READY=1
 }
 
-build_deps() {
-  rm -rf "$DEPS"
-  mkdir -p "$PREFIX"
-  source_lists
-  local apt=("${APT[@]}")
-  (cd "$DEPS" && apt-get "${apt[@]}" source -qq "libopenmpt=$OPENMPT_VERSION" zlib libpng1.6 > source.log 2>&1) ||
-    { cat "$DEPS/source.log"; exit 1; }
-
-  echo "Building zlib for WebAssembly"
-  (cd "$DEPS"/zlib-*/ && emconfigure ./configure --static --prefix="$PREFIX" &&
-     emmake make -j"$JOBS" libz.a && emmake make install) > "$DEPS/zlib.log" 2>&1 ||
-    { tail -30 "$DEPS/zlib.log"; exit 1; }
-  echo "Building libpng for WebAssembly"
-  (cd "$DEPS"/libpng1.6-*/ &&
-     emconfigure ./configure --prefix="$PREFIX" --enable-static --disable-shared --disable-tools \
-       CPPFLAGS="-I$PREFIX/include" LDFLAGS="-L$PREFIX/lib" &&
-     emmake make -j"$JOBS" && emmake make install) > "$DEPS/png.log" 2>&1 ||
-    { tail -30 "$DEPS/png.log"; exit 1; }
-  echo "Building libopenmpt $OPENMPT_VERSION for WebAssembly"
-  (cd "$DEPS"/libopenmpt-*/ &&
-     emconfigure ./configure --prefix="$PREFIX" --enable-static --disable-shared \
-       --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc \
-       --without-zlib --without-mpg123 --without-ogg --without-vorbis --without-vorbisfile \
-       --without-portaudio --without-portaudiocpp --without-pulseaudio --without-sdl2 \
-       --without-sndfile --without-flac \
-       CXXFLAGS="-O2 -sDISABLE_EXCEPTION_CATCHING=0" CFLAGS="-O2" &&
-     emmake make -j"$JOBS" && emmake make install) > "$DEPS/openmpt.log" 2>&1 ||
-    { tail -30 "$DEPS/openmpt.log"; exit 1; }
-  echo "$WANT" > "$STAMP"
+# The steps of each dependency's build, run in its unpacked source folder.
+zlib_steps() {
+  emconfigure ./configure --static --prefix="$PREFIX" &&
+    emmake make -j"$JOBS" libz.a && emmake make install
+}
+libpng_steps() {
+  emconfigure ./configure --prefix="$PREFIX" --enable-static --disable-shared --disable-tools \
+    CPPFLAGS="-I$PREFIX/include" LDFLAGS="-L$PREFIX/lib" &&
+    emmake make -j"$JOBS" && emmake make install
+}
+libopenmpt_steps() {
+  emconfigure ./configure --prefix="$PREFIX" --enable-static --disable-shared \
+    --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc \
+    --without-zlib --without-mpg123 --without-ogg --without-vorbis --without-vorbisfile \
+    --without-portaudio --without-portaudiocpp --without-pulseaudio --without-sdl2 \
+    --without-sndfile --without-flac \
+    CXXFLAGS="-O2 -sDISABLE_EXCEPTION_CATCHING=0" CFLAGS="-O2" &&
+    emmake make -j"$JOBS" && emmake make install
+}
+# CMake's size checks cannot read WebAssembly objects, so the two sizes are told.
+libzip_steps() {
+  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+    -DBUILD_SHARED_LIBS=OFF -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF \
+    -DBUILD_DOC=OFF -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF \
+    -DENABLE_GNUTLS=OFF -DENABLE_OPENSSL=OFF -DENABLE_MBEDTLS=OFF -DENABLE_COMMONCRYPTO=OFF \
+    -DENABLE_WINDOWS_CRYPTO=OFF -DZLIB_INCLUDE_DIR="$PREFIX/include" \
+    -DZLIB_LIBRARY="$PREFIX/lib/libz.a" \
+    -DHAVE_SIZEOF_OFF_T=TRUE -DSIZEOF_OFF_T=8 -DHAVE_SIZEOF_SIZE_T=TRUE -DSIZEOF_SIZE_T=4 &&
+    cmake --build build-web -j"$JOBS" && cmake --install build-web
 }
 
-if [ "$(cat "$STAMP" 2> /dev/null)" != "$WANT" ]; then
-  build_deps
-fi
-
-# libzip, for the page's version reader: on a stamp of its own, so that it
-# joins deps built before it without building them again. CMake's size
-# checks cannot read WebAssembly objects, so the two sizes are told.
-LIBZIP_VERSION="$(dpkg-query -W -f='${source:Version}' libzip-dev)"
-LIBZIP_STAMP="$PREFIX/.libzip-built-from"
-LIBZIP_WANT="libzip=$LIBZIP_VERSION emscripten=$(dpkg-query -W -f='${Version}' emscripten)"
-if [ "$(cat "$LIBZIP_STAMP" 2> /dev/null)" != "$LIBZIP_WANT" ]; then
+# One dependency, from the Debian source package at that version (empty:
+# the archive's), built for WebAssembly into $PREFIX by NAME_steps unless
+# its stamp says it was built from that source with this emscripten. What
+# the tools print goes to deps/NAME.log, shown when a step fails.
+build_dep() {
+  local name="$1" source="$2" version="$3"
+  local stamp="$PREFIX/.$name-built-from"
+  local want="$source=${version:-archive} emscripten=$EMSCRIPTEN_VERSION"
+  [ "$(cat "$stamp" 2> /dev/null)" = "$want" ] && return 0
   source_lists
-  rm -rf "$DEPS"/libzip-*/ "$DEPS"/libzip_*
-  (cd "$DEPS" && apt-get "${APT[@]}" source -qq "libzip=$LIBZIP_VERSION" > libzip-source.log 2>&1) ||
-    { cat "$DEPS/libzip-source.log"; exit 1; }
-  echo "Building libzip $LIBZIP_VERSION for WebAssembly"
-  (cd "$DEPS"/libzip-*/ &&
-     emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" \
-       -DBUILD_SHARED_LIBS=OFF -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF \
-       -DBUILD_DOC=OFF -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF \
-       -DENABLE_GNUTLS=OFF -DENABLE_OPENSSL=OFF -DENABLE_MBEDTLS=OFF -DENABLE_COMMONCRYPTO=OFF \
-       -DENABLE_WINDOWS_CRYPTO=OFF -DZLIB_INCLUDE_DIR="$PREFIX/include" \
-       -DZLIB_LIBRARY="$PREFIX/lib/libz.a" \
-       -DHAVE_SIZEOF_OFF_T=TRUE -DSIZEOF_OFF_T=8 -DHAVE_SIZEOF_SIZE_T=TRUE -DSIZEOF_SIZE_T=4 &&
-     cmake --build build-web -j"$JOBS" && cmake --install build-web) > "$DEPS/libzip.log" 2>&1 ||
-    { tail -30 "$DEPS/libzip.log"; exit 1; }
-  echo "$LIBZIP_WANT" > "$LIBZIP_STAMP"
-fi
+  rm -rf "$DEPS/$name-src"
+  mkdir -p "$DEPS/$name-src" "$PREFIX"
+  (cd "$DEPS/$name-src" && apt-get "${APT[@]}" source -qq "$source${version:+=$version}") \
+    > "$DEPS/$name-source.log" 2>&1 || { cat "$DEPS/$name-source.log"; exit 1; }
+  echo "Building $name${version:+ $version} for WebAssembly"
+  (cd "$DEPS/$name-src"/*/ && "${name}_steps") > "$DEPS/$name.log" 2>&1 ||
+    { tail -30 "$DEPS/$name.log"; exit 1; }
+  echo "$want" > "$stamp"
+}
+
+# libopenmpt and libzip at the versions of the native build; zlib first,
+# which libpng and libzip build on.
+build_dep zlib zlib ""
+build_dep libpng libpng1.6 ""
+build_dep libopenmpt libopenmpt "$(dpkg-query -W -f='${source:Version}' libopenmpt-dev)"
+build_dep libzip libzip "$(dpkg-query -W -f='${source:Version}' libzip-dev)"
 
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \

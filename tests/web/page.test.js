@@ -326,11 +326,11 @@ test('without Web Audio the dialog works and "No sound" plays the show; the view
     await page.keyboard.press('F12');
     await page.waitForFunction(() => zebraniumTest.pngsPending === 0 &&
       zebraniumTest.viewer.shots.length === 2, { timeout: 5000 });
-    const shots = await page.evaluate(() => zebraniumTest.viewer.shots.map((p) =>
+    const taken = await page.evaluate(() => zebraniumTest.viewer.shots.map((p) =>
       [p, Array.from(Module.FS.readFile(p))]));
-    assert.deepEqual(shots.map(([p]) => p), ['/data/zebranium-001.png', '/data/zebranium-001-shown.png'],
+    assert.deepEqual(taken.map(([p]) => p), ['/data/zebranium-001.png', '/data/zebranium-001-shown.png'],
       JSON.stringify([opened.errors, await page.evaluate(() => zebraniumTest.stderr)]));
-    for (const [, bytes] of shots) assert.deepEqual(bytes.slice(0, 8), [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+    for (const [, bytes] of taken) assert.deepEqual(bytes.slice(0, 8), [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
     // The browser made them: the raw one the screen's own bytes in the DAC's
     // colours, the shown one the window's picture at the canvas's size.
     const screen = await page.evaluate(() => {
@@ -342,11 +342,11 @@ test('without Web Audio the dialog works and "No sound" plays the show; the view
         dac: Array.from(Module.HEAPU8.subarray(Module._webDac(), Module._webDac() + 768)),
         shown: Array.from(Module.HEAPU8.subarray(image, image + w * h * 4)) };
     });
-    const raw = decodePng(Buffer.from(shots[0][1]));
+    const raw = decodePng(Buffer.from(taken[0][1]));
     assert.deepEqual([raw.width, raw.height, raw.colourType], [320, 200, 3]);
     assert.deepEqual(Array.from(raw.palette), screen.dac.map((c) => ((c & 63) << 2) | ((c & 63) >> 4)));
     assert.ok(Buffer.from(raw.pixels).equals(Buffer.from(screen.video)), 'the raw screenshot is the screen');
-    const shown = decodePng(Buffer.from(shots[1][1]));
+    const shown = decodePng(Buffer.from(taken[1][1]));
     assert.deepEqual([shown.width, shown.height, shown.colourType], [screen.w, screen.h, 2]);
     const rgb = screen.shown.filter((_, i) => i % 4 !== 3);
     assert.ok(Buffer.from(shown.pixels).equals(Buffer.from(rgb)), 'the shown screenshot is the picture');

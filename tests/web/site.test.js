@@ -32,12 +32,13 @@ function siteFiles(dir = '') {
 }
 const plainFiles = () => siteFiles().filter((f) => !/\.(br|gz)$/.test(f));
 
-// The page's script, the program and its wasm, by what index.html names.
+// The page's modules, the program and its wasm, by what index.html names.
 function programNames() {
   const html = fs.readFileSync(path.join(SITE, 'index.html'), 'utf8');
-  const pageScript = /src="(zebranium-page\.[0-9a-f]{12}\.js)"/.exec(html)[1];
-  const site = JSON.parse(/const SITE = (\{.*\});/.exec(fs.readFileSync(path.join(SITE, pageScript), 'utf8'))[1]);
-  return { pageScript, program: site.program, wasm: site.wasm, sizes: site.sizes };
+  const pageScript = /<script type="module" src="(main\.[0-9a-f]{12}\.js)">/.exec(html)[1];
+  const modules = [...html.matchAll(/<link rel="modulepreload" href="([a-z-]+\.[0-9a-f]{12}\.js)">/g)].map((m) => m[1]);
+  const site = JSON.parse(/<script id="site" type="application\/json">([^<]*)<\/script>/.exec(html)[1]);
+  return { pageScript, modules, program: site.program, wasm: site.wasm, sizes: site.sizes };
 }
 
 function get(base, pathname, headers = {}, method = 'GET') {
@@ -69,8 +70,20 @@ test('every file of the site has its .br and .gz beside it, and the release arch
     assert.ok(zlib.brotliDecompressSync(fs.readFileSync(path.join(SITE, `${name}.br`))).equals(bytes), `${name}.br`);
     assert.ok(zlib.gunzipSync(fs.readFileSync(path.join(SITE, `${name}.gz`))).equals(bytes), `${name}.gz`);
   }
-  const { pageScript, program, wasm, sizes } = programNames();
-  for (const name of [pageScript, program, wasm]) assert.ok(files.includes(name), name);
+  const { pageScript, modules, program, wasm, sizes } = programNames();
+  for (const name of [pageScript, ...modules, program, wasm]) assert.ok(files.includes(name), name);
+  // Every module the page's script imports is preloaded, under its hashed name.
+  const imported = new Set();
+  const follow = (name) => {
+    for (const [, dependency] of fs.readFileSync(path.join(SITE, name), 'utf8').matchAll(/^import\b[^']*'\.\/([^']+)'/gm)) {
+      if (!imported.has(dependency)) {
+        imported.add(dependency);
+        follow(dependency);
+      }
+    }
+  };
+  follow(pageScript);
+  assert.deepEqual([...imported].sort(), [...modules].sort());
   for (const [name, size] of Object.entries(sizes)) assert.equal(fs.statSync(path.join(SITE, name)).size, size, name);
   // The fonts travel uncompressed, each with its licence notice.
   for (const font of ['default8x16.psf', 'Uni2-VGA8.psf']) {
@@ -93,7 +106,7 @@ test('every file of the site has its .br and .gz beside it, and the release arch
   // The service worker keeps every file the page needs, and nothing compressed.
   const worker = fs.readFileSync(path.join(SITE, 'service-worker.js'), 'utf8');
   const kept = JSON.parse(/^const FILES = (.*);$/m.exec(worker)[1]);
-  for (const name of [pageScript, program, wasm, 'index.html', ...Object.keys(sizes)]) assert.ok(kept.includes(name), name);
+  for (const name of [pageScript, ...modules, program, wasm, 'index.html', ...Object.keys(sizes)]) assert.ok(kept.includes(name), name);
   for (const name of kept.filter((n) => n !== './')) assert.ok(files.includes(name), `${name} is in the site`);
 
   const archives = fs.readdirSync(WEB_BUILD).filter((f) => /^zebranium-web-\d+\.\d+\.\d+\.tar\.gz$/.test(f));

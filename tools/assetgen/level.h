@@ -6,22 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/assetgen/box_mesher.h"
 #include "tools/common/flight_recorder.h"
-#include "tools/common/scene_file.h"
-
-constexpr int SCENE_FILE_SCALE = 20; // scene units per file unit, as the show loads it
-constexpr int FACE_SHADES = 6;       // face number mod 6 picks the shade
-
-// Which way a face's drawn side looks, in scene coordinates; the face number
-// mod 6 equals this, so every orientation keeps one shade.
-enum FaceFacing : int {
-  FACING_PLUS_X,
-  FACING_MINUS_X,
-  FACING_PLUS_Y,  // looks down: ceilings
-  FACING_MINUS_Y, // looks up: floors
-  FACING_PLUS_Z,
-  FACING_MINUS_Z,
-};
 
 struct Level {
   SceneMesh mesh;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+constexpr int SCENE_MAX_COUNT = 32767; // both counts of the file are signed 16-bit
+
 struct MeshVertex {
   float x = 0; // file units: the show multiplies by 20
   float y = 0; // grows downward

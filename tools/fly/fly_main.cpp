@@ -8,7 +8,6 @@
 // show's scene ends too; then it ends. A replayed stream is played as fast
 // as the machine goes and the flight goes on from its end. keys.dat and the
 // map are written whole or not at all.
-#include <SDL.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,14 +58,6 @@ struct FlyOptions {
 int fail(const std::string& message) {
   std::fprintf(stderr, "zebranium-fly: %s\n", message.c_str());
   return 2;
-}
-
-// The host's window; the host offers no call for its title.
-SDL_Window* hostWindow() {
-  for (Uint32 id = 1; id < 16; ++id)
-    if (SDL_Window* window = SDL_GetWindowFromID(id))
-      return window;
-  return nullptr;
 }
 
 // Whether a file can be written at the end, told before any flying, so that
@@ -181,11 +172,7 @@ int fly(int argc, char** argv) {
 
   if (!startWindowHost(argc, argv))
     return 1;
-  SDL_Window* window = hostWindow();
-  setup.onStatus = [window](const FlightStatus& status) {
-    if (window)
-      SDL_SetWindowTitle(window, flightTitle(status).c_str());
-  };
+  setup.onStatus = [](const FlightStatus& status) { windowHostSetTitle(flightTitle(status)); };
 
   std::printf("%s: written when the flight ends (Escape, a closed window or the third mark);"
               " recording starts at the first key\n",

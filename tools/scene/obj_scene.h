@@ -14,15 +14,12 @@
 #include <vector>
 
 #include "tools/common/scene_file.h"
-
-constexpr int SCENE_MAX_COUNT = 32767; // both counts of the file are signed 16-bit
+#include "tools/scene/polygon_triangulation.h"
 
 enum class UpAxis {
   Y, // x right, y up, the front seen looking along -z (most exporters)
   Z  // x right, z up, the front seen looking along +y
 };
-
-using Point3 = std::array<double, 3>;
 
 // Where the viewer starts against the model. All in the model's own axes and
 // units (before --scale).
@@ -51,6 +48,7 @@ struct SceneReport {
   int faces = 0;                 // as written, fillers included
   int fillers = 0;               // one-vertex faces that keep face number mod 6 on its facing
   int flat = 0;                  // triangles without area, left out
+  int repeated = 0;              // triangles repeating one before them, left out
   bool materialsIgnored = false; // the model names material files or materials
   std::array<double, 3> low{};   // bounds in file units, the show's axes
   std::array<double, 3> high{};
@@ -59,11 +57,6 @@ struct SceneReport {
   double floorLevel = 0;   // the height of the floor along the model's up axis
   std::string upHint;      // "" or why the model may have its up axis along another axis
 };
-
-// Ear clipping of one planar polygon, convex or not, of any number of
-// corners; the triangles keep the polygon's own winding. Corner numbers index
-// `corners`.
-std::vector<std::array<int, 3>> triangulatePolygon(const std::vector<Point3>& corners);
 
 // False with "PATH: reason" (a fault in the model with "line N: ") when the
 // file cannot be read, holds what is not a model, or the scene cannot be made

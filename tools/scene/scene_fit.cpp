@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <memory>
+#include <unordered_set>
 
 namespace {
 
@@ -13,6 +15,10 @@ constexpr size_t FILE_LIMIT = 32767;
 // Simplifications at one model before giving up: a few to get under the
 // limit, a few more to close in on it.
 constexpr int SIMPLIFY_TRIES = 32;
+// A model past twice this many triangles is first brought down to it in one
+// pass, so that the tries each simplify a few times what the file holds,
+// not the whole model.
+constexpr size_t COARSE_TRIANGLES = 2 * FILE_LIMIT;
 
 using Point = std::array<double, 3>;
 
@@ -81,6 +87,37 @@ void weld(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangles) {
 
 } // namespace
 
+size_t dropRepeats(const std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangles) {
+  // One number for each position, then each triangle turned to start at its
+  // lowest.
+  std::vector<unsigned int> position(vertices.size());
+  meshopt_generateVertexRemap(position.data(), nullptr, vertices.size(), vertices.data(),
+                              vertices.size(), sizeof(MeshVertex));
+  struct Key {
+    uint64_t low;  // the first two corners
+    uint32_t high; // the third
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      return std::hash<uint64_t>()(k.low * 0x9E3779B97F4A7C15ull ^ k.high);
+    }
+  };
+  std::unordered_set<Key, KeyHash> seen;
+  seen.reserve(triangles.size());
+  size_t kept = 0;
+  for (const Triangle& t : triangles) {
+    std::array<uint32_t, 3> p{position[t[0]], position[t[1]], position[t[2]]};
+    const size_t first = static_cast<size_t>(std::min_element(p.begin(), p.end()) - p.begin());
+    std::rotate(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(first), p.end());
+    if (seen.insert({uint64_t{p[0]} << 32 | p[1], p[2]}).second)
+      triangles[kept++] = t;
+  }
+  const size_t dropped = triangles.size() - kept;
+  triangles.resize(kept);
+  return dropped;
+}
+
 int faceFacing(const MeshVertex& a, const MeshVertex& b, const MeshVertex& c) {
   const Point ab{static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y,
                  static_cast<double>(b.z) - a.z};
@@ -126,6 +163,34 @@ bool fitScene(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangle
   if (fits(count, maxFaces))
     return true;
 
+  float coarseError = 0;
+  if (triangles.size() > 2 * COARSE_TRIANGLES) {
+    std::vector<unsigned int> all, kept;
+    all.reserve(triangles.size() * 3);
+    for (const Triangle& t : triangles)
+      all.insert(all.end(), t.begin(), t.end());
+    kept.resize(all.size());
+    kept.resize(meshopt_simplify(kept.data(), all.data(), all.size(), &vertices[0].x,
+                                 vertices.size(), sizeof(MeshVertex), COARSE_TRIANGLES * 3, FLT_MAX,
+                                 0, &coarseError));
+    // Pieces that keep their borders stop the collapse short: cluster them.
+    if (kept.size() / 3 > COARSE_TRIANGLES + COARSE_TRIANGLES / 10) {
+      kept.resize(all.size());
+      kept.resize(meshopt_simplifySloppy(kept.data(), all.data(), all.size(), &vertices[0].x,
+                                         vertices.size(), sizeof(MeshVertex), COARSE_TRIANGLES * 3,
+                                         FLT_MAX, &coarseError));
+      outcome.clustered = true;
+    }
+    std::vector<Triangle> coarse = withArea(vertices, kept);
+    if (!coarse.empty()) {
+      triangles = std::move(coarse);
+      count = countScene(vertices, triangles);
+    } else {
+      outcome.clustered = false;
+      coarseError = 0;
+    }
+  }
+
   std::vector<unsigned int> source;
   source.reserve(triangles.size() * 3);
   for (const Triangle& t : triangles)
@@ -153,6 +218,8 @@ bool fitScene(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangle
     bool clustered = false;
     bool fits = false;
   };
+  std::unique_ptr<Try> stuck;
+  size_t stuckAim = 0;
   auto simplifyTo = [&](size_t target) {
     auto run = [&](bool sloppy) {
       Try t;
@@ -174,9 +241,18 @@ bool fitScene(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangle
         outcome.leastFaces = std::min(outcome.leastFaces, t.count.faces);
       return t;
     };
-    Try collapsed = run(false);
-    if (collapsed.fits || collapsed.triangles.size() <= target + target / 10 + 1)
-      return collapsed;
+    // Collapsing that ran out of edges short of one aim runs out at the same
+    // place for every lower aim: it is not run again.
+    Try collapsed;
+    if (stuck && target <= stuckAim) {
+      collapsed = *stuck;
+    } else {
+      collapsed = run(false);
+      if (collapsed.fits || collapsed.triangles.size() <= target + target / 10 + 1)
+        return collapsed;
+      stuck = std::make_unique<Try>(collapsed);
+      stuckAim = target;
+    }
     Try clustered = run(true);
     return clustered.fits || clustered.triangles.empty() ? clustered : collapsed;
   };
@@ -185,10 +261,12 @@ bool fitScene(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangle
   // cost there; then up again, halving the gap to the least count that did
   // not fit, so that the most of the model that fits is kept.
   size_t target = std::max<size_t>(1, aimBelow(triangles.size(), count));
-  size_t missed = triangles.size(); // the least target above `fitted` known not to fit
-  size_t fitted = 0;                // the greatest target known to fit
-  size_t left = triangles.size();   // the least target known to leave triangles
-  size_t emptied = 0;               // the greatest target known to leave none
+  // No more triangles than faces fit: a target past maxFaces is known not to.
+  const size_t ceiling = std::min(triangles.size(), maxFaces + 1);
+  size_t missed = ceiling;        // the least target above `fitted` known not to fit
+  size_t fitted = 0;              // the greatest target known to fit
+  size_t left = triangles.size(); // the least target known to leave triangles
+  size_t emptied = 0;             // the greatest target known to leave none
   Try best;
   for (int attempt = 0; attempt < SIMPLIFY_TRIES; ++attempt) {
     Try now = simplifyTo(target);
@@ -202,7 +280,7 @@ bool fitScene(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangle
       fitted = std::max(fitted, target);
       // The whole model does not fit: above the best fit, that is known.
       if (missed <= fitted)
-        missed = triangles.size();
+        missed = std::max(ceiling, fitted + 1);
     } else if (target > fitted) {
       missed = std::min(missed, target);
     }
@@ -228,8 +306,8 @@ bool fitScene(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangle
     return false;
   triangles = std::move(best.triangles);
   outcome.simplified = true;
-  outcome.clustered = best.clustered;
-  outcome.error = best.error;
+  outcome.clustered = outcome.clustered || best.clustered;
+  outcome.error = coarseError + best.error;
   return true;
 }
 

@@ -20,6 +20,11 @@ using Triangle = std::array<uint32_t, 3>;
 // 2 +y, 3 -y, 4 +z, 5 -z (its largest component decides); -1 without area.
 int faceFacing(const MeshVertex& a, const MeshVertex& b, const MeshVertex& c);
 
+// Leaves out the triangles that repeat one before them: the same three
+// positions in the same turn (a twin wound the other way shows the other
+// side and stays). Returns how many went.
+size_t dropRepeats(const std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangles);
+
 struct FaceCount {
   size_t faces = 0;    // fillers included, none after the last real face
   size_t vertices = 0; // distinct vertices the triangles use

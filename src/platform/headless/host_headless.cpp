@@ -1,81 +1,33 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The headless host: a virtual clock that waits and pacing advance at once,
-// key presses scripted at virtual times, and everything the machine shows or
-// plays written to files as it happens.
+// the scripted keys pressed at their times, and the sound device played in
+// virtual time; what the machine shows or plays goes to the run's
+// recording as it happens.
 #include <algorithm>
-#include <cerrno>
-#include <cinttypes>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
-#include <filesystem>
-
-#include "platform/files/png_files.h"
-#include "platform/files/safe_file.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/key_names.h"
-#include "platform/headless/wav_file.h"
+#include "platform/headless/key_script.h"
+#include "platform/headless/run_recording.h"
+#include "platform/headless/virtual_time.h"
 #include "platform/pc/machine.h"
 #include "platform/viewer/host_startup.h"
-#include "platform/viewer/screen_image.h"
-#include "platform/viewer/trace_line.h"
 
 namespace {
 
-constexpr uint64_t NS_PER_SECOND = 1000000000ULL;
-constexpr uint64_t FRAME_RATE = 70; // VGA scans out 320x200 at 70 Hz
 constexpr int AUDIO_CHUNK_FRAMES = 1024;
-constexpr int SILENT_RATE = 44100;
-constexpr int SILENT_CHANNELS = 2;
-
-struct KeyChange {
-  uint64_t atNs;
-  uint64_t order;
-  uint8_t scanCode;
-  uint8_t ascii;
-  bool pressed;
-};
-
-uint64_t secondsToNs(double seconds) {
-  return static_cast<uint64_t>(std::llround(seconds * static_cast<double>(NS_PER_SECOND)));
-}
-
-// Whole frames of a rate that have begun by a time (no overflow for any time).
-uint64_t framesAt(uint64_t ns, uint64_t rate) {
-  return ns / NS_PER_SECOND * rate + ns % NS_PER_SECOND * rate / NS_PER_SECOND;
-}
-
-uint64_t frameTime(uint64_t n) {
-  return n / FRAME_RATE * NS_PER_SECOND + n % FRAME_RATE * NS_PER_SECOND / FRAME_RATE;
-}
-
-// The first scanout frame at or after a time.
-uint64_t firstFrameFrom(uint64_t ns) {
-  uint64_t n = framesAt(ns, FRAME_RATE);
-  while (frameTime(n) < ns)
-    ++n;
-  return n;
-}
 
 class HeadlessHost final : public HostBackend {
 public:
-  explicit HeadlessHost(const HeadlessOptions& options) : options_(options) {
-    // All at once, in n log n: the order is what scheduling them one by one
-    // gives (time, then the order they were listed in).
-    changes_.reserve(options.keys.size() * 2);
-    for (const ScriptedKey& key : options.keys)
-      addChanges(key);
-    std::sort(changes_.begin(), changes_.end(), earlier);
+  explicit HeadlessHost(const HeadlessOptions& options)
+      : options_(options), keys_(options.keys), recording_(options) {
     if (options_.untilSeconds > 0)
       untilNs_ = secondsToNs(options_.untilSeconds);
-    if (options_.video)
-      partFirstFrame_ = firstFrameFrom(secondsToNs(options_.videoFromSeconds));
   }
 
   ~HeadlessHost() override {
@@ -84,53 +36,14 @@ public:
       std::fprintf(stderr, "zebranium-render: %s\n", error.c_str());
   }
 
-  // The trace, the WAV and the frames' folder are made now, as the run
-  // starts: a refused option never leaves one behind.
-  bool openOutputs(std::string& error) {
-    if (!options_.tracePath.empty() && !trace_.open(options_.tracePath, error)) {
-      error = "--trace: " + error;
-      return false;
-    }
-    if (!options_.wavPath.empty() && !wav_.open(options_.wavPath, error)) {
-      error = "--wav: " + error;
-      return false;
-    }
-    if (!options_.framesDir.empty()) {
-      std::error_code ec;
-      std::filesystem::create_directories(options_.framesDir, ec);
-      if (ec || !std::filesystem::is_directory(options_.framesDir, ec)) {
-        error = "--frames: " + options_.framesDir + ": " +
-                (ec ? ec.message() : std::string(std::strerror(ENOTDIR)));
-        return false;
-      }
-    }
-    return true;
-  }
+  bool openOutputs(std::string& error) { return recording_.open(error); }
 
-  // Nothing is put in place: the temporary files go.
   void abandonOutputs() {
     finished_ = true;
-    trace_.cancel();
-    wav_.cancel();
-    if (options_.video)
-      options_.video->videoAbandon();
-    options_.video = nullptr;
+    recording_.abandon();
   }
 
-  // A key scheduled while the program runs goes after every pending change at
-  // or before its times.
-  void schedule(const ScriptedKey& key) {
-    const size_t first = changes_.size();
-    addChanges(key);
-    for (size_t i = first; i < changes_.size(); ++i) {
-      const KeyChange change = changes_[i];
-      const auto at = std::upper_bound(changes_.begin() + static_cast<long>(nextChange_),
-                                       changes_.begin() + static_cast<long>(i), change, earlier);
-      std::move_backward(at, changes_.begin() + static_cast<long>(i),
-                         changes_.begin() + static_cast<long>(i) + 1);
-      *at = change;
-    }
-  }
+  void schedule(const ScriptedKey& key) { keys_.schedule(key); }
 
   uint64_t nowNs() override { return now_; }
 
@@ -140,12 +53,9 @@ public:
     advanceTo(now_); // keys that came due meanwhile
     if (options_.recordWaits)
       waits_.push_back({now_ / 1000, sleep, amount});
-    if (trace_.isOpen()) {
-      const std::string line = traceLine(now_ / 1000000, sleep, amount) + "\n";
-      std::string error;
-      if (!trace_.write(line.data(), line.size(), error))
-        fail("--trace: " + error);
-    }
+    std::string error;
+    if (recording_.tracing() && !recording_.trace(now_ / 1000000, sleep, amount, error))
+      fail(error);
     advanceTo(now_ + ns);
   }
 
@@ -155,13 +65,11 @@ public:
     advanceTo(now_);
     if (machineKeyWaiting())
       return true;
-    for (size_t i = nextChange_; i < changes_.size(); ++i) {
-      if (changes_[i].pressed) {
-        advanceTo(changes_[i].atNs);
-        return true;
-      }
-    }
-    return false;
+    uint64_t at = 0;
+    if (!keys_.nextPress(at))
+      return false;
+    advanceTo(at);
+    return true;
   }
 
   void portAccessed(uint16_t port, uint8_t value, bool write) override {
@@ -191,9 +99,10 @@ public:
     audioOpenedFrame_ = framesAt(now_, static_cast<uint64_t>(rate));
     audioFrames_ = 0;
     audioOpen_ = true;
-    videoSoundAnnounced_ = false;
     captured_.clear();
-    startWavSound();
+    std::string error;
+    if (!recording_.deviceOpened(rate, channels, audioOpenedFrame_, error))
+      fail(error);
     return true;
   }
 
@@ -218,20 +127,13 @@ public:
       fail(error);
   }
 
-  void partBegins(const char* name) override {
-    if (!options_.video)
-      return;
-    const uint64_t frame = frameNumber_ > partFirstFrame_ ? frameNumber_ - partFirstFrame_ : 0;
-    options_.video->videoChapter(frame, name);
-  }
+  void partBegins(const char* name) override { recording_.partBegins(name); }
 
   void awaitsKey(uint8_t scanCode, const char* note) override {
     if (awaitNoted_)
       return;
-    for (size_t i = nextChange_; i < changes_.size(); ++i) {
-      if (changes_[i].pressed && changes_[i].scanCode == scanCode)
-        return; // a scripted press will come
-    }
+    if (keys_.pressComes(scanCode))
+      return; // a scripted press will come
     if (machineKeyboardLatch() == scanCode)
       return; // held down now
     awaitNoted_ = true;
@@ -256,18 +158,6 @@ public:
   int audioChannels_ = 0;
 
 private:
-  static bool earlier(const KeyChange& a, const KeyChange& b) {
-    return a.atNs != b.atNs ? a.atNs < b.atNs : a.order < b.order;
-  }
-
-  void addChanges(const ScriptedKey& key) {
-    const uint64_t at = key.atUs * 1000;
-    changes_.push_back({at, order_++, key.scanCode, key.ascii, true});
-    changes_.push_back({at + key.holdUs * 1000, order_++, key.scanCode, key.ascii, false});
-  }
-
-  bool capturesFrames() const { return !options_.framesDir.empty() || options_.video; }
-
   // An output that cannot be written stops the run: its name and the reason,
   // exit status 2. The files not yet in place are removed at the exit.
   [[noreturn]] void fail(const std::string& message) {
@@ -282,37 +172,7 @@ private:
       return true;
     finished_ = true;
     catchUpAudio(true);
-    // The monitor goes on showing the last screen: one more sample of it, so
-    // that what the program left behind is in the frames too.
-    if (capturesFrames() && !writeFrame(error))
-      return false;
-    if (trace_.isOpen() && !trace_.commit(error)) {
-      error = "--trace: " + error;
-      return false;
-    }
-    if (wav_.isOpen() && !finishWav(error)) {
-      error = "--wav: " + error;
-      return false;
-    }
-    if (options_.video) {
-      VideoSink* video = options_.video;
-      options_.video = nullptr;
-      if (videoFrames_ == 0) {
-        video->videoAbandon();
-        char text[160];
-        std::snprintf(text, sizeof text, "--video: the run ended at %.3f s, before --from %g s",
-                      static_cast<double>(now_) / NS_PER_SECOND, options_.videoFromSeconds);
-        error = text;
-        return false;
-      }
-      // The ending stays on the screen until a key; in the video, for a while.
-      const uint64_t hold =
-          programEnded ? static_cast<uint64_t>(std::llround(options_.videoHoldSeconds * FRAME_RATE))
-                       : 0;
-      if (!video->videoFinish(hold, error))
-        return false;
-    }
-    return true;
+    return recording_.finish(programEnded, now_, error);
   }
 
   void advanceTo(uint64_t target) {
@@ -333,112 +193,23 @@ private:
 
   void runUntil(uint64_t target) {
     for (;;) {
-      const uint64_t keyAt =
-          nextChange_ < changes_.size() ? changes_[nextChange_].atNs : UINT64_MAX;
-      const uint64_t frameAt = capturesFrames() ? frameTime(frameNumber_) : UINT64_MAX;
+      const uint64_t keyAt = keys_.nextAt();
+      const uint64_t frameAt = recording_.nextFrameAt();
       const uint64_t at = std::min(keyAt, frameAt);
       if (at > target)
         break;
       now_ = std::max(now_, at);
       if (frameAt <= keyAt) {
         std::string error;
-        if (!writeFrame(error))
+        if (!recording_.frame(error))
           fail(error);
       } else {
-        const KeyChange change = changes_[nextChange_++];
+        const KeyChange change = keys_.take();
         keyEvent(change.scanCode, change.ascii, change.pressed);
       }
     }
     now_ = target;
     catchUpAudio(false);
-  }
-
-  bool writeFrame(std::string& error) {
-    const uint64_t changes = machineChangeCount();
-    const bool changed = !framesTaken_ || changes != imageChanges_;
-    framesTaken_ = true;
-    imageChanges_ = changes;
-    if (!options_.framesDir.empty()) {
-      // Every PNG is drawn afresh, which holds the video's reuse of unchanged
-      // frames to them.
-      renderScreenImage(image_);
-      char name[64];
-      std::snprintf(name, sizeof name, "/frame-%06" PRIu64 ".png", frameNumber_);
-      if (!writePng(options_.framesDir + name, SCREEN_IMAGE_WIDTH, SCREEN_IMAGE_HEIGHT,
-                    image_.data(), error, false)) {
-        error = "--frames: " + error;
-        return false;
-      }
-    }
-    if (options_.video && frameNumber_ >= partFirstFrame_) {
-      announceVideoSound();
-      const bool first = videoFrames_ == 0;
-      if (changed || first)
-        takeScreenPicture(picture_, options_.video->textCellWidth());
-      if (!options_.video->videoFrame(picture_, changed || first, error))
-        return false;
-      ++videoFrames_;
-    }
-    ++frameNumber_;
-    return true;
-  }
-
-  // The sound frame of a rate at the video part's first frame.
-  uint64_t partSoundStart(int rate) const {
-    const auto r = static_cast<uint64_t>(rate);
-    return partFirstFrame_ / FRAME_RATE * r + partFirstFrame_ % FRAME_RATE * r / FRAME_RATE;
-  }
-
-  // The video learns the device's format once the part has begun (or the
-  // device opens within it).
-  void announceVideoSound() {
-    if (!options_.video || !audioOpen_ || videoSoundAnnounced_)
-      return;
-    videoSoundAnnounced_ = true;
-    const uint64_t start = partSoundStart(audioRate_);
-    const uint64_t at = audioOpenedFrame_ > start ? audioOpenedFrame_ - start : 0;
-    std::string error;
-    if (!options_.video->videoSound(audioRate_, audioChannels_, at, nullptr, 0, error))
-      fail(error);
-  }
-
-  // The WAV holds the run from its start: silence up to the device's opening.
-  void startWavSound() {
-    if (!wav_.isOpen())
-      return;
-    std::string error;
-    if (!wav_.hasFormat()) {
-      if (!wav_.setFormat(audioRate_, audioChannels_, error) ||
-          !wav_.writeSilence(audioOpenedFrame_, error))
-        fail("--wav: " + error);
-      return;
-    }
-    if (wav_.rate() != audioRate_ || wav_.channels() != audioChannels_) {
-      if (!wavFormatNoted_)
-        std::fprintf(stderr,
-                     "zebranium-render: --wav %s: the sound device opened again at %d Hz with %d "
-                     "channels; the file keeps its first format and holds silence from here\n",
-                     wav_.path().c_str(), audioRate_, audioChannels_);
-      wavFormatNoted_ = true;
-      return;
-    }
-    if (audioOpenedFrame_ > wav_.frames() &&
-        !wav_.writeSilence(audioOpenedFrame_ - wav_.frames(), error))
-      fail("--wav: " + error);
-  }
-
-  bool wavTakesDevice() const {
-    return wav_.isOpen() && wav_.rate() == audioRate_ && wav_.channels() == audioChannels_;
-  }
-
-  // To the run's end, in the device's format, or silence when none opened.
-  bool finishWav(std::string& error) {
-    if (!wav_.hasFormat() && !wav_.setFormat(SILENT_RATE, SILENT_CHANNELS, error))
-      return false;
-    const uint64_t end = framesAt(now_, static_cast<uint64_t>(wav_.rate()));
-    if (end > wav_.frames() && !wav_.writeSilence(end - wav_.frames(), error))
-      return false;
-    return wav_.finish(error);
   }
 
   // The sound device plays in virtual time: frames due up to now are pulled
@@ -461,27 +232,9 @@ private:
       if (options_.keepSound)
         captured_.insert(captured_.end(), chunk_.begin(), chunk_.end());
       std::string error;
-      if (wavTakesDevice() && !wav_.write(chunk_.data(), static_cast<size_t>(n), error))
-        fail("--wav: " + error);
-      soundToVideo(at, static_cast<uint64_t>(n));
+      if (!recording_.sound(at, chunk_.data(), static_cast<size_t>(n), error))
+        fail(error);
     }
-  }
-
-  // The frames of a chunk that fall in the video's part, counted from its
-  // first frame.
-  void soundToVideo(uint64_t at, uint64_t n) {
-    if (!options_.video)
-      return;
-    const uint64_t start = partSoundStart(audioRate_);
-    if (at + n <= start)
-      return;
-    announceVideoSound();
-    const uint64_t skip = start > at ? start - at : 0;
-    std::string error;
-    if (!options_.video->videoSound(audioRate_, audioChannels_, at + skip - start,
-                                    chunk_.data() + skip * static_cast<uint64_t>(audioChannels_),
-                                    static_cast<size_t>(n - skip), error))
-      fail(error);
   }
 
   void closeAudio() {
@@ -491,25 +244,14 @@ private:
     audioRunning_ = false;
     audioOpen_ = false;
     pull_ = nullptr;
+    recording_.deviceClosed();
   }
 
   HeadlessOptions options_;
   uint64_t now_ = 0;
   uint64_t untilNs_ = 0;
-  std::vector<KeyChange> changes_;
-  size_t nextChange_ = 0;
-  uint64_t order_ = 0;
-  SafeFile trace_;
-  WavStream wav_;
-  bool wavFormatNoted_ = false;
-  uint64_t frameNumber_ = 0;
-  std::vector<uint8_t> image_;
-  ScreenPicture picture_;
-  bool framesTaken_ = false;
-  uint64_t imageChanges_ = 0;
-  uint64_t partFirstFrame_ = 0;
-  uint64_t videoFrames_ = 0;
-  bool videoSoundAnnounced_ = false;
+  KeyScript keys_;
+  RunRecording recording_;
   bool awaitNoted_ = false;
   bool finished_ = false;
   bool audioOpen_ = false;

@@ -286,6 +286,10 @@ public:
 
   uint64_t presents() const { return presents_; }
   std::string title() const { return window_ ? SDL_GetWindowTitle(window_) : ""; }
+  void setTitle(const std::string& title) {
+    if (window_)
+      SDL_SetWindowTitle(window_, title.c_str());
+  }
   std::string lastScreenshot() const { return lastScreenshot_; }
   void setHoldObserver(void (*observer)()) { holdObserver_ = observer; }
 
@@ -734,6 +738,10 @@ uint64_t windowHostPresents() {
 
 std::string windowHostTitle() {
   return current().title();
+}
+
+void windowHostSetTitle(const std::string& title) {
+  current().setTitle(title);
 }
 
 std::string windowHostLastScreenshot() {

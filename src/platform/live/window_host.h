@@ -30,6 +30,10 @@ uint64_t windowHostPresents();
 // The window's title as it stands.
 std::string windowHostTitle();
 
+// Puts a program's own words in the title, until the host's status (a pause,
+// a notice) next takes its place.
+void windowHostSetTitle(const std::string& title);
+
 // The raw picture of the last screenshot F12 wrote ("" when none could be);
 // its shown picture has the same name ending in "-shown.png".
 std::string windowHostLastScreenshot();

@@ -3,10 +3,13 @@
 // fonts, ready for any static web server:
 //   - the program (zebranium.js and .wasm), the version reader
 //     (zebranium-version.js and .wasm, when the build has one: the page loads
-//     it only when a version is opened) and the page's script under names
-//     that carry a hash of their bytes, so that a cache can keep them for good
-//     and a page can never meet an older program; index.html, the service
-//     worker and the data keep their names (served for revalidation);
+//     it only when a version is opened) and the page's modules (main.js and
+//     what it imports, facts.js among them, the build's names and numbers
+//     from the program's headers) under names that carry a hash of their
+//     bytes, so that a cache can keep them for good and a page can never meet
+//     an older program; index.html, the service worker and the data keep
+//     their names (served for revalidation), index.html told the site's
+//     names and sizes;
 //   - the two console fonts uncompressed (the server compresses them), with
 //     their licence notices beside them;
 //   - the web app manifest with the program's icons (zebranium-assetgen's)
@@ -16,8 +19,8 @@
 //   - and build-web/zebranium-web-VERSION.tar.gz of the whole folder.
 // The new site is written beside the old one and swapped in at the end, so a
 // failed run leaves the old site.
-//   node make-site.js --program DIR --page DIR --data DIR --out SITE --tar FILE
-//                     --icons DIR [--wasm-opt FLAGS] [--font FILE=LICENCE...]
+//   node make-site.js --program DIR --page DIR --facts FILE --data DIR --out SITE
+//                     --tar FILE --icons DIR [--wasm-opt FLAGS] [--font FILE=LICENCE...]
 'use strict';
 const { execFileSync } = require('child_process');
 const crypto = require('crypto');
@@ -25,8 +28,6 @@ const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
 
-const DATA_FILES = ['title1.dat', 'title2.dat', 'title3.dat', 'title4.dat', 'title5.dat',
-  'title6.dat', 'title7.dat', 'level01.bi2', 'keys.dat', 'demo.s3m'];
 // The program's icons (zebranium-assetgen --icons) the page names.
 const ICON_SIZES = [32, 128, 256];
 
@@ -37,6 +38,7 @@ function parseArguments(argv) {
     switch (argv[i]) {
       case '--program': options.program = value; break;
       case '--page': options.page = value; break;
+      case '--facts': options.facts = value; break;
       case '--data': options.data = value; break;
       case '--out': options.out = value; break;
       case '--tar': options.tar = value; break;
@@ -47,7 +49,7 @@ function parseArguments(argv) {
     }
     ++i;
   }
-  for (const key of ['program', 'page', 'data', 'out', 'tar', 'icons']) {
+  for (const key of ['program', 'page', 'facts', 'data', 'out', 'tar', 'icons']) {
     if (!options[key]) throw new Error(`--${key} is missing`);
   }
   return options;
@@ -66,10 +68,50 @@ function optimised(file, flags, scratch) {
 const hashOf = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
 const hashed = (name, bytes) => name.replace(/(\.[a-z]+)$/, `.${hashOf(bytes).slice(0, 12)}$1`);
 
+// The build's facts (facts.js, written by CMake from the program's headers):
+// an export a line, each value JSON.
+function readFacts(file) {
+  const facts = {};
+  for (const [, name, value] of fs.readFileSync(file, 'utf8').matchAll(/^export const (\w+) = (.*);$/gm)) {
+    facts[name] = JSON.parse(value);
+  }
+  if (!Array.isArray(facts.SHOW_FILES)) throw new Error(`${file} names no SHOW_FILES`);
+  return facts;
+}
+
+// The page's modules from main.js on, each under a name with a hash of its
+// bytes, its imports (`import ... from './NAME.js'` at the start of a line)
+// naming theirs: a module's hash covers those it imports, so a change
+// anywhere renames every module above it. Returns [name, hashed name, text]
+// from the leaves up; facts.js comes from the build, not the page's folder.
+const IMPORT = /^((?:import|export)\b[^'";]*?\bfrom\s*)'\.\/([a-z-]+\.js)'/gm;
+function pageModules(pageDir, factsFile) {
+  const sourceOf = (name) => fs.readFileSync(name === 'facts.js' ? factsFile : path.join(pageDir, name), 'utf8');
+  const done = new Map(); // name -> hashed name
+  const out = [];
+  const visiting = new Set();
+  const visit = (name) => {
+    if (done.has(name)) return done.get(name);
+    if (visiting.has(name)) throw new Error(`${name} imports itself, through ${[...visiting].join(', ')}`);
+    visiting.add(name);
+    const source = sourceOf(name);
+    const text = source.replace(IMPORT, (_, lead, dependency) => `${lead}'./${visit(dependency)}'`);
+    visiting.delete(name);
+    const hashedName = hashed(name, Buffer.from(text));
+    done.set(name, hashedName);
+    out.push([name, hashedName, text]);
+    return hashedName;
+  };
+  visit('main.js');
+  return out;
+}
+
 // ---- the site -------------------------------------------------------------------
 
 function main() {
   const options = parseArguments(process.argv.slice(2));
+  const facts = readFacts(options.facts);
+  const DATA_FILES = facts.SHOW_FILES;
   const out = path.resolve(options.out);
   const fresh = `${out}.new`;
   fs.rmSync(fresh, { recursive: true, force: true });
@@ -100,12 +142,14 @@ function main() {
     fs.copyFileSync(path.join(options.data, name), path.join(fresh, 'data', name));
   }
   const sizes = {};
+  const fonts = {}; // the site's font files by the path the program reads them at
   for (const [file, licence] of options.fonts) {
     const name = path.basename(file).replace(/\.gz$/, '');
     const bytes = zlib.gunzipSync(fs.readFileSync(file));
     write(`fonts/${name}`, bytes);
     fs.copyFileSync(licence, path.join(fresh, 'fonts', `${name}.copyright`));
     sizes[`fonts/${name}`] = bytes.length;
+    fonts[file.replace(/\.gz$/, '')] = `fonts/${name}`;
   }
   if (fs.existsSync('/usr/share/common-licenses/GPL-2')) {
     fs.copyFileSync('/usr/share/common-licenses/GPL-2', path.join(fresh, 'fonts', 'GPL-2'));
@@ -123,23 +167,26 @@ function main() {
   manifest.icons = icons;
   write('manifest.webmanifest', `${JSON.stringify(manifest, null, 2)}\n`);
 
-  // The page's script learns the program's names and the files' sizes (the
-  // bar counts bytes as they arrive, decompressed).
-  const site = { program: glueName, wasm: wasmName, version, sizes };
-  const pageSource = fs.readFileSync(path.join(options.page, 'zebranium-page.js'), 'utf8');
-  const siteLine = /^ {2}const SITE = .*$/m;
-  if (!siteLine.test(pageSource)) throw new Error('zebranium-page.js has no SITE line');
-  const pageScript = pageSource.replace(siteLine, `  const SITE = ${JSON.stringify(site)};`);
-  const pageName = hashed('zebranium-page.js', Buffer.from(pageScript));
-  write(pageName, pageScript);
-  const html = fs.readFileSync(path.join(options.page, 'index.html'), 'utf8');
-  if (!html.includes('src="zebranium-page.js"')) throw new Error('index.html does not load zebranium-page.js');
-  write('index.html', html.replace('src="zebranium-page.js"', `src="${pageName}"`));
+  // The page's modules, and index.html told the site's names and sizes
+  // (the bar counts bytes as they arrive, decompressed), loading main.js and
+  // fetching the rest of the modules at once.
+  const modules = pageModules(options.page, options.facts);
+  for (const [, name, text] of modules) write(name, text);
+  const mainModule = modules[modules.length - 1][1];
+  const site = { program: glueName, wasm: wasmName, version, fonts, sizes };
+  let html = fs.readFileSync(path.join(options.page, 'index.html'), 'utf8');
+  const siteBlock = /(<script id="site" type="application\/json">)[^<]*(<\/script>)/;
+  if (!siteBlock.test(html)) throw new Error('index.html has no site block');
+  if (!html.includes('<script type="module" src="main.js"></script>')) throw new Error('index.html does not load main.js');
+  const preloads = modules.slice(0, -1).map(([, name]) => `<link rel="modulepreload" href="${name}">`).join('\n');
+  html = html.replace(siteBlock, (_, open, close) => `${open}${JSON.stringify(site).replace(/</g, '\\u003c')}${close}`)
+    .replace('<script type="module" src="main.js"></script>', `${preloads}\n<script type="module" src="${mainModule}"></script>`);
+  write('index.html', html);
 
   // The service worker keeps exactly this site: its version is a hash of all
   // of it, so a new build replaces the whole set.
   // (The larger icons are the browser's to fetch when it installs the app.)
-  const kept = ['./', 'index.html', pageName, glueName, wasmName, 'manifest.webmanifest',
+  const kept = ['./', 'index.html', ...modules.map(([, name]) => name), glueName, wasmName, 'manifest.webmanifest',
     icons[0].src, ...DATA_FILES.map((n) => `data/${n}`),
     ...Object.keys(sizes).filter((n) => n.startsWith('fonts/'))];
   const everything = kept.filter((n) => n !== './').map((n) => fs.readFileSync(path.join(fresh, n)));

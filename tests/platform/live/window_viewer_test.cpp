@@ -106,6 +106,18 @@ TEST_F(LiveHostTest, TheTitleNamesTheKeysAndShowsTheVolumeInSteps) {
   EXPECT_NE(windowHostTitle().find("F9"), std::string::npos) << windowHostTitle();
 }
 
+// zebranium-fly shows its flight's status in the title this way.
+TEST_F(LiveHostTest, AProgramsTitleStandsUntilTheHostsStatusTakesItsPlace) {
+  windowHostSetTitle("zebranium-fly: tick 3, marks 0");
+  pump();
+  EXPECT_EQ(windowHostTitle(), "zebranium-fly: tick 3, marks 0");
+  tap(SDL_SCANCODE_F9);
+  pump();
+  EXPECT_EQ(windowHostTitle().find("zebranium-fly"), std::string::npos) << windowHostTitle();
+  tap(SDL_SCANCODE_F9);
+  pump();
+}
+
 struct Pulls {
   std::atomic<int> count{0};
 };

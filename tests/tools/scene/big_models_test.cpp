@@ -56,14 +56,13 @@ double terrainHeight(double x, double y) {
 
 // 125 x 120 cells of a rolling terrain made with z up, centred on the
 // origin: 30,000 triangles, nearly all facing up, so that six faces of the
-// file go to each.
-std::string terrainObj() {
-  const int nx = 125, ny = 120;
+// file go to each. Cells of another size cover the same ground.
+std::string terrainObj(int nx = 125, int ny = 120, double cell = 1) {
   std::string obj;
   char line[96];
   for (int y = 0; y <= ny; ++y)
     for (int x = 0; x <= nx; ++x) {
-      const double px = x - nx / 2.0, py = y - ny / 2.0;
+      const double px = (x - nx / 2.0) * cell, py = (y - ny / 2.0) * cell;
       std::snprintf(line, sizeof line, "v %.9f %.9f %.9f\n", px, py, terrainHeight(px, py));
       obj += line;
     }
@@ -177,11 +176,19 @@ TEST(BigModels, ThirtyThousandTrianglesFitKeepingTheirShape) {
     std::vector<std::string> options;
     int limit;
     bool sphere;
+    int triangles = 30000;
   };
   const std::vector<Case> cases = {
       {"sphere", sphereObj(), {}, FILE_LIMIT, true},
       {"sphere within --max-faces", sphereObj(), {"--max-faces", "12000"}, 12000, true},
       {"terrain", terrainObj(), {"--up", "z", "--eye-height", "1.5"}, FILE_LIMIT, false},
+      // Past four times what the file holds, brought down in one pass first.
+      {"terrain of 292,500 triangles",
+       terrainObj(390, 375, 0.32),
+       {"--up", "z", "--eye-height", "1.5"},
+       FILE_LIMIT,
+       false,
+       292500},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -190,7 +197,7 @@ TEST(BigModels, ThirtyThousandTrianglesFitKeepingTheirShape) {
     ASSERT_EQ(r.run.status, 0) << r.run.err;
     const Reported said = reported(r.run.out);
     ASSERT_TRUE(said.found) << r.run.out;
-    EXPECT_EQ(said.source, 30000);
+    EXPECT_EQ(said.source, k.triangles);
     EXPECT_LT(said.kept, 30000);
     EXPECT_LE(said.faces, k.limit);
     // The search keeps the most that fits: not far under the limit.

@@ -13,7 +13,9 @@
 
 #include "support/test_machine.h"
 #include "tools/common/scene_file.h"
+#include "tools/scene/obj_reader.h"
 #include "tools/scene_checks.h"
+#include "tools/scene_conversion.h"
 
 namespace {
 
@@ -128,6 +130,52 @@ TEST(HostileModels, AFaceOfAnyCornerCountIsKeptWhole) {
     EXPECT_NE(run.out.find(std::string(name).substr(8, 3) + " vertices"), std::string::npos)
         << run.out;
   }
+}
+
+// One triangle given 60,000 times once took most of a minute to simplify:
+// repeats are left out before anything else and said, whether they name the
+// same vertices, other vertices at the same places, or start from another
+// corner; a twin wound the other way shows the other side and stays.
+TEST(HostileModels, RepeatedTrianglesAndFacesAreLeftOutAndSaid) {
+  std::string obj = "v 0 0 -10\nv 1 0 -10\nv 0 1 -10\nv 1 1 -10\n"
+                    "v 0 0 -10\nv 1 0 -10\n"                                     // 5, 6 repeat 1, 2
+                    "v 3 0 -10\nv 4 0 -10\nv 4 1 -10\nv 3.5 2 -10\nv 3 1 -10\n"; // 7..11
+  obj += "f 1 2 3\n";
+  for (int i = 0; i < 999; ++i)
+    obj += "f 1 2 3\n";                    // 999 repeats
+  obj += "f 5 6 3\nf 2 3 1\nf 3 1 2\n";    // 3 more: other vertices, other corners
+  obj += "f 1 3 2\n";                      // the back: kept
+  obj += "f 7 8 9 10 11\nf 9 10 11 7 8\n"; // a pentagon again from another corner: 3
+  obj += "f 2 4 3\n";                      // kept
+  TempFolder folder;
+  const ConvertedModel r = convertModel(folder, obj, {});
+  ASSERT_EQ(r.run.status, 0) << r.run.err;
+  EXPECT_NE(r.run.out.find("6 triangles; "), std::string::npos) << r.run.out;
+  EXPECT_NE(r.run.out.find("0 without area and 1005 repeated left out"), std::string::npos)
+      << r.run.out;
+  EXPECT_EQ(r.mesh.faces.size() - checkFacings(r.mesh, 20).fillers, 6u);
+}
+
+// The steps the cutting of faces into triangles may take are bounded: a face
+// that would take more is refused by its line, saying what to do.
+TEST(HostileModels, AFacePastTheCuttingWorkLeftIsRefusedByItsLine) {
+  std::string obj;
+  for (int i = 0; i < 100; ++i) {
+    const double a = 2 * 3.14159265358979323846 * i / 100, r = i % 2 == 0 ? 3 : 1;
+    obj +=
+        "v " + std::to_string(r * std::cos(a)) + " " + std::to_string(r * std::sin(a)) + " -10\n";
+  }
+  obj += "f 1 2 3\nf";
+  for (int i = 1; i <= 100; ++i)
+    obj += " " + std::to_string(i);
+  obj += "\n";
+  ObjModel model;
+  std::string error;
+  EXPECT_TRUE(readObjModel(obj, 1, false, model, error)) << error;
+  EXPECT_EQ(model.triangles.size(), 1u + 98u);
+  EXPECT_FALSE(readObjModel(obj, 1, false, model, error, 1000));
+  EXPECT_EQ(error, "line 102: a face of 100 corners that winds over itself too often to be cut "
+                   "into triangles in time; cut it into smaller faces in a modelling program");
 }
 
 TEST(HostileModels, AFaceOfMoreTrianglesThanTheFileHoldsIsRefusedByName) {

@@ -192,62 +192,6 @@ TEST(SceneTool, ConcaveFacesKeepTheirNotchOpen) {
   EXPECT_EQ(frame.at(160 - 13, 100 + 11), 7);
 }
 
-TEST(SceneTool, TriangulationCoversConcavePolygonsWithTheirOwnWinding) {
-  struct Case {
-    const char* name;
-    std::vector<Point3> polygon;
-    double area;
-  };
-  const std::vector<Case> cases = {
-      {"L", {{0, 0, 0}, {3, 0, 0}, {3, 1, 0}, {1, 1, 0}, {1, 3, 0}, {0, 3, 0}}, 5},
-      {"dart", {{0, 0, 0}, {2, 1, 0}, {4, 0, 0}, {2, 4, 0}}, 6},
-      {"dart turned", {{0, 0, 0}, {0, 4, 2}, {0, 0, 4}, {0, 1, 2}}, 6},
-      {"star",
-       {{0, 3, 0},
-        {1, 1, 0},
-        {3, 1, 0},
-        {1.5, -0.5, 0},
-        {2, -3, 0},
-        {0, -1.5, 0},
-        {-2, -3, 0},
-        {-1.5, -0.5, 0},
-        {-3, 1, 0},
-        {-1, 1, 0}},
-       0},
-      {"U clockwise",
-       {{0, 0, 0}, {0, 3, 0}, {1, 3, 0}, {1, 1, 0}, {2, 1, 0}, {2, 3, 0}, {3, 3, 0}, {3, 0, 0}},
-       7},
-  };
-  for (const Case& k : cases) {
-    const auto triangles = triangulatePolygon(k.polygon);
-    ASSERT_EQ(triangles.size(), k.polygon.size() - 2) << k.name;
-    // Twice the signed area along the polygon's own normal (Newell).
-    Vec normal{0, 0, 0};
-    const size_t n = k.polygon.size();
-    for (size_t i = 0; i < n; ++i) {
-      const Point3& p = k.polygon[i];
-      const Point3& q = k.polygon[(i + 1) % n];
-      normal = normal + Vec{(p[1] - q[1]) * (p[2] + q[2]), (p[2] - q[2]) * (p[0] + q[0]),
-                            (p[0] - q[0]) * (p[1] + q[1])};
-    }
-    const Vec unit = normal * (1.0 / length(normal));
-    double total = 0;
-    for (const auto& t : triangles) {
-      auto at = [&](int i) {
-        const Point3& p = k.polygon[static_cast<size_t>(i)];
-        return Vec{p[0], p[1], p[2]};
-      };
-      const double signedArea = dot(cross(at(t[1]) - at(t[0]), at(t[2]) - at(t[0])), unit) / 2;
-      EXPECT_GT(signedArea, 0) << k.name << ": a triangle runs against the polygon";
-      total += signedArea;
-    }
-    EXPECT_NEAR(total, length(normal) / 2, 1e-9) << k.name;
-    if (k.area > 0) {
-      EXPECT_NEAR(total, k.area, 1e-9) << k.name;
-    }
-  }
-}
-
 TEST(SceneTool, AxesScaleAndUpAxisAsAsked) {
   struct Case {
     std::vector<std::string> options;

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The web host: the machine's screen on the page's canvas, waits that hand
+// control back to the browser (Asyncify) and keep the period pace against the
+// browser's clock, the page's keyboard, and Web Audio. The page reaches it
+// only through page_contract.cpp.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/pc/machine.h"
+#include "platform/viewer/period_timeline.h"
+#include "platform/viewer/picture_scaler.h"
+#include "platform/viewer/screen_picture.h"
+#include "platform/viewer/sound_pacer.h"
+#include "platform/viewer/tap_hold.h"
+#include "platform/viewer/viewer_keys.h"
+#include "platform/web/web_keys.h"
+
+// What the page does with a key besides what the viewer asks: leave it to the
+// browser (a shortcut with Ctrl or the logo key).
+constexpr unsigned PAGE_KEY_BROWSERS = 256u;
+
+class WebHost final : public HostBackend {
+public:
+  explicit WebHost(bool tracing);
+
+  uint64_t nowNs() override;
+  void payDebt(uint64_t ns) override;
+  void wait(bool sleep, int32_t amount, uint64_t ns) override;
+  void poll() override;
+  bool waitForKey() override;
+  bool audioAvailable() override;
+  bool audioOpen(int rate, int channels, AudioPull pull, void* user) override;
+  void audioStart() override;
+  void audioStop() override;
+  void audioClose() override;
+  void finish(int status) override;
+
+  // A key of the page: to the machine, or the viewer's; what the page must
+  // do for it (VIEWER_* flags, PAGE_KEY_BROWSERS).
+  unsigned key(const char* code, bool pressed, bool repeat, KeyLocks locks, bool alt, bool shortcut,
+               bool onControl);
+  // The page's own controls (its buttons and slider) work as the keys do.
+  unsigned control(ViewerControl control, bool pressed);
+  unsigned setVolume(int db);
+  unsigned toggleMute();
+  unsigned tick();
+  // Milliseconds until the status text changes by itself; -1 when it does not.
+  double msToNextTick() const;
+  bool keysWanted() const { return keysWanted_; }
+  // F12: the pair of PNG files in the current folder; the raw one's path or "".
+  const std::string& screenshot(int width, int height);
+  const ViewerState& viewer() const { return viewer_; }
+
+  // frames to be played aheadMs of the browser's clock from now: what keeps
+  // the music on the show's time, the last of it at the normal pace,
+  // silence while the show runs fast.
+  const int16_t* pullAudio(int frames, double aheadMs);
+  // The picture as the window draws it, width x height, RGBA for the canvas.
+  const uint8_t* render(int width, int height);
+  // As in the window: a change that leaves the picture as it was is none.
+  bool changed();
+
+  const std::string& trace() const { return trace_; }
+  uint32_t waits() const { return waits_; }
+  // Keeps the screen and the DAC as they stand at the start of wait number
+  // n (counted from 1).
+  void captureAt(uint32_t n) { captureAt_.push_back(n); }
+  const std::vector<uint8_t>& captures() const { return captures_; }
+
+private:
+  static uint64_t realNs();
+  void setKeysWanted(bool wanted);
+  void holdWhilePaused();
+  void record(bool sleep, int32_t amount);
+  void sleepUntil(uint64_t deadline);
+  void yieldIfDue(uint64_t now);
+
+  PeriodTimeline timeline_;
+  ViewerState viewer_;
+  KeyRouter router_;
+  PageKeyRouter pageRouter_;
+  bool keysWanted_ = false;
+  TapHold tapHold_;
+  std::string lastScreenshot_;
+  bool tracing_;
+  bool finished_ = false;
+  uint64_t lastYieldNs_ = 0;
+  uint64_t presentedChange_ = ~0ULL;
+  ScreenPicture picture_;
+  PictureScaler scaler_;
+  std::vector<uint32_t> rgba_;
+  std::vector<uint8_t> state_;
+  std::vector<uint8_t> presentedState_;
+  AudioPull pull_ = nullptr;
+  void* user_ = nullptr;
+  int channels_ = 2;
+  bool running_ = false;
+  std::vector<int16_t> audioBuffer_;
+  std::vector<int16_t> scratch_;
+  SoundPacer pacer_;
+  int rate_ = 44100;
+  uint32_t waits_ = 0;
+  std::string trace_;
+  std::vector<uint32_t> captureAt_;
+  std::vector<uint8_t> captures_;
+};
+
+// The host startWebHost installed; null before.
+WebHost* webHost();

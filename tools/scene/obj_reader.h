@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The text of a Wavefront OBJ model read as untrusted: positions and faces
+// only (materials are ignored and the files they name never opened), every
+// coordinate, index and face checked, a fault named with its line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/common/scene_file.h"
+#include "tools/scene/polygon_triangulation.h"
+#include "tools/scene/scene_fit.h"
+
+struct ObjModel {
+  std::vector<Point3> positions;   // the vertices faces use, in order of first use; model axes
+  std::vector<Triangle> triangles; // every face cut into triangles, wound as the show draws
+  bool materialsIgnored = false;   // the model names material files or materials
+  size_t repeatedTriangles = 0;    // of faces given again (from any corner), left out
+};
+
+// "" for what may be the text of a model; else what the file seems to be
+// ("a PNG picture", "binary data").
+std::string notAModel(const std::vector<uint8_t>& bytes);
+
+// Steps of ear clipping a whole model may take, some seconds' worth: faces
+// of the most corners, wound in the worst ways, take a fraction of it.
+constexpr uint64_t OBJ_CUTTING_WORK = 600'000'000;
+
+// False with "line N: reason". Coordinates are checked against what the
+// show's coordinates hold at `scale`; faces are wound for the show, the other
+// way with flipWinding. A face whose cutting into triangles would take more
+// than is left of cuttingWork is refused.
+bool readObjModel(std::string_view text, double scale, bool flipWinding, ObjModel& model,
+                  std::string& error, uint64_t cuttingWork = OBJ_CUTTING_WORK);
