@@ -50,7 +50,8 @@ TEST(PageFacts, TheFlagsAsTheCompilerHasThem) {
   const std::map<std::string, unsigned> want = {
       {"VIEWER_SOUND", VIEWER_SOUND},           {"VIEWER_STATUS", VIEWER_STATUS},
       {"VIEWER_SCREENSHOT", VIEWER_SCREENSHOT}, {"VIEWER_FULLSCREEN", VIEWER_FULLSCREEN},
-      {"VIEWER_CLOCK", VIEWER_CLOCK},           {"PAGE_KEY_BROWSERS", PAGE_KEY_BROWSERS}};
+      {"VIEWER_CLOCK", VIEWER_CLOCK},           {"VIEWER_LOOK", VIEWER_LOOK},
+      {"PAGE_KEY_BROWSERS", PAGE_KEY_BROWSERS}};
   for (const auto& [name, value] : want) {
     ASSERT_TRUE(facts.count(name)) << name;
     EXPECT_EQ(facts.at(name), std::to_string(value)) << name;
@@ -58,7 +59,7 @@ TEST(PageFacts, TheFlagsAsTheCompilerHasThem) {
   size_t flags = 0;
   for (const auto& [name, value] : facts)
     flags += name.rfind("VIEWER_", 0) == 0 ? 1 : 0;
-  EXPECT_EQ(flags, 5u) << "a flag the test does not know";
+  EXPECT_EQ(flags, 6u) << "a flag the test does not know";
 }
 
 TEST(PageFacts, EveryViewerControlWithItsNumber) {
@@ -71,7 +72,9 @@ TEST(PageFacts, EveryViewerControlWithItsNumber) {
                                                      {"Pause", ViewerControl::Pause},
                                                      {"Fast", ViewerControl::Fast},
                                                      {"Screenshot", ViewerControl::Screenshot},
-                                                     {"Fullscreen", ViewerControl::Fullscreen}};
+                                                     {"Fullscreen", ViewerControl::Fullscreen},
+                                                     {"Mute", ViewerControl::Mute},
+                                                     {"Look", ViewerControl::Look}};
   std::map<std::string, int> got;
   const std::regex pair(R"re("(\w+)": (\d+))re");
   for (auto it = std::sregex_iterator(controls.begin(), controls.end(), pair);
