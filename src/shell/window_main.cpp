@@ -38,7 +38,8 @@ constexpr const char* USAGE =
     "                  ($XDG_CONFIG_HOME/zebranium/settings, or ~/.config/...)\n"
     "Keys: Escape ends the show; F7/F8 volume, M mute, F9 pause, F10 hold fast,\n"
     "F11 look, F12 screenshot, Alt+Enter fullscreen.\n"
-    "Environment: ZEBRANIUM_DATA, ZEBRANIUM_PACE=native|period, ZEBRANIUM_SCREENSHOTS.\n";
+    "Environment: ZEBRANIUM_DATA, ZEBRANIUM_PACE=native|period, ZEBRANIUM_SCREENSHOTS,\n"
+    "ZEBRANIUM_VSYNC=auto|on|off.\n";
 
 } // namespace
 

@@ -20,15 +20,16 @@
 #include "platform/live/window_events.h"
 #include "platform/live/window_host.h"
 #include "platform/live/window_icon.h"
+#include "platform/live/window_presenter.h"
 #include "platform/live/x11_window.h"
 #include "platform/pc/machine.h"
 #include "platform/viewer/held_screen.h"
 #include "platform/viewer/host_startup.h"
 #include "platform/viewer/key_help.h"
-#include "platform/viewer/notice_bar.h"
 #include "platform/viewer/period_timeline.h"
 #include "platform/viewer/picture_geometry.h"
 #include "platform/viewer/picture_scaler.h"
+#include "platform/viewer/present_schedule.h"
 #include "platform/viewer/screen_picture.h"
 #include "platform/viewer/screenshot.h"
 #include "platform/viewer/settings_store.h"
@@ -41,7 +42,6 @@
 namespace {
 
 constexpr uint64_t NS_PER_MS = 1000000ULL;
-constexpr uint64_t PRESENT_INTERVAL_NS = 1000000000ULL / 70; // VGA's refresh
 // Polls of port 0x60 come thousands of times a frame; the window's events are
 // taken at most this often.
 constexpr uint64_t PUMP_INTERVAL_NS = 4 * NS_PER_MS;
@@ -78,8 +78,8 @@ public:
     // With no display at all SDL falls back to a driver that shows nothing;
     // that is no window unless asked for by name.
     const char* driver = SDL_GetCurrentVideoDriver();
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    if (driver && (!asked || !*asked) &&
+    const char* named = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (!named || !*named) &&
         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
       const char* display = SDL_getenv("DISPLAY");
       error = display && *display
@@ -112,16 +112,25 @@ public:
     }
     SDL_SetWindowMinimumSize(window_, WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT);
     setWindowIcon(window_);
-    watchX11Window(window_);
     if (place.fullscreen)
       setFullscreen(true);
     SDL_ShowWindow(window_);
     placed_ = true;
     lastPlace_ = currentPlace();
-    if (!SDL_GetWindowSurface(window_)) {
-      error = SDL_GetError();
+    VsyncChoice vsync = VsyncChoice::Auto;
+    const char* asked = SDL_getenv("ZEBRANIUM_VSYNC");
+    if (!parseVsyncChoice(asked, vsync))
+      std::fprintf(stderr,
+                   "zebranium: ZEBRANIUM_VSYNC is \"%s\"; it can be on, off or auto; "
+                   "using auto\n",
+                   asked);
+    if (!presenter_.open(window_, vsync, error))
       return false;
-    }
+    // Only now: an OpenGL renderer makes SDL replace the X window.
+    watchX11Window(window_);
+    schedule_ = PresentSchedule(presenter_.refreshNs());
+    if (schedule_.inStep())
+      placeRefreshes();
     timeline_ = PeriodTimeline(nowNs());
     audio_.setClock(viewer_.clock, start_);
     return true;
@@ -267,15 +276,7 @@ public:
   }
 
   bool captureFrame(std::vector<uint8_t>& rgb, int& width, int& height) {
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (!surface)
-      return false;
-    compose(surface, true);
-    width = surface->w;
-    height = surface->h;
-    rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-    return SDL_ConvertPixels(width, height, surface->format->format, surface->pixels,
-                             surface->pitch, SDL_PIXELFORMAT_RGB24, rgb.data(), width * 3) == 0;
+    return drawFrame(true) && presenter_.readBack(rgb, width, height);
   }
 
   bool fullscreen() const {
@@ -285,6 +286,7 @@ public:
   }
 
   uint64_t presents() const { return presents_; }
+  uint64_t refreshNs() const { return schedule_.refreshNs(); }
   std::string title() const { return window_ ? SDL_GetWindowTitle(window_) : ""; }
   void setTitle(const std::string& title) {
     if (window_)
@@ -329,7 +331,7 @@ private:
   void idle(uint64_t ns) {
     const uint64_t now = realNs();
     if (window_ && !machineInputClosed() && machineChangeCount() != seenChange_)
-      ns = std::min(ns, nextPresentNs_ > now ? nextPresentNs_ - now : 0);
+      ns = std::min(ns, schedule_.nextNs() > now ? schedule_.nextNs() - now : 0);
     const uint64_t heldUntil = input_.heldUntilNs();
     if (heldUntil != UINT64_MAX)
       ns = std::min(ns, heldUntil > now ? heldUntil - now : 0);
@@ -375,7 +377,7 @@ private:
 
   void redrawWindow(bool lost) override {
     redraw_ = true;
-    barsDrawnOn_ = nullptr;
+    presenter_.forget();
     if (lost)
       shownState_.clear();
   }
@@ -427,6 +429,8 @@ private:
     if (!placed_ || !window_ || fullscreen() ||
         (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)))
       return;
+    if (presenter_.followDisplay())
+      schedule_ = PresentSchedule(presenter_.refreshNs());
     const SDL_Rect place = currentPlace();
     if (SDL_RectEquals(&place, &lastPlace_))
       return; // the window as it opened, or as it was remembered
@@ -507,10 +511,7 @@ private:
   unsigned screenshot() {
     int width = 0;
     int height = 0;
-    if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
-      width = surface->w;
-      height = surface->h;
-    }
+    presenter_.outputSize(width, height);
     const PictureRect r = letterboxRect(width, height);
     std::string error;
     // A folder named relative to where the program was started, not to the
@@ -522,17 +523,17 @@ private:
     return viewerScreenshotTaken(viewer_, lastScreenshot_, error, realNs());
   }
 
-  // Shows the machine's screen when it changed (at most at the VGA's rate
-  // unless forced) or when the window needs drawing again. A change that
-  // leaves the picture as it was shows nothing new and is not presented.
-  // The time it takes past sleepDeadline (when called in a sleep) is the
-  // host's, not the program's.
+  // Shows the machine's screen when it changed (at most once a refresh of
+  // the display, or at the VGA's rate, unless forced) or when the window
+  // needs drawing again. A change that leaves the picture as it was shows
+  // nothing new and is not presented. The time it takes past sleepDeadline
+  // (when called in a sleep) is the host's, not the program's.
   void present(bool force, uint64_t sleepDeadline = 0) {
     if (!window_ || machineInputClosed())
       return;
     const uint64_t now = realNs();
     const uint64_t showNow = nowNs();
-    if (machineChangeCount() != seenChange_ && (force || now >= nextPresentNs_)) {
+    if (machineChangeCount() != seenChange_ && (force || schedule_.due(now))) {
       seenChange_ = machineChangeCount();
       snapshotScreenState(state_);
       if (state_ != shownState_) {
@@ -543,13 +544,12 @@ private:
     if (!redraw_)
       return;
     redraw_ = false;
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (!surface)
+    if (!drawFrame(false))
       return;
-    compose(surface, false);
-    SDL_UpdateWindowSurface(window_);
+    const uint64_t called = realNs();
+    presenter_.present();
+    schedule_.presented(schedule_.inStep() ? called : now, realNs());
     ++presents_;
-    nextPresentNs_ = now + PRESENT_INTERVAL_NS;
     lastPresentNs_ = now;
     const uint64_t end = nowNs();
     const uint64_t from = std::max(showNow, sleepDeadline);
@@ -557,48 +557,28 @@ private:
       timeline_.hostSpent(end - from);
   }
 
-  // The picture, letterboxed, into the window's pixels.
-  void compose(SDL_Surface* surface, bool fresh) {
+  // In step with the display, two frames at once: the second waits for the
+  // refresh that shows the first, which places the refreshes.
+  void placeRefreshes() {
+    for (int i = 0; i < 2; ++i) {
+      if (!drawFrame(true))
+        return;
+      const uint64_t called = realNs();
+      presenter_.present();
+      schedule_.presented(called, realNs());
+    }
+  }
+
+  // The picture, letterboxed, with the notice over it, into the window's
+  // next frame.
+  bool drawFrame(bool fresh) {
     if (fresh) {
       snapshotScreenState(shownState_);
       seenChange_ = machineChangeCount();
     }
     takeScreenPicture(picture_);
     scaler_.setLook(viewer_.look);
-    const PictureRect r = letterboxRect(surface->w, surface->h);
-    const std::string& notice = viewerNotice(viewer_);
-    const bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888 ||
-                        surface->format->format == SDL_PIXELFORMAT_ARGB8888;
-    if (SDL_MUSTLOCK(surface))
-      SDL_LockSurface(surface);
-    if (surface != barsDrawnOn_ || surface->w != barsWidth_ || surface->h != barsHeight_) {
-      // A new surface: the bars around the picture are drawn once.
-      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-      barsDrawnOn_ = surface;
-      barsWidth_ = surface->w;
-      barsHeight_ = surface->h;
-    }
-    if (r.w > 0 && r.h > 0) {
-      if (direct) {
-        auto* origin = static_cast<uint8_t*>(surface->pixels) +
-                       static_cast<size_t>(r.y) * static_cast<size_t>(surface->pitch) +
-                       static_cast<size_t>(r.x) * 4;
-        auto* pixels = reinterpret_cast<uint32_t*>(origin);
-        scaler_.draw(picture_, pixels, surface->pitch / 4, r.w, r.h);
-        drawNoticeBar(notice, pixels, surface->pitch / 4, r.w, r.h);
-      } else {
-        composed_.resize(static_cast<size_t>(r.w) * static_cast<size_t>(r.h));
-        scaler_.draw(picture_, composed_.data(), r.w, r.w, r.h);
-        drawNoticeBar(notice, composed_.data(), r.w, r.w, r.h);
-        auto* origin = static_cast<uint8_t*>(surface->pixels) +
-                       static_cast<size_t>(r.y) * static_cast<size_t>(surface->pitch) +
-                       static_cast<size_t>(r.x) * surface->format->BytesPerPixel;
-        SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, composed_.data(), r.w * 4,
-                          surface->format->format, origin, surface->pitch);
-      }
-    }
-    if (SDL_MUSTLOCK(surface))
-      SDL_UnlockSurface(surface);
+    return presenter_.draw(picture_, scaler_, viewerNotice(viewer_));
   }
 
   void shutdown() {
@@ -615,10 +595,10 @@ private:
       return;
     }
     audio_.close();
+    presenter_.close();
     if (window_)
       SDL_DestroyWindow(window_);
     window_ = nullptr;
-    barsDrawnOn_ = nullptr;
     if (sdlStarted_)
       SDL_Quit();
     sdlStarted_ = false;
@@ -641,15 +621,12 @@ private:
   SDL_Window* window_ = nullptr;
   ScreenPicture picture_;
   PictureScaler scaler_;
-  std::vector<uint32_t> composed_;
-  SDL_Surface* barsDrawnOn_ = nullptr;
-  int barsWidth_ = 0;
-  int barsHeight_ = 0;
+  WindowPresenter presenter_;
+  PresentSchedule schedule_;
   std::vector<uint8_t> state_;
   std::vector<uint8_t> shownState_; // what the window shows, as snapshotScreenState takes it
   uint64_t seenChange_ = UINT64_MAX;
   uint64_t presents_ = 0;
-  uint64_t nextPresentNs_ = 0;
   uint64_t lastPresentNs_ = 0;
   uint64_t nextPumpNs_ = 0;
   bool redraw_ = true;
@@ -734,6 +711,10 @@ bool windowHostFullscreen() {
 
 uint64_t windowHostPresents() {
   return current().presents();
+}
+
+uint64_t windowHostRefreshNs() {
+  return current().refreshNs();
 }
 
 std::string windowHostTitle() {
