@@ -10,7 +10,8 @@ apt_updated=false
 apt_get() {
   $apt_updated || $SUDO apt-get update -qq
   apt_updated=true
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get "$@"
+  # Another script installing at the same time is waited for.
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"
 }
 
 install_missing() {

@@ -8,6 +8,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
 scripts/setup.sh build
+# The Windows build beside the native tests: its libraries and Wine's first
+# start, built once, take the longest; scripts/test-windows.sh checks it.
+mkdir -p build-win
+scripts/windows.sh > build-win/windows.log 2>&1 &
+windows=$!
 ctest --test-dir build --output-on-failure -j"$jobs"
 scripts/setup.sh build-sanitize -DZEBRANIUM_SANITIZE=ON -DZEBRANIUM_BENCHMARKS=OFF
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0" \
@@ -18,3 +23,6 @@ scripts/fuzz.sh "${FUZZ_SECONDS:-6}"
 scripts/test-web.sh
 # The Debian package, unpacked and checked.
 scripts/test-package.sh
+# The Windows build under Wine.
+wait "$windows" || { tail -40 build-win/windows.log >&2; exit 1; }
+scripts/test-windows.sh

@@ -7,7 +7,9 @@
 // Accept-Encoding; every answer has an ETag (If-None-Match gets a 304). Names
 // that carry a hash of their bytes (zebranium.0123456789ab.wasm) are kept by
 // caches for good; everything else is revalidated on every use. A path that
-// cannot be a file's (a malformed escape, a NUL byte) gets 400.
+// cannot be a file's (a malformed escape, a NUL byte) gets 400. Every answer
+// carries the security headers of the shipped nginx block
+// (src/platform/web/nginx/zebranium.conf), read from there.
 'use strict';
 const http = require('http');
 const crypto = require('crypto');
@@ -19,6 +21,7 @@ const port = Number(process.argv[3] || 0);
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
   '.wasm': 'application/wasm',
   '.webmanifest': 'application/manifest+json',
   '.png': 'image/png',
@@ -29,6 +32,16 @@ const TYPES = {
 };
 const HASHED = /\.[0-9a-f]{12}\.[a-z]+$/;
 const ENCODINGS = [['br', '.br'], ['gzip', '.gz']];
+
+// The nginx block's `add_header NAME "VALUE" always;` lines but its caching.
+function securityHeaders() {
+  const conf = fs.readFileSync(path.join(__dirname, '..', 'src', 'platform', 'web', 'nginx', 'zebranium.conf'), 'utf8');
+  const headers = {};
+  for (const [, name, value] of conf.matchAll(/^\s*add_header ([A-Za-z-]+) "([^"]*)" always;$/gm)) headers[name] = value;
+  if (!headers['Content-Security-Policy']) throw new Error('zebranium.conf has no Content-Security-Policy');
+  return headers;
+}
+const SECURITY = securityHeaders();
 
 // The encodings a request accepts (q=0 refuses one).
 function accepted(header) {
@@ -78,21 +91,21 @@ function answer(request, response) {
   try {
     url = new URL(request.url, 'http://127.0.0.1');
   } catch (e) {
-    response.writeHead(400).end();
+    response.writeHead(400, SECURITY).end();
     return;
   }
   const file = fileFor(url.pathname);
   if (!file) {
-    response.writeHead(400, { 'Content-Type': 'text/plain' }).end('bad path\n');
+    response.writeHead(400, { ...SECURITY, 'Content-Type': 'text/plain' }).end('bad path\n');
     return;
   }
   if (request.method !== 'GET' && request.method !== 'HEAD') {
-    response.writeHead(405, { Allow: 'GET, HEAD' }).end();
+    response.writeHead(405, { ...SECURITY, Allow: 'GET, HEAD' }).end();
     return;
   }
   const stat = statFile(file);
   if (!stat) {
-    response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
+    response.writeHead(404, { ...SECURITY, 'Content-Type': 'text/plain' }).end('not found\n');
     return;
   }
   // A precompressed copy stands in for the file itself, never for a missing one.
@@ -110,11 +123,11 @@ function answer(request, response) {
     }
   }
   const headers = {
+    ...SECURITY,
     'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
     'Cache-Control': HASHED.test(file) ? 'public, max-age=31536000, immutable' : 'no-cache',
     ETag: etagOf(sent, sentStat),
     Vary: 'Accept-Encoding',
-    'X-Content-Type-Options': 'nosniff',
   };
   if (encoding) headers['Content-Encoding'] = encoding;
   const known = String(request.headers['if-none-match'] || '').split(',').map((t) => t.trim());

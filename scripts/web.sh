@@ -36,28 +36,12 @@ PREFIX="$DEPS/prefix"
 EMSCRIPTEN_VERSION="$(dpkg-query -W -f='${Version}' emscripten)"
 
 # Source entries for the machine's own Debian archives, in a private apt
-# state so that the system's own lists stay as they are. The security
-# archive serves no source packages, so it is left out.
-APT=(-o "Dir::Etc::SourceList=$DEPS/apt/etc/sources.list"
-     -o "Dir::Etc::SourceParts=$DEPS/apt/etc/sources.list.d"
-     -o "Dir::State::Lists=$DEPS/apt/lists")
+# state under deps/ (scripts/debian-sources.sh), made once per run.
+. scripts/debian-sources.sh
 LISTS_READY=0
 source_lists() {
   [ "$LISTS_READY" -eq 1 ] && return 0
-  mkdir -p "$DEPS/apt/etc/sources.list.d" "$DEPS/apt/lists/partial"
-  : > "$DEPS/apt/etc/sources.list"
-  rm -f "$DEPS/apt/etc/sources.list.d/"*
-  if [ -f /etc/apt/sources.list ]; then
-    grep -E '^deb ' /etc/apt/sources.list | grep -v -- '-security' | sed 's/^deb /deb-src /' \
-      > "$DEPS/apt/etc/sources.list" || true
-  fi
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -e "$f" ] || continue
-    awk 'BEGIN { RS = ""; ORS = "\n\n" }
-         /(^|\n)Types:[^\n]*deb/ && !/(^|\n)Suites:[^\n]*-security/' "$f" |
-      sed 's/^Types:.*/Types: deb-src/' > "$DEPS/apt/etc/sources.list.d/$(basename "$f")"
-  done
-  apt-get "${APT[@]}" update -qq
+  debian_sources "$DEPS"
   LISTS_READY=1
 }
 

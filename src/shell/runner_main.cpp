@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The demo on the headless host: virtual time, scripted keys, captured
 // frames, trace, sound and video.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <memory>
 
+#include "platform/files/os_calls.h"
 #include "platform/files/show_folder.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/runner_options.h"
@@ -30,9 +29,12 @@ constexpr const char* SHOW_TITLE = "ZeBRaNiUM";
 } // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> arguments = programArguments(argc, argv);
   RunnerOptions options;
   std::string error;
-  if (!parseRunnerOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+  if (!parseRunnerOptions(std::vector<std::string>(arguments.begin() + (arguments.empty() ? 0 : 1),
+                                                   arguments.end()),
+                          options, error)) {
     std::fprintf(stderr, "zebranium-render: %s\n%s", error.c_str(), RUNNER_USAGE);
     return 2;
   }
@@ -49,9 +51,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "zebranium-render: --data %s\n", error.c_str());
       return 2;
     }
-    if (chdir(folder.c_str()) != 0) {
+    int reason = 0;
+    if (!enterFolder(folder, reason)) {
       std::fprintf(stderr, "zebranium-render: --data %s: %s\n", options.dataDir.c_str(),
-                   std::strerror(errno));
+                   std::strerror(reason));
       return 2;
     }
   }
@@ -66,7 +69,7 @@ int main(int argc, char** argv) {
     settings.title = SHOW_TITLE;
     if (options.host.untilSeconds > 0)
       settings.runSeconds = options.host.untilSeconds - options.fromSeconds;
-    settings.progress = isatty(STDERR_FILENO) == 1;
+    settings.progress = errorsToTerminal();
     video = openVideoFile(settings, error);
     if (!video) {
       std::fprintf(stderr, "zebranium-render: %s\n", error.c_str());

@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The demo in a window.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/os_calls.h"
 #include "platform/files/program_info.h"
 #include "platform/files/show_folder.h"
 #include "platform/live/window_host.h"
@@ -44,6 +43,9 @@ constexpr const char* USAGE =
 } // namespace
 
 int main(int argc, char** argv) {
+  ProgramArguments arguments(argc, argv);
+  argc = arguments.count();
+  argv = arguments.values();
   const ProgramAsk ask = programAskIn(argc, argv);
   if (ask != ProgramAsk::Run)
     return answerProgramAsk(ask, "zebranium", USAGE);
@@ -68,9 +70,12 @@ int main(int argc, char** argv) {
   if (folder.empty()) {
     if (!enterShowFolder(names, error))
       std::fprintf(stderr, "zebranium: %s\n", error.c_str());
-  } else if (chdir(folder.c_str()) != 0) {
-    std::fprintf(stderr, "zebranium: --data %s: %s\n", data.c_str(), std::strerror(errno));
-    processExit(2);
+  } else {
+    int reason = 0;
+    if (!enterFolder(folder, reason)) {
+      std::fprintf(stderr, "zebranium: --data %s: %s\n", data.c_str(), std::strerror(reason));
+      processExit(2);
+    }
   }
   const int status = runProgram() & 0xFF;
   processExit(status);

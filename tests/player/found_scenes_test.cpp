@@ -83,7 +83,7 @@ TEST_F(FoundScenes, EveryKeptSceneDrawsItsFramesInsideTheImage) {
                                                                "/tests/fixtures/scene")) {
     SCOPED_TRACE(entry.path().string());
     std::fill(image.begin(), image.end(), 0);
-    ASSERT_EQ(loadScene(model, entry.path().c_str(), -20), 0) << sceneLoadError;
+    ASSERT_EQ(loadScene(model, entry.path().string().c_str(), -20), 0) << sceneLoadError;
     const SceneMotion moves[] = {
         {0.0f, 0.0f, 0.0f, 0, 0, 0},
         {0.0f, 0.0f, MOVE_STEP, 0, 0, 0},

@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "support/test_machine.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/files/os_calls.h"
 #include "platform/pc/pc.h"
 #include "shell/show_files.h"
 
@@ -42,10 +40,10 @@ ScriptedKey keyAt(uint8_t scanCode, double seconds, double holdSeconds) {
 }
 
 TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zebranium-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data()))
-    throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  int reason = 0;
+  if (!makePrivateFolder(std::filesystem::temp_directory_path().string(), "zebranium-test-", path_,
+                         reason))
+    throw std::runtime_error("cannot make a temporary folder");
 }
 
 TempFolder::~TempFolder() {
@@ -84,52 +82,6 @@ std::string readFileText(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-ProgramRun runProgramOfBuild(const std::string& program, const std::vector<std::string>& args,
-                             const std::string& folder,
-                             const std::vector<std::string>& environment) {
-  return runProgramFile(std::string(ZEBRANIUM_BIN_DIR) + "/" + program, args, folder, environment);
-}
-
-ProgramRun runProgramFile(const std::string& binary, const std::vector<std::string>& args,
-                          const std::string& folder, const std::vector<std::string>& environment) {
-  TempFolder capture;
-  const std::string outPath = capture.file("out");
-  const std::string errPath = capture.file("err");
-  ProgramRun run;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(folder.c_str()) != 0)
-      _exit(126);
-    if (!freopen("/dev/null", "r", stdin) || !freopen(outPath.c_str(), "w", stdout) ||
-        !freopen(errPath.c_str(), "w", stderr)) {
-      _exit(126);
-    }
-    for (const std::string& e : environment) {
-      if (e.find('=') == std::string::npos)
-        unsetenv(e.c_str());
-      else
-        putenv(const_cast<char*>(e.c_str()));
-    }
-    execProgram(binary, args);
-  }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  run.out = readFileText(outPath);
-  run.err = readFileText(errPath);
-  return run;
-}
-
-void execProgram(const std::string& binary, const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(binary.c_str()));
-  for (const std::string& a : args)
-    argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  execv(binary.c_str(), argv.data());
-  _exit(127);
 }
 
 bool showDataPresent() {

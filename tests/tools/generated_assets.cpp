@@ -3,10 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <stdexcept>
-#include <sys/wait.h>
 
 #include "support/test_machine.h"
 
@@ -32,19 +30,4 @@ const std::string& generatedFolder() {
   }();
   (void)written;
   return folder.path();
-}
-
-std::string commandOutput(const std::string& command, int* status) {
-  std::string out;
-  std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe)
-    throw std::runtime_error("cannot run " + command);
-  char buffer[4096];
-  size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    out.append(buffer, got);
-  const int result = pclose(pipe);
-  if (status)
-    *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-  return out;
 }

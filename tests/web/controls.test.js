@@ -46,7 +46,7 @@ const layout = (page) => page.evaluate(() => {
       const inside = r.left >= 0 && r.top >= 0 && r.right <= innerWidth + 0.5 && r.bottom <= innerHeight + 0.5;
       const overPicture = r.left < picture.right && r.right > picture.left && r.top < picture.bottom &&
         r.bottom > picture.top;
-      return { id: e.id || e.dataset.code || e.tagName, inside, overPicture, height: r.height };
+      return { id: e.id || e.dataset.code || e.tagName, inside, overPicture, height: r.height, width: r.width };
     });
   return { picture, boxes, width: innerWidth, height: innerHeight };
 });
@@ -127,7 +127,9 @@ test('an emulated phone on its side: keys and controls beside the picture, "No s
     await tap(page, '#cover');
     await page.waitForFunction(() => zebraniumTest.keysWanted, { timeout: 10000 });
     const side = await layout(page);
-    assert.ok(side.boxes.length >= 14, JSON.stringify(side.boxes));
+    // The least-used controls wait behind "More" here.
+    assert.ok(side.boxes.length >= 10, JSON.stringify(side.boxes));
+    assert.ok(side.boxes.some((b) => b.id === 'more-toggle'), JSON.stringify(side.boxes));
     for (const box of side.boxes) assert.ok(box.inside && !box.overPicture, `landscape: ${JSON.stringify(box)}`);
     // The picture fills the height it is given.
     assert.ok(side.picture.bottom - side.picture.top >= 0.95 * side.height, JSON.stringify(side));
@@ -350,6 +352,140 @@ test('"Play again" starts the program afresh in the page and plays into the dial
     console.log(`measure: "Play again" to the dialog on the canvas ${median(cost).toFixed(0)} ms ` +
       `(${cost.map((c) => c.toFixed(0)).join(', ')}); a reload to the dialog ${median(reloads)} ms ` +
       `(${reloads.join(', ')})`);
+    assert.deepEqual(opened.errors, []);
+  } finally {
+    await closePage(opened);
+  }
+});
+
+test('the page remembers the volume and mute for the next run and the next visit', async () => {
+  const opened = await openPage(chromium.browser, SITE, '?test&nosound');
+  const { page } = opened;
+  const program = () => page.evaluate(() => [Module._webViewerVolume(), Module._webViewerMuted(),
+    document.getElementById('volume').value, document.getElementById('mute').getAttribute('aria-pressed')]);
+  try {
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
+    await page.$eval('#volume', (e) => { e.value = '-12'; e.dispatchEvent(new Event('input')); });
+    await page.click('#mute');
+    assert.deepEqual(await program(), [-12, 1, '-12', 'true']);
+    // A new run in the page.
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => zebraniumTest.state === 'ended', { timeout: 10000 });
+    await page.click('#again');
+    await page.waitForFunction(() => zebraniumTest.runs === 2 && zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
+    assert.deepEqual(await program(), [-12, 1, '-12', 'true'], 'the next run');
+    assert.equal(await page.evaluate(() => zebraniumTest.viewer.gain), 0, 'muted, it plays nothing');
+    // Taken quietly: no notice of a volume nobody just changed.
+    assert.equal(await text(page, '#status'), '');
+    // The next visit.
+    await page.reload({ waitUntil: 'load' });
+    await page.waitForFunction(() => zebraniumTest.state === 'ready', { timeout: 60000 });
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
+    assert.deepEqual(await program(), [-12, 1, '-12', 'true'], 'the next visit');
+    await page.click('#mute');
+    await page.keyboard.press('F8');
+    await page.reload({ waitUntil: 'load' });
+    await page.waitForFunction(() => zebraniumTest.state === 'ready', { timeout: 60000 });
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
+    assert.deepEqual(await program(), [-9, 0, '-9', 'false'], 'the last choice is the one kept');
+    assert.deepEqual(opened.errors, []);
+  } finally {
+    await closePage(opened);
+  }
+});
+
+test('the end lets go of a held Fast, and a new run says nothing of the old end', async () => {
+  const opened = await openPage(chromium.browser, SITE, '?test&nosound');
+  const { page } = opened;
+  try {
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
+    await press(page, ['PageDown', 'Enter']); // "No sound"
+    await page.waitForFunction(() => Module._webVideoMode() === 0x13 && Module._webWaits() > 60,
+      { timeout: 30000, polling: 50 });
+    // Fast held with the mouse while Escape ends the show.
+    const box = await (await page.$('#fast')).boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    assert.equal(await page.$eval('#fast', (b) => b.getAttribute('aria-pressed')), 'true');
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => zebraniumTest.state === 'ended', { timeout: 10000 });
+    assert.equal(await page.$eval('#fast', (b) => b.getAttribute('aria-pressed')), 'false', 'let go with the end');
+    await page.mouse.up();
+    assert.equal(await text(page, '#status'), 'The show has ended.');
+    await page.click('#again');
+    await page.waitForFunction(() => zebraniumTest.runs === 2 && zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
+    assert.ok((await textRows(page)).some((r) => r.includes('Select sound device')));
+    assert.equal(await text(page, '#status'), '', 'the new dialog is no ended show');
+    assert.deepEqual(opened.errors, []);
+  } finally {
+    await closePage(opened);
+  }
+});
+
+// Each screen, and whether a finger works it.
+const SCREENS = [
+  ['a small phone on its side', 568, 320, true],
+  ['a phone on its side', 640, 360, true],
+  ['a phone upright', 390, 844, true],
+  ['a tablet upright', 768, 1024, true],
+  ['the tests\' desktop', 800, 686, false],
+  ['a laptop', 1280, 800, false],
+];
+
+test('every control fits inside the screen and off the picture, big enough for a finger where one works it', async () => {
+  const opened = await openPage(chromium.browser, SITE, '?test&nosound');
+  const { page } = opened;
+  try {
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
+    const check = async (what, touch) => {
+      const seen = await layout(page);
+      for (const box of seen.boxes) {
+        assert.ok(box.inside && !box.overPicture, `${what}: ${JSON.stringify(box)}`);
+        if (touch) assert.ok(box.height >= 36 && box.width >= 36, `${what}: ${JSON.stringify(box)}`);
+      }
+      return seen;
+    };
+    for (const [what, width, height, touch] of SCREENS) {
+      await page.emulate({ viewport: { width, height, isMobile: touch, hasTouch: touch, deviceScaleFactor: 1 },
+        userAgent: await page.browser().userAgent() });
+      await sleep(300);
+      const seen = await check(what, touch);
+      const ids = seen.boxes.map((b) => b.id);
+      assert.ok(ids.includes('pause') && ids.includes('volume-box'), `${what}: ${ids}`);
+      // Where "More" stands, what it holds comes up once it is open: on the
+      // smallest screens below the others, the page scrolling to it.
+      if (ids.includes('more-toggle')) {
+        await page.click('#more-toggle');
+        await sleep(200);
+        for (const id of ['screenshot', 'fullscreen', 'pad-toggle', 'version-open']) {
+          const box = await page.$eval(`#${id}`, (e) => {
+            e.scrollIntoView({ block: 'nearest' });
+            const r = e.getBoundingClientRect();
+            return { id: e.id, top: r.top, bottom: r.bottom, height: r.height, width: r.width, shown: r.height > 0 };
+          });
+          assert.ok(box.shown && box.top >= 0 && box.bottom <= height + 0.5, `${what}, More open: ${JSON.stringify(box)}`);
+          if (touch) assert.ok(box.height >= 36 && box.width >= 36, `${what}, More open: ${JSON.stringify(box)}`);
+        }
+        await page.evaluate(() => window.scrollTo(0, 0));
+        await page.click('#more-toggle');
+      } else {
+        assert.ok(ids.includes('screenshot') && ids.includes('version-open'), `${what}: ${ids}`);
+      }
+    }
+    // The status line wraps a long reason whole rather than cutting it.
+    await page.emulate({ viewport: { width: 800, height: 686 }, userAgent: await page.browser().userAgent() });
+    const reason = `notes.zip: ${'a reason of many words '.repeat(8)}`;
+    const wrapped = await page.evaluate((long) => {
+      const status = document.getElementById('status');
+      status.textContent = long;
+      return { all: status.scrollWidth <= status.clientWidth, lines: Math.round(status.clientHeight / 22) };
+    }, reason);
+    assert.ok(wrapped.all && wrapped.lines >= 2, JSON.stringify(wrapped));
     assert.deepEqual(opened.errors, []);
   } finally {
     await closePage(opened);

@@ -50,13 +50,29 @@ async function launchBrowser(more = []) {
   };
 }
 
+// What goes wrong in a page: uncaught errors, and every breach of the
+// servers' security policy (the page must obey it whole).
+async function watchErrors(page) {
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('console', (message) => {
+    if (message.type() === 'error' && /security policy|Content Security Policy/i.test(message.text())) {
+      errors.push(message.text());
+    }
+  });
+  await page.evaluateOnNewDocument(() => {
+    document.addEventListener('securitypolicyviolation', (e) =>
+      console.error(`security policy violation: ${e.violatedDirective} ${e.blockedURI}`));
+  });
+  return errors;
+}
+
 // The site in a new page, ready to start. device: one of puppeteer's
 // KnownDevices, else the desktop viewport.
 async function openPage(browser, site, query = '?test', device = null) {
   const server = await serve(site);
   const page = await browser.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
+  const errors = await watchErrors(page);
   if (device) await page.emulate(device);
   else await page.setViewport(VIEWPORT);
   const loadStart = Date.now();
@@ -122,6 +138,6 @@ const pageTrace = async (page) => (await page.evaluate(() => Module.UTF8ToString
 const untimed = (trace) => trace.trim().split('\n').map((l) => l.slice(l.indexOf(' ') + 1));
 
 module.exports = {
-  VIEWPORT, sleep, serve, launchBrowser, openPage, closePage, press, state, textRows,
+  VIEWPORT, sleep, serve, launchBrowser, watchErrors, openPage, closePage, press, state, textRows,
   canvasMatchesScreen, pageTrace, untimed,
 };

@@ -14,7 +14,7 @@ const net = require('net');
 const path = require('path');
 const zlib = require('zlib');
 const { ROOT, SITE, GOLDEN, tempFolder } = require('./support');
-const { launchBrowser } = require('./page-support');
+const { launchBrowser, watchErrors } = require('./page-support');
 
 const WEB_BUILD = path.dirname(SITE);
 const NGINX_CONF = path.join(ROOT, 'src', 'platform', 'web', 'nginx', 'zebranium.conf');
@@ -62,6 +62,43 @@ function startServer() {
     child.once('exit', (code) => reject(new Error(`the server ended (${code})`)));
   });
 }
+
+// What every answer of both servers must carry, besides its caching.
+function assertSecurityHeaders(headers, what) {
+  const policy = headers['content-security-policy'] || '';
+  const directives = new Map(policy.split(';').map((d) => d.trim().split(/\s+/)).map(([k, ...v]) => [k, v.join(' ')]));
+  assert.equal(directives.get('default-src'), "'self'", `${what}: ${policy}`);
+  assert.equal(directives.get('script-src'), "'self' 'wasm-unsafe-eval'", `${what}: ${policy}`);
+  assert.equal(directives.get('frame-ancestors'), "'self'", `${what}: ${policy}`);
+  assert.equal(directives.get('object-src'), "'none'", `${what}: ${policy}`);
+  assert.ok(!policy.includes('unsafe-inline'), `${what}: ${policy}`);
+  assert.equal(headers['referrer-policy'], 'no-referrer', what);
+  assert.equal(headers['x-content-type-options'], 'nosniff', what);
+  assert.match(headers['permissions-policy'] || '', /camera=\(\)/, what);
+}
+const SECURITY = ['content-security-policy', 'referrer-policy', 'x-content-type-options', 'permissions-policy'];
+const securityOf = (headers) => SECURITY.map((h) => headers[h]);
+
+test('every file of the site and of the release archive can be read by any web server: 0644, folders 0755', () => {
+  const walk = (dir) => {
+    const stat = fs.statSync(path.join(SITE, dir));
+    assert.equal((stat.mode & 0o777).toString(8), '755', `${dir || 'site'}/`);
+    for (const entry of fs.readdirSync(path.join(SITE, dir), { withFileTypes: true })) {
+      const name = path.posix.join(dir, entry.name);
+      if (entry.isDirectory()) walk(name);
+      else assert.equal((fs.statSync(path.join(SITE, name)).mode & 0o777).toString(8), '644', name);
+    }
+  };
+  walk('');
+  const archive = fs.readdirSync(WEB_BUILD).find((f) => /^zebranium-web-.*\.tar\.gz$/.test(f));
+  const listing = execFileSync('tar', ['-tvzf', path.join(WEB_BUILD, archive)], { encoding: 'utf8' })
+    .trim().split('\n');
+  assert.ok(listing.length > 50, listing.join('\n'));
+  for (const line of listing) {
+    const [mode] = line.split(/\s+/);
+    assert.ok(mode === '-rw-r--r--' || mode === 'drwxr-xr-x', line);
+  }
+});
 
 test('every file of the site has its .br and .gz beside it, and the release archive holds the site', () => {
   const files = plainFiles();
@@ -137,6 +174,7 @@ test('the local server sends the precompressed files, caches by name and ETag, a
       assert.equal(r.headers['cache-control'], 'public, max-age=31536000, immutable');
       assert.ok(r.body.equals(fs.readFileSync(path.join(SITE, wasm + suffix))), accept);
       assert.equal(Number(r.headers['content-length']), r.body.length);
+      assertSecurityHeaders(r.headers, `${wasm} for "${accept}"`);
     }
     assert.ok(zlib.brotliDecompressSync((await get(server.url, `/${wasm}`, { 'Accept-Encoding': 'br' })).body).equals(original));
 
@@ -173,7 +211,19 @@ test('the local server sends the precompressed files, caches by name and ETag, a
       socket.on('close', () => resolve(text));
     });
     assert.match(raw, /^HTTP\/1\.1 400/);
-    assert.equal((await get(server.url, '/data/nothing.dat')).status, 404);
+    const missing = await get(server.url, '/data/nothing.dat');
+    assert.equal(missing.status, 404);
+    assertSecurityHeaders(missing.headers, 'a 404');
+    // The same headers as the shipped nginx block's.
+    const nginx = await startNginx();
+    try {
+      for (const name of ['/', `/${wasm}`, '/data/title1.dat']) {
+        assert.deepEqual(securityOf((await get(nginx.url, name)).headers),
+          securityOf((await get(server.url, name)).headers), name);
+      }
+    } finally {
+      await stopNginx(nginx);
+    }
     assert.equal((await get(server.url, '/', {}, 'POST')).status, 405);
     assert.equal((await get(server.url, '/')).status, 200, 'still up');
   } finally {
@@ -194,10 +244,12 @@ function freePort() {
   });
 }
 
-// Debian's nginx as an ordinary process with the shipped server block, its
-// files in a temporary folder.
+// Debian's nginx as it usually runs: its master with the shipped server
+// block, its workers as an unprivileged user (when the tests run as root),
+// its files in a temporary folder.
 async function startNginx() {
   const dir = tempFolder('zebranium-nginx-');
+  fs.chmodSync(dir, 0o755);
   const port = await freePort();
   const brotli = '/usr/lib/nginx/modules/ngx_http_brotli_static_module.so';
   let server = fs.readFileSync(NGINX_CONF, 'utf8')
@@ -210,7 +262,8 @@ async function startNginx() {
     .map((t) => `  ${t}_temp_path ${dir}/${t};`).join('\n');
   fs.writeFileSync(path.join(dir, 'nginx.conf'), [
     fs.existsSync(brotli) ? `load_module ${brotli};` : '',
-    'daemon off;', 'master_process off;', 'worker_processes 1;', `pid ${dir}/nginx.pid;`,
+    process.getuid?.() === 0 ? 'user nobody nogroup;' : '',
+    'daemon off;', 'worker_processes 1;', `pid ${dir}/nginx.pid;`,
     `error_log ${dir}/error.log warn;`, 'events { worker_connections 64; }',
     'http {', "  log_format sent '$request_uri $status $bytes_sent';",
     `  access_log ${dir}/access.log sent;`, temp, `  include ${dir}/server.conf;`, '}', ''].join('\n'));
@@ -225,6 +278,14 @@ async function startNginx() {
   }
   child.kill();
   throw new Error(`nginx did not start: ${fs.readFileSync(path.join(dir, 'error.log'), 'utf8')}`);
+}
+
+async function stopNginx(nginx) {
+  if (nginx.child.exitCode === null) {
+    nginx.child.kill();
+    await new Promise((resolve) => nginx.child.once('exit', resolve));
+  }
+  fs.rmSync(nginx.dir, { recursive: true, force: true });
 }
 
 let chromium;
@@ -244,7 +305,8 @@ test('behind nginx: a first visit costs at most 700 KB on the wire, installs as 
     const { wasm } = programNames();
     const expect = [[`/${wasm}`, 'application/wasm', 'public, max-age=31536000, immutable'],
       ['/', 'text/html; charset=utf-8', 'no-cache'], ['/data/demo.s3m', 'application/octet-stream', 'no-cache'],
-      ['/manifest.webmanifest', 'application/manifest+json; charset=utf-8', 'no-cache']];
+      ['/manifest.webmanifest', 'application/manifest+json; charset=utf-8', 'no-cache'],
+      ['/icons/icon-32.png', 'image/png', 'no-cache'], ['/data/title1.dat', 'application/octet-stream', 'no-cache']];
     for (const [name, type, cache] of expect) {
       for (const [accept, encoding] of [['br, gzip', nginx.brotli ? 'br' : 'gzip'], ['gzip', 'gzip'], ['', undefined]]) {
         const r = await get(nginx.url, name, accept ? { 'Accept-Encoding': accept } : {});
@@ -253,10 +315,14 @@ test('behind nginx: a first visit costs at most 700 KB on the wire, installs as 
         assert.equal(r.headers['cache-control'], cache, name);
         assert.equal(r.headers['content-encoding'], encoding, `${name} for "${accept}"`);
         assert.equal(r.headers.vary, 'Accept-Encoding', name);
+        assertSecurityHeaders(r.headers, `${name} for "${accept}"`);
       }
     }
+    // Workers that could not read a file would have said so.
+    assert.doesNotMatch(fs.readFileSync(path.join(nginx.dir, 'error.log'), 'utf8'), /Permission denied/);
     fs.writeFileSync(path.join(nginx.dir, 'access.log'), ''); // the visit's bytes only
     const page = await context.newPage();
+    const errors = await watchErrors(page);
     await page.setViewport({ width: 800, height: 686 });
     // Every response's bytes on the wire, as Chromium's network log has
     // them, for the page and for the service worker it starts.
@@ -304,6 +370,7 @@ test('behind nginx: a first visit costs at most 700 KB on the wire, installs as 
 
     await page.keyboard.press('Space');
     await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
+    assert.deepEqual(errors, [], 'the installed page obeys the policy');
     await page.close();
 
     // The network gone: the server stopped and the page offline.

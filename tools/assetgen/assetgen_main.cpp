@@ -1,29 +1,38 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // zebranium-assetgen FOLDER: writes the ten files the show reads into FOLDER.
 // zebranium-assetgen --icons FOLDER: writes the program's icons into FOLDER.
+// zebranium-assetgen --windows-icon FILE: writes them as one Windows icon.
 #include <cstdio>
 #include <string>
 
 #include "tools/assetgen/assets.h"
 #include "tools/assetgen/icons.h"
+#include "tools/assetgen/windows_icon.h"
 #include "tools/common/tool_main.h"
 
 namespace {
 
 const char* const USAGE = "usage: zebranium-assetgen FOLDER\n"
                           "       zebranium-assetgen --icons FOLDER\n"
+                          "       zebranium-assetgen --windows-icon FILE.ico\n"
                           "  writes the show's ten files into FOLDER, the same bytes every time;\n"
                           "  with --icons, the program's icon in eight sizes\n"
-                          "  (FOLDER/NxN/apps/zebranium.png)\n";
+                          "  (FOLDER/NxN/apps/zebranium.png); with --windows-icon, six of them\n"
+                          "  in one Windows icon file\n";
 
 int generate(int argc, char** argv) {
-  const bool icons = argc == 3 && std::string(argv[1]) == "--icons";
-  if (argc != 2 && !icons) {
+  const std::string option = argc == 3 ? argv[1] : "";
+  const bool icons = option == "--icons";
+  const bool windowsIcon = option == "--windows-icon";
+  if (argc != 2 && !icons && !windowsIcon) {
     std::fputs(USAGE, stderr);
     return 2;
   }
   std::string error;
-  if (icons ? !writeIcons(argv[2], error) : !writeAssets(generateAssets(), argv[1], error)) {
+  const bool written = icons         ? writeIcons(argv[2], error)
+                       : windowsIcon ? writeWindowsIcon(argv[2], error)
+                                     : writeAssets(generateAssets(), argv[1], error);
+  if (!written) {
     std::fprintf(stderr, "zebranium-assetgen: %s\n", error.c_str());
     return 1;
   }

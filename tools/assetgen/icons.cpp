@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/files/os_calls.h"
 #include "platform/files/png_files.h"
 #include "tools/assetgen/canvas.h"
 #include "tools/assetgen/lettering.h"
@@ -138,7 +139,7 @@ bool writeIcons(const std::string& folder, std::string& error) {
     const std::string dir =
         folder + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
     std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
+    std::filesystem::create_directories(pathOf(dir), ec);
     if (ec) {
       error = dir + ": " + ec.message();
       return false;

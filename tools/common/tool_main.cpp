@@ -5,10 +5,14 @@
 #include <exception>
 #include <new>
 
+#include "platform/files/os_calls.h"
 #include "platform/files/program_info.h"
 
 int runTool(const char* name, const char* usage, int argc, char** argv,
             int (*body)(int argc, char** argv)) {
+  ProgramArguments arguments(argc, argv);
+  argc = arguments.count();
+  argv = arguments.values();
   try {
     const ProgramAsk ask = programAskIn(argc, argv);
     if (ask != ProgramAsk::Run)

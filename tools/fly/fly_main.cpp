@@ -8,8 +8,6 @@
 // show's scene ends too; then it ends. A replayed stream is played as fast
 // as the machine goes and the flight goes on from its end. keys.dat and the
 // map are written whole or not at all.
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "geometry/scene_loader.h"
+#include "platform/files/os_calls.h"
 #include "platform/files/safe_file.h"
 #include "platform/live/window_host.h"
 #include "platform/pc/machine.h"
@@ -64,8 +63,7 @@ int fail(const std::string& message) {
 // a flight is not flown for nothing. Nothing is made yet: the file is
 // written only once there is a flight to write.
 bool outputWritable(const std::string& path, std::string& error) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (pathKind(path) == PathKind::Folder) {
     error = path + ": " + std::strerror(EISDIR);
     return false;
   }
@@ -73,8 +71,9 @@ bool outputWritable(const std::string& path, std::string& error) {
   const std::string folder = slash == std::string::npos ? "."
                              : slash == 0               ? "/"
                                                         : path.substr(0, slash);
-  if (access(folder.c_str(), W_OK | X_OK) != 0) {
-    error = path + ": " + std::strerror(errno);
+  int reason = 0;
+  if (!mayEnterFolder(folder, true, reason)) {
+    error = path + ": " + std::strerror(reason);
     return false;
   }
   return true;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/files/os_calls.h"
 #include "tools/common/whole_file.h"
 #include "tools/pack/show_file_kind.h"
 
@@ -23,7 +24,7 @@ std::string namesInWords(const std::vector<std::string>& names) {
 
 bool sameFolder(const std::string& a, const std::string& b) {
   std::error_code ec;
-  return fs::equivalent(a, b, ec) && !ec;
+  return fs::equivalent(pathOf(a), pathOf(b), ec) && !ec;
 }
 
 // The folder's entries that are none of the show's files, by name.
@@ -31,8 +32,8 @@ std::vector<PackLine> otherEntries(const std::string& folder,
                                    const std::vector<std::string>& names) {
   std::vector<PackLine> lines;
   std::error_code ec;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
-    const std::string name = entry.path().filename().string();
+  for (const fs::directory_entry& entry : fs::directory_iterator(pathOf(folder), ec)) {
+    const std::string name = textOf(entry.path().filename());
     if (std::find(names.begin(), names.end(), name) != names.end())
       continue;
     std::error_code kind;
@@ -61,7 +62,7 @@ bool planVersionPack(const std::string& folder, const std::string& own,
                      const std::vector<std::string>& names, VersionPack& pack, std::string& error) {
   pack = VersionPack();
   std::error_code ec;
-  if (!fs::is_directory(folder, ec)) {
+  if (!fs::is_directory(pathOf(folder), ec)) {
     error = folder + ": not a folder; give the folder of a version's files";
     return false;
   }
@@ -73,7 +74,7 @@ bool planVersionPack(const std::string& folder, const std::string& own,
   bool holdsAny = false;
   for (const std::string& name : names) {
     const std::string path = folder + "/" + name;
-    if (!fs::exists(fs::symlink_status(path, ec))) {
+    if (!fs::exists(fs::symlink_status(pathOf(path), ec))) {
       pack.lines.push_back({name, false, "not in the folder: the show's own plays"});
       continue;
     }

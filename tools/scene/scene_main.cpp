@@ -7,14 +7,13 @@
 // when the model cannot be read or made to fit, 1 when the preview or OUT
 // cannot be written (each then stays as it was, and a failed preview leaves
 // OUT alone).
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/files/os_calls.h"
 #include "platform/files/safe_file.h"
 #include "platform/files/show_folder.h"
 #include "tools/common/tool_main.h"
@@ -72,8 +71,7 @@ bool parseTriple(const std::string& text, Point3& value) {
 }
 
 bool isFile(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return pathKind(path) == PathKind::File;
 }
 
 std::string folderOf(const std::string& path) {

@@ -7,8 +7,6 @@
 // the green tint leaves alone, and the backdrop, which it tints. Exit status
 // 2 when a picture cannot be read or the options cannot be met, 1 when an
 // output cannot be written (both then stay as they were).
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/os_calls.h"
 #include "platform/files/safe_file.h"
 #include "tools/common/pcx_file.h"
 #include "tools/common/scene_shades.h"
@@ -114,10 +113,10 @@ const char* framingName(Framing f) {
 // Every byte of both outputs is on the disk before either replaces its
 // target, so a failure or an interrupt leaves both as they were.
 bool settle(SafeFile& file, std::string& error) {
-  errno = 0;
-  if (std::fflush(file.stream()) == 0 && fsync(fileno(file.stream())) == 0)
+  int reason = 0;
+  if (syncFile(file.stream(), reason))
     return true;
-  error = file.path() + ": " + std::strerror(errno ? errno : EIO);
+  error = file.path() + ": " + std::strerror(reason ? reason : EIO);
   return false;
 }
 

@@ -2,8 +2,9 @@
 #include "platform/files/interrupt_cleanup.h"
 
 #include <atomic>
-#include <csignal>
 #include <mutex>
+
+#include "platform/files/os_calls.h"
 
 namespace {
 
@@ -12,28 +13,18 @@ std::atomic<void (*)()> cleanups[SLOTS];
 std::mutex installLock;
 bool installed = false;
 
-extern "C" void onInterrupt(int signal) {
+void runCleanups() {
   for (int i = 0; i < SLOTS; ++i) {
     if (void (*cleanup)() = cleanups[i].load())
       cleanup();
   }
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
 }
 
 void install() {
   if (installed)
     return;
   installed = true;
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction old {};
-    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
-      continue;
-    struct sigaction action {};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
-  }
+  onInterrupt(runCleanups);
 }
 
 } // namespace

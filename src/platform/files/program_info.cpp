@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/files/program_info.h"
 
-#include <cstdio>
+#include "platform/files/os_calls.h"
 
 #include "zebranium_version.h"
 
@@ -28,9 +28,8 @@ std::string programVersionLine(const char* program) {
 
 int answerProgramAsk(ProgramAsk ask, const char* program, const char* usage) {
   if (ask == ProgramAsk::Version)
-    std::printf("%s\n", programVersionLine(program).c_str());
+    showAnswer(program, programVersionLine(program) + "\n");
   else if (ask == ProgramAsk::Help)
-    std::fputs(usage, stdout);
-  std::fflush(stdout);
+    showAnswer(program, usage);
   return 0;
 }

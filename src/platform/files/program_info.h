@@ -16,6 +16,7 @@ ProgramAsk programAskIn(int argc, char** argv);
 // "<program> <version>", the version of the build.
 std::string programVersionLine(const char* program);
 
-// Prints the answer on standard output (the version line, or the usage as it
+// Shows the answer (showAnswer: on standard output, or in a message box for
+// a desktop program without one): the version line, or the usage as it
 // stands) and returns the exit status for it, 0.
 int answerProgramAsk(ProgramAsk ask, const char* program, const char* usage);

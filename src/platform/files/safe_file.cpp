@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/files/safe_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -13,13 +9,14 @@
 #include <mutex>
 
 #include "platform/files/interrupt_cleanup.h"
+#include "platform/files/os_calls.h"
 
 namespace {
 
 // Temporary files not yet renamed, removed by a signal handler or at exit.
 // Fixed slots of plain characters: a signal handler may only read them.
 constexpr int SLOTS = 64;
-constexpr size_t SLOT_PATH = PATH_MAX;
+constexpr size_t SLOT_PATH = 4096;
 char slotPaths[SLOTS][SLOT_PATH];
 std::atomic<bool> slotUsed[SLOTS];
 std::mutex slotLock;
@@ -28,7 +25,7 @@ bool cleanupInstalled = false;
 void removeTemporaries() {
   for (int i = 0; i < SLOTS; ++i) {
     if (slotUsed[i].load())
-      unlink(slotPaths[i]);
+      removeFileNow(slotPaths[i]);
   }
 }
 
@@ -60,36 +57,6 @@ void releaseSlot(int slot) {
     slotUsed[slot].store(false);
 }
 
-std::string folderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos)
-    return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The file a rename must replace: a symbolic link's target, so that the link
-// stays a link.
-std::string resolvedTarget(const std::string& path) {
-  char buffer[PATH_MAX];
-  struct stat info {};
-  if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && realpath(path.c_str(), buffer))
-    return buffer;
-  return path;
-}
-
-// As a plain fopen would create it, but always readable and writable by its
-// owner (the web build's file system starts with a umask of 0777).
-mode_t newFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return (0666 & ~mask) | 0600;
-}
-
 } // namespace
 
 bool SafeFile::fail(std::string& error, int reason) {
@@ -107,34 +74,27 @@ bool SafeFile::open(const std::string& path, std::string& error) {
     ownsStream_ = false;
     return true;
   }
-  const std::string target = resolvedTarget(path);
-  struct stat info {};
-  const bool exists = stat(target.c_str(), &info) == 0;
-  if (exists && S_ISDIR(info.st_mode))
+  // A rename replaces a symbolic link's target, so that the link stays a
+  // link.
+  const std::string target = linkedFile(path);
+  const PathKind kind = pathKind(target);
+  if (kind == PathKind::Folder)
     return fail(error, EISDIR);
-  if (exists && !S_ISREG(info.st_mode)) {
+  if (kind == PathKind::Other) {
     // Nothing to rename into place: a FIFO or a device takes the bytes as
     // they come.
     direct_ = true;
-    file_ = std::fopen(target.c_str(), "wb");
+    file_ = openFile(target, "wb");
     if (!file_)
       return fail(error, errno);
     ownsStream_ = true;
     return true;
   }
-  std::string pattern = folderOf(target) + "/." + nameOf(target) + ".XXXXXX";
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0)
-    return fail(error, errno);
-  temporary_ = pattern;
-  slot_ = claimSlot(temporary_);
-  fchmod(fd, exists ? (info.st_mode & 07777) : newFileMode());
-  file_ = fdopen(fd, "wb");
-  if (!file_) {
-    const int reason = errno;
-    close(fd);
+  int reason = 0;
+  file_ = createFileBeside(target, temporary_, reason);
+  if (!file_)
     return fail(error, reason);
-  }
+  slot_ = claimSlot(temporary_);
   ownsStream_ = true;
   return true;
 }
@@ -166,8 +126,9 @@ bool SafeFile::closeStream(std::string& error) {
 
 bool SafeFile::commit(std::string& error, bool sync) {
   if (file_ && sync && ownsStream_ && !direct_) {
-    if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0)
-      return fail(error, errno);
+    int reason = 0;
+    if (!syncFile(file_, reason))
+      return fail(error, reason);
   }
   if (!closeStream(error))
     return false;
@@ -176,8 +137,9 @@ bool SafeFile::commit(std::string& error, bool sync) {
     direct_ = false;
     return true;
   }
-  if (std::rename(temporary_.c_str(), resolvedTarget(path_).c_str()) != 0)
-    return fail(error, errno);
+  int reason = 0;
+  if (!replaceFile(temporary_, linkedFile(path_), reason))
+    return fail(error, reason);
   releaseSlot(slot_);
   slot_ = -1;
   temporary_.clear();
@@ -190,7 +152,7 @@ void SafeFile::cancel() {
     std::fclose(file_);
   file_ = nullptr;
   if (!temporary_.empty())
-    unlink(temporary_.c_str());
+    removeFileNow(temporary_.c_str());
   releaseSlot(slot_);
   slot_ = -1;
   temporary_.clear();

@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/files/show_folder.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+
+#include "platform/files/os_calls.h"
 
 namespace fs = std::filesystem;
 
@@ -27,12 +25,12 @@ std::string besideProgram(const std::string& executable, const char* relative,
                           const std::vector<std::string>& names) {
   if (executable.empty())
     return {};
-  const fs::path folder = fs::path(executable).parent_path() / relative;
-  if (!holdsShowFiles(folder.string(), names))
+  const fs::path folder = pathOf(executable).parent_path() / relative;
+  if (!holdsShowFiles(textOf(folder), names))
     return {};
   std::error_code ec;
   const fs::path plain = fs::weakly_canonical(folder, ec);
-  return ec ? folder.lexically_normal().string() : plain.string();
+  return textOf(ec ? folder.lexically_normal() : plain);
 }
 
 } // namespace
@@ -44,7 +42,7 @@ const char* installedShowFolder() {
 bool holdsShowFiles(const std::string& folder, const std::vector<std::string>& names) {
   for (const std::string& name : names) {
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(fs::path(folder) / name, ec)))
+    if (fs::exists(fs::symlink_status(pathOf(folder) / pathOf(name), ec)))
       return true;
   }
   return false;
@@ -70,19 +68,11 @@ std::string findOwnShowFolder(const std::vector<std::string>& names, const ShowP
 
 ShowPlaces processShowPlaces() {
   ShowPlaces places;
-  std::error_code ec;
-  places.current = fs::current_path(ec).string();
-  if (ec)
-    places.current = ".";
-  if (const char* setting = std::getenv("ZEBRANIUM_DATA"))
-    places.setting = setting;
-#ifndef __EMSCRIPTEN__
-  // The page and the WebAssembly runner have no file of their own to start
-  // from; the native programs find their folder from theirs.
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec)
-    places.executable = self.string();
-#endif
+  places.current = currentFolder();
+  places.setting = environmentSetting("ZEBRANIUM_DATA");
+  // None in the page and the WebAssembly runner: the native programs find
+  // their folder from their own file.
+  places.executable = programFile();
   return places;
 }
 
@@ -91,9 +81,10 @@ bool enterShowFolder(const std::vector<std::string>& names, std::string& error) 
   const std::string folder = findShowFolder(names, places);
   if (folder.empty() || folder == places.current)
     return true;
-  if (chdir(folder.c_str()) != 0) {
+  int reason = 0;
+  if (!enterFolder(folder, reason)) {
     const std::string named = folder == places.setting ? "ZEBRANIUM_DATA=" + folder : folder;
-    error = named + ": " + std::strerror(errno);
+    error = named + ": " + std::strerror(reason);
     return false;
   }
   return true;

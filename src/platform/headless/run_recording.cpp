@@ -10,6 +10,7 @@
 
 #include <filesystem>
 
+#include "platform/files/os_calls.h"
 #include "platform/files/png_files.h"
 #include "platform/headless/virtual_time.h"
 #include "platform/pc/machine.h"
@@ -40,8 +41,8 @@ bool RunRecording::open(std::string& error) {
   }
   if (!options_.framesDir.empty()) {
     std::error_code ec;
-    std::filesystem::create_directories(options_.framesDir, ec);
-    if (ec || !std::filesystem::is_directory(options_.framesDir, ec)) {
+    std::filesystem::create_directories(pathOf(options_.framesDir), ec);
+    if (ec || !std::filesystem::is_directory(pathOf(options_.framesDir), ec)) {
       error = "--frames: " + options_.framesDir + ": " +
               (ec ? ec.message() : std::string(std::strerror(ENOTDIR)));
       return false;

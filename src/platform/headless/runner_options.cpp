@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/files/os_calls.h"
 #include "platform/headless/key_names.h"
 #include "platform/headless/video_kind.h"
 #include "platform/viewer/host_startup.h"
@@ -56,12 +57,12 @@ bool takeOutputName(const std::string& option, std::string& path, std::string& e
     return false;
   }
   std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  const std::filesystem::path absolute = std::filesystem::absolute(pathOf(path), ec);
   if (ec) {
     error = option + ": " + path + ": " + ec.message();
     return false;
   }
-  path = absolute.string();
+  path = textOf(absolute);
   return true;
 }
 

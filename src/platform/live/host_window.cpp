@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/files/os_calls.h"
 #include "platform/live/sdl_audio.h"
 #include "platform/live/window_events.h"
 #include "platform/live/window_host.h"
@@ -62,8 +62,7 @@ public:
       : start_(std::chrono::steady_clock::now()), options_(options), input_(*this) {
     // Screenshots go where the viewer was started, even once the show reads
     // its files from another folder.
-    std::error_code ec;
-    startFolder_ = std::filesystem::current_path(ec).string();
+    startFolder_ = currentFolder();
   }
   ~WindowHost() override { shutdown(); }
 
@@ -141,10 +140,8 @@ public:
   WindowPlacement placement() {
     const ViewerSettings remembered =
         settings_.open(options_.noSettings ? std::string() : viewerSettingsPath(), "zebranium");
-    if (remembered.hasVolume)
-      viewer_.volumeDb = remembered.volumeDb;
-    if (remembered.hasMute)
-      viewer_.muted = remembered.mute;
+    viewerRestoreSound(viewer_, remembered.hasVolume ? remembered.volumeDb : 0,
+                       remembered.hasMute && remembered.mute);
     if (remembered.hasLook)
       viewerSetLook(viewer_, remembered.look);
     if (options_.hasLook)
@@ -200,7 +197,7 @@ public:
   // first), then the real milliseconds since the start and where the music
   // is, as it happens.
   bool openTrace(const char* path, std::string& error) {
-    trace_ = std::fopen(path, "w");
+    trace_ = openFile(path, "w");
     if (!trace_) {
       error = std::string(path) + ": " + std::strerror(errno);
       return false;
@@ -517,7 +514,7 @@ private:
     // A folder named relative to where the program was started, not to the
     // show's own folder it moved to.
     std::string folder = screenshotFolder();
-    if (!folder.empty() && folder.front() != '/')
+    if (!folder.empty() && !pathOf(folder).is_absolute())
       folder = startFolder_ + "/" + folder;
     lastScreenshot_ = writeScreenshot(folder, r.w, r.h, error, viewer_.look);
     return viewerScreenshotTaken(viewer_, lastScreenshot_, error, realNs());

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/pc/console_font.h"
 
+#include "platform/files/os_calls.h"
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -36,9 +38,9 @@ constexpr uint16_t CP437[256] = {
     0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-constexpr const char* TALL_FONT_PATH = "/usr/share/consolefonts/default8x16.psf";
+constexpr const char* TALL_FONT_NAME = "default8x16.psf";
 constexpr const char* TALL_FONT_PACKAGE = "console-data";
-constexpr const char* SMALL_FONT_PATH = "/usr/share/consolefonts/Uni2-VGA8.psf";
+constexpr const char* SMALL_FONT_NAME = "Uni2-VGA8.psf";
 constexpr const char* SMALL_FONT_PACKAGE = "console-setup-linux";
 
 struct Font {
@@ -51,7 +53,7 @@ Font smallFont;
 bool loaded = false;
 
 bool readPlain(const char* path, std::vector<uint8_t>& out) {
-  std::FILE* file = std::fopen(path, "rb");
+  std::FILE* file = openFile(path, "rb");
   if (!file)
     return false;
   uint8_t buffer[4096];
@@ -133,11 +135,12 @@ bool loadConsoleFontsWith(FontFileReader read, bool compressed, std::string& err
   if (loaded)
     return true;
   const std::string suffix = compressed ? ".gz" : "";
-  if (!loadFont(TALL_FONT_PATH + suffix, TALL_FONT_PACKAGE, FONT_TALL_HEIGHT, read, tallFont,
-                error))
+  const std::string folder = consoleFontFolder() + "/";
+  if (!loadFont(folder + TALL_FONT_NAME + suffix, TALL_FONT_PACKAGE, FONT_TALL_HEIGHT, read,
+                tallFont, error))
     return false;
-  if (!loadFont(SMALL_FONT_PATH + suffix, SMALL_FONT_PACKAGE, FONT_SMALL_HEIGHT, read, smallFont,
-                error))
+  if (!loadFont(folder + SMALL_FONT_NAME + suffix, SMALL_FONT_PACKAGE, FONT_SMALL_HEIGHT, read,
+                smallFont, error))
     return false;
   loaded = true;
   return true;

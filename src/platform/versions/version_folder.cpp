@@ -1,19 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/versions/version_folder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "platform/files/interrupt_cleanup.h"
+#include "platform/files/os_calls.h"
 #include "platform/files/show_folder.h"
 #include "platform/pc/pc.h"
 
@@ -24,21 +20,22 @@ namespace {
 // The laid folder and its files, in plain characters a signal handler may
 // read; each path is noted before its file is made.
 constexpr int MAX_FILES = 16;
-char laidFolder[PATH_MAX];
-char laidFiles[MAX_FILES][PATH_MAX];
+constexpr size_t MAX_PATH_BYTES = 4096;
+char laidFolder[MAX_PATH_BYTES];
+char laidFiles[MAX_FILES][MAX_PATH_BYTES];
 std::atomic<int> laidFileCount{0};
 std::atomic<bool> folderLaid{false};
 
 bool cleanupInstalled = false;
 
-// Only unlink and rmdir: safe in a signal handler.
+// Only removals: safe in an interrupt's cleanup.
 void removeLaidFiles() {
   if (!folderLaid.exchange(false))
     return;
   for (int i = laidFileCount.load() - 1; i >= 0; --i)
-    unlink(laidFiles[i]);
+    removeFileNow(laidFiles[i]);
   laidFileCount.store(0);
-  rmdir(laidFolder);
+  removeEmptyFolderNow(laidFolder);
 }
 
 extern "C" void atVersionFolderExit() {
@@ -53,8 +50,8 @@ void installCleanup() {
   addInterruptCleanup(removeLaidFiles);
 }
 
-bool notePath(char (&slot)[PATH_MAX], const std::string& path, std::string& error) {
-  if (path.size() >= PATH_MAX) {
+bool notePath(char (&slot)[MAX_PATH_BYTES], const std::string& path, std::string& error) {
+  if (path.size() >= MAX_PATH_BYTES) {
     error = path + ": " + std::strerror(ENAMETOOLONG);
     return false;
   }
@@ -73,25 +70,21 @@ bool writeLaidFile(const std::string& folder, const std::string& name, const uin
   if (!notePath(laidFiles[count], path, error))
     return false;
   laidFileCount.store(count + 1);
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
+  int reason = 0;
+  std::FILE* file = createPrivateFile(path, reason);
+  if (!file) {
+    error = path + ": " + std::strerror(reason);
     return false;
   }
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t wrote = write(fd, data + done, size - done);
-    if (wrote < 0 && errno == EINTR)
-      continue;
-    if (wrote <= 0) {
-      error = path + ": " + std::strerror(wrote < 0 ? errno : ENOSPC);
-      close(fd);
-      return false;
-    }
-    done += static_cast<size_t>(wrote);
-  }
-  if (close(fd) != 0) {
-    error = path + ": " + std::strerror(errno);
+  errno = 0;
+  const bool wrote = size == 0 || std::fwrite(data, 1, size, file) == size;
+  reason = errno;
+  const bool flushed = std::fflush(file) == 0;
+  if (!flushed && reason == 0)
+    reason = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (!wrote || !flushed || !closed) {
+    error = path + ": " + std::strerror(reason ? reason : (errno ? errno : ENOSPC));
     return false;
   }
   return true;
@@ -136,11 +129,12 @@ bool layVersionFolder(const std::vector<VersionFile>& files, const std::string& 
     error = "no temporary folder to lay the version in: " + ec.message();
     return false;
   }
-  std::string pattern = (temporary / "zebranium-version-XXXXXX").string();
+  std::string pattern = textOf(temporary / "zebranium-version-XXXXXX");
   if (!notePath(laidFolder, pattern, error))
     return false;
-  if (!mkdtemp(pattern.data())) {
-    error = "cannot make a folder in " + temporary.string() + ": " + std::strerror(errno);
+  int reason = 0;
+  if (!makePrivateFolder(textOf(temporary), "zebranium-version-", pattern, reason)) {
+    error = "cannot make a folder in " + textOf(temporary) + ": " + std::strerror(reason);
     return false;
   }
   std::memcpy(laidFolder, pattern.c_str(), pattern.size() + 1);
@@ -172,15 +166,16 @@ void removeVersionFolder() {
   removeLaidFiles();
   // Anything else that came to lie there goes too; the folder was ours.
   std::error_code ec;
-  fs::remove_all(folder, ec);
+  fs::remove_all(pathOf(folder), ec);
 }
 
 bool playFolderOf(const std::string& data, const std::vector<std::string>& names,
                   std::string& folder, std::string& error) {
   std::error_code ec;
-  if (fs::is_directory(data, ec)) {
-    if (access(data.c_str(), X_OK) != 0) {
-      error = data + ": " + std::strerror(errno);
+  if (fs::is_directory(pathOf(data), ec)) {
+    int reason = 0;
+    if (!mayEnterFolder(data, false, reason)) {
+      error = data + ": " + std::strerror(reason);
       return false;
     }
     folder = data;

@@ -135,6 +135,11 @@ unsigned viewerToggleMute(ViewerState& viewer, uint64_t realNs) {
   return VIEWER_SOUND | notify(viewer, viewerVolumeText(viewer), realNs);
 }
 
+void viewerRestoreSound(ViewerState& viewer, int db, bool muted) {
+  viewer.volumeDb = volumeStep(db);
+  viewer.muted = muted;
+}
+
 void viewerSetLook(ViewerState& viewer, PictureLook look) {
   viewer.look = look;
 }

@@ -76,6 +76,8 @@ unsigned viewerControl(ViewerState& viewer, ViewerControl control, bool pressed,
 // The page's volume slider (the nearest step to db) and Mute button.
 unsigned viewerSetVolume(ViewerState& viewer, int db, uint64_t realNs);
 unsigned viewerToggleMute(ViewerState& viewer, uint64_t realNs);
+// The volume and mute remembered from an earlier run: no notice.
+void viewerRestoreSound(ViewerState& viewer, int db, bool muted);
 // A look chosen at the start (settings, --look): no notice.
 void viewerSetLook(ViewerState& viewer, PictureLook look);
 // The program names the part of the show that begins.

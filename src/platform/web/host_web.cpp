@@ -174,6 +174,10 @@ unsigned WebHost::toggleMute() {
   return viewerToggleMute(viewer_, realNs());
 }
 
+void WebHost::keepSound(int db, bool muted) {
+  viewerRestoreSound(viewer_, db, muted);
+}
+
 unsigned WebHost::tick() {
   return viewerTick(viewer_, realNs());
 }

@@ -46,6 +46,7 @@ public:
   unsigned control(ViewerControl control, bool pressed);
   unsigned setVolume(int db);
   unsigned toggleMute();
+  void keepSound(int db, bool muted);
   unsigned tick();
   // Milliseconds until the status text changes by itself; -1 when it does not.
   double msToNextTick() const;

@@ -174,7 +174,12 @@ function main() {
   for (const [, name, text] of modules) write(name, text);
   const mainModule = modules[modules.length - 1][1];
   const site = { program: glueName, wasm: wasmName, version, fonts, sizes };
+  const css = fs.readFileSync(path.join(options.page, 'page.css'));
+  const cssName = hashed('page.css', css);
+  write(cssName, css);
   let html = fs.readFileSync(path.join(options.page, 'index.html'), 'utf8');
+  if (!html.includes('<link rel="stylesheet" href="page.css">')) throw new Error('index.html does not load page.css');
+  html = html.replace('<link rel="stylesheet" href="page.css">', `<link rel="stylesheet" href="${cssName}">`);
   const siteBlock = /(<script id="site" type="application\/json">)[^<]*(<\/script>)/;
   if (!siteBlock.test(html)) throw new Error('index.html has no site block');
   if (!html.includes('<script type="module" src="main.js"></script>')) throw new Error('index.html does not load main.js');
@@ -186,7 +191,7 @@ function main() {
   // The service worker keeps exactly this site: its version is a hash of all
   // of it, so a new build replaces the whole set.
   // (The larger icons are the browser's to fetch when it installs the app.)
-  const kept = ['./', 'index.html', ...modules.map(([, name]) => name), glueName, wasmName, 'manifest.webmanifest',
+  const kept = ['./', 'index.html', cssName, ...modules.map(([, name]) => name), glueName, wasmName, 'manifest.webmanifest',
     icons[0].src, ...DATA_FILES.map((n) => `data/${n}`),
     ...Object.keys(sizes).filter((n) => n.startsWith('fonts/'))];
   const everything = kept.filter((n) => n !== './').map((n) => fs.readFileSync(path.join(fresh, n)));
@@ -216,6 +221,18 @@ function main() {
     else fs.writeFileSync(`${file}.gz`, execFileSync('gzip', ['-9', '-n', '-c', file]));
   }
 
+  // Readable by any web server's workers, whatever the umask and the modes
+  // of what was copied: files 0644, folders 0755.
+  const modes = (dir) => {
+    fs.chmodSync(path.join(fresh, dir), 0o755);
+    for (const entry of fs.readdirSync(path.join(fresh, dir), { withFileTypes: true })) {
+      const name = path.join(dir, entry.name);
+      if (entry.isDirectory()) modes(name);
+      else fs.chmodSync(path.join(fresh, name), 0o644);
+    }
+  };
+  modes('');
+
   // Swapped in: the old site goes only once the new one is whole.
   const old = `${out}.old`;
   fs.rmSync(old, { recursive: true, force: true });
@@ -227,7 +244,7 @@ function main() {
   const tar = path.resolve(options.tar);
   const partial = `${tar}.partial`;
   const folder = path.basename(tar).replace(/\.tar\.gz$/, '');
-  const archive = execFileSync('tar', ['--sort=name', '--mtime=@0', '--owner=0', '--group=0',
+  const archive = execFileSync('tar', ['--sort=name', '--mtime=@0', '--owner=0', '--group=0', '--mode=u=rwX,go=rX',
     '--numeric-owner', `--transform=s,^${path.basename(out)},${folder},`, '-C', path.dirname(out), '-cf', '-',
     path.basename(out)], { maxBuffer: 1 << 28 });
   fs.writeFileSync(partial, execFileSync('gzip', ['-9', '-n', '-c'], { input: archive, maxBuffer: 1 << 28 }));

@@ -124,6 +124,12 @@ EMSCRIPTEN_KEEPALIVE unsigned webViewerSetVolume(int db) {
 EMSCRIPTEN_KEEPALIVE unsigned webViewerToggleMute() {
   return webHost() ? webHost()->toggleMute() : 0;
 }
+// The volume and mute the page kept from an earlier run, taken as they
+// were, without a notice.
+EMSCRIPTEN_KEEPALIVE void webViewerKeep(int db, int muted) {
+  if (webHost())
+    webHost()->keepSound(db, muted != 0);
+}
 // A passing notice ends: VIEWER_STATUS when the text changed.
 EMSCRIPTEN_KEEPALIVE unsigned webViewerTick() {
   return webHost() ? webHost()->tick() : 0;

@@ -71,6 +71,41 @@ export function stopTicks() {
   tickTimer = 0;
 }
 
+// ---- what the page remembers -----------------------------------------------------
+
+// The volume and mute a visitor chose, for the next run and the next visit
+// (nothing when the browser keeps no storage for the page).
+const KEPT_VOLUME = 'zebranium.volume';
+const KEPT_MUTE = 'zebranium.muted';
+
+function rememberSound() {
+  const p = program();
+  try {
+    localStorage.setItem(KEPT_VOLUME, String(p._webViewerVolume()));
+    localStorage.setItem(KEPT_MUTE, p._webViewerMuted() ? '1' : '0');
+  } catch {
+    // no storage: the next run starts at full volume
+  }
+}
+
+// A new run takes the volume and mute the visitor chose last, quietly.
+export function restoreSound() {
+  let volume = null;
+  let muted = false;
+  try {
+    volume = localStorage.getItem(KEPT_VOLUME);
+    muted = localStorage.getItem(KEPT_MUTE) === '1';
+  } catch {
+    return;
+  }
+  if (volume === null && !muted) return;
+  // Decibels below full; a level kept before them (per cent) comes back full.
+  const db = volume === null ? 0 : Number(volume);
+  program()._webViewerKeep(Number.isFinite(db) ? db : 0, muted ? 1 : 0);
+  applySound();
+  showControls();
+}
+
 /**
  * A fresh run: what was said stays only for a version being played.
  * @param {boolean} keepSaid
@@ -100,7 +135,10 @@ export function follow(asked) {
   if (asked & VIEWER_CLOCK) audio.resync();
   if (asked & VIEWER_FULLSCREEN) toggleFullscreen();
   if (asked & VIEWER_SCREENSHOT) screenshot();
-  if (asked & VIEWER_SOUND) applySound();
+  if (asked & VIEWER_SOUND) {
+    applySound();
+    rememberSound();
+  }
   if (asked & VIEWER_LOOK) draw();
   if (asked & (VIEWER_STATUS | VIEWER_SCREENSHOT)) {
     showStatus();
@@ -146,6 +184,11 @@ function holdFast(held) {
   showControls();
 }
 
+// The run has ended: a held Fast is let go with it.
+export function releaseFast() {
+  fastHeld = false;
+}
+
 // The controls show the states the program reports.
 export function showControls() {
   const on = running();
@@ -153,11 +196,11 @@ export function showControls() {
     buttons[name].disabled = !on;
   }
   buttons.again.hidden = session.state !== 'ended';
+  buttons.fast.setAttribute('aria-pressed', String(fastHeld));
   if (!on) return;
   const p = program();
   const paused = p._webViewerPaused() !== 0;
   buttons.pause.textContent = paused ? 'Play' : 'Pause';
-  buttons.fast.setAttribute('aria-pressed', String(fastHeld));
   // The slider's lowest step is silence.
   const db = p._webViewerVolume();
   buttons.volume.value = String(db);
@@ -229,6 +272,12 @@ export function installControls({ playAgain }) {
     }
   });
   click(buttons.again, () => playAgain());
+  const more = $('more-toggle');
+  more.addEventListener('click', () => {
+    const open = $('controls').classList.toggle('open');
+    more.setAttribute('aria-expanded', String(open));
+    more.textContent = open ? 'Less' : 'More';
+  });
 
   buttons.helpOpen.addEventListener('click', () => {
     fillHelp();

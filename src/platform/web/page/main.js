@@ -7,7 +7,9 @@
 // and plays its sound through Web Audio. "Play again" and a version of one's
 // own start a fresh program from the bytes already here.
 import { audio, audioFor, openAudioContext, resetSound } from './audio.js';
-import { forgetRun, follow, installControls, say, showControls, showStatus, stopTicks } from './controls.js';
+import {
+  forgetRun, follow, installControls, releaseFast, restoreSound, say, showControls, showStatus, stopTicks,
+} from './controls.js';
 import { SHOW_FILES } from './facts.js';
 import { installInput, setKeysWanted, showPad, touchScreen } from './input.js';
 import { SITE, fetchAll, loadScript } from './load.js';
@@ -110,6 +112,7 @@ function run() {
     FS.writeFile(path, bytes);
   }
   FS.chdir('/data');
+  showStatus();
   showControls();
   showPad();
   try {
@@ -117,6 +120,8 @@ function run() {
   } catch (e) {
     if (e !== 'unwind' && !(e && /** @type {any} */ (e).name === 'ExitStatus')) throw e;
   }
+  // The host is up once the program first gives the browser a turn.
+  if (current(p) && session.state === 'running') restoreSound();
 }
 
 /**
@@ -130,6 +135,7 @@ function ended(p, code) {
   session.state = 'ended';
   session.status = code;
   setKeysWanted(false);
+  releaseFast();
   if (!session.stderr.some((l) => l.trim())) say('The show has ended.');
   else showStatus();
   showControls();
@@ -166,6 +172,7 @@ async function playAgain() {
 }
 
 async function load() {
+  message.textContent = 'Loading…';
   const urls = [SITE.wasm, ...SHOW_FILES.map((n) => `data/${n}`), ...Object.values(SITE.fonts)];
   siteFiles = await fetchAll(urls, progress);
   const wasm = siteFiles.get(SITE.wasm);
