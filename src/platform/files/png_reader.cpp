@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/files/os_calls.h"
+
 namespace {
 
 constexpr png_uint_32 LARGEST_EDGE = 4096;
@@ -19,7 +21,7 @@ void stopQuietly(png_structp png, png_const_charp) {
 
 bool readPngRgba(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgba,
                  std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = openFile(path, "rb");
   if (!file) {
     error = path + ": " + std::strerror(errno);
     return false;

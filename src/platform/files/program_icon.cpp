@@ -2,20 +2,20 @@
 #include "platform/files/program_icon.h"
 
 #include <filesystem>
-#include <system_error>
 
-namespace fs = std::filesystem;
+#include "platform/files/os_calls.h"
 
 std::string programIconFile(int size, const std::string& executable) {
   if (executable.empty())
     return "";
   const std::string edge = std::to_string(size) + "x" + std::to_string(size);
-  const fs::path folder = fs::path(executable).parent_path();
-  for (const fs::path& place : {folder / "../share/icons/hicolor" / edge / "apps/zebranium.png",
-                                folder / "../icons" / edge / "apps/zebranium.png"}) {
-    std::error_code ec;
-    if (fs::is_regular_file(place, ec))
-      return place.lexically_normal().string();
+  const std::filesystem::path folder = pathOf(executable).parent_path();
+  for (const std::filesystem::path& place :
+       {folder / "../share/icons/hicolor" / edge / "apps/zebranium.png",
+        folder / "../icons" / edge / "apps/zebranium.png"}) {
+    const std::string found = textOf(place.lexically_normal());
+    if (pathKind(found) == PathKind::File)
+      return found;
   }
   return "";
 }

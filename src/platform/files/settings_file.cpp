@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/files/settings_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/files/os_calls.h"
 #include "platform/files/safe_file.h"
 
 namespace {
@@ -92,44 +90,32 @@ std::string formatSettings(const SettingsFile& file) {
 
 bool readSettingsText(const std::string& path, std::string& text, std::string& error) {
   text.clear();
-  // Not blocking on a FIFO left under the name.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT)
+  bool notRegular = false;
+  int reason = 0;
+  std::FILE* file = openRegularFile(path, notRegular, reason);
+  if (!file) {
+    if (!notRegular && reason == ENOENT)
       return true;
-    error = path + ": " + std::strerror(errno);
+    error = path + ": " + (notRegular ? std::string("not a regular file") : std::strerror(reason));
     return false;
   }
-  struct stat info;
-  bool good = fstat(fd, &info) == 0;
-  if (good && !S_ISREG(info.st_mode)) {
-    error = path + ": not a regular file";
-    good = false;
-  } else if (good && static_cast<size_t>(info.st_size) > SETTINGS_FILE_LIMIT) {
-    error = path + ": larger than " + std::to_string(SETTINGS_FILE_LIMIT / 1024) + " KiB";
-    good = false;
-  } else if (!good) {
-    error = path + ": " + std::strerror(errno);
-  }
+  const std::string tooLarge =
+      path + ": larger than " + std::to_string(SETTINGS_FILE_LIMIT / 1024) + " KiB";
+  bool good = true;
   char buffer[4096];
-  while (good) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got < 0) {
-      error = path + ": " + std::strerror(errno);
+  size_t got = 0;
+  while (good && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    text.append(buffer, got);
+    if (text.size() > SETTINGS_FILE_LIMIT) {
+      error = tooLarge;
       good = false;
-    } else if (got == 0) {
-      break;
-    } else {
-      text.append(buffer, static_cast<size_t>(got));
-      if (text.size() > SETTINGS_FILE_LIMIT) {
-        error = path + ": larger than " + std::to_string(SETTINGS_FILE_LIMIT / 1024) + " KiB";
-        good = false;
-      }
     }
   }
-  ::close(fd);
+  if (good && std::ferror(file)) {
+    error = path + ": " + std::strerror(errno);
+    good = false;
+  }
+  std::fclose(file);
   if (good && text.find('\0') != std::string::npos) {
     error = path + ": not a text file (it holds a NUL byte)";
     good = false;
@@ -140,12 +126,12 @@ bool readSettingsText(const std::string& path, std::string& text, std::string& e
 }
 
 bool writeSettingsText(const std::string& path, const std::string& text, std::string& error) {
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  const std::filesystem::path folder = pathOf(path).parent_path();
   if (!folder.empty()) {
     std::error_code made;
     std::filesystem::create_directories(folder, made);
     if (made) {
-      error = folder.string() + ": " + made.message();
+      error = textOf(folder) + ": " + made.message();
       return false;
     }
   }

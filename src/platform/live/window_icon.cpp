@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/live/window_icon.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "platform/files/os_calls.h"
 #include "platform/files/png_reader.h"
 #include "platform/files/program_icon.h"
 
@@ -21,14 +19,12 @@ constexpr int ICON_SIZE = 64;
 void chooseWindowClass() {
   // SDL reads these when it makes a window: WM_CLASS on X11, the app id on
   // Wayland.
-  setenv("SDL_VIDEO_X11_WMCLASS", WINDOW_CLASS, 0);
-  setenv("SDL_VIDEO_WAYLAND_WMCLASS", WINDOW_CLASS, 0);
+  SDL_setenv("SDL_VIDEO_X11_WMCLASS", WINDOW_CLASS, 0);
+  SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", WINDOW_CLASS, 0);
 }
 
 void setWindowIcon(SDL_Window* window) {
-  std::error_code ec;
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
-  const std::string path = programIconFile(ICON_SIZE, ec ? std::string() : self);
+  const std::string path = programIconFile(ICON_SIZE, programFile());
   if (path.empty())
     return;
   int width = 0;

@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "platform/files/config_folder.h"
+#include "platform/files/os_calls.h"
 #include "platform/viewer/viewer_keys.h"
 
 namespace {
@@ -177,6 +177,6 @@ std::string newSettingsText() {
 }
 
 std::string viewerSettingsPath() {
-  const std::string folder = userConfigFolder();
+  const std::string folder = settingsFolder();
   return folder.empty() ? "" : folder + "/zebranium/settings";
 }

@@ -63,6 +63,7 @@ bool parseWindowSize(const std::string& value, int& width, int& height, std::str
 // what each key can be.
 std::string newSettingsText();
 
-// Where the window's settings are: "<config folder>/zebranium/settings", ""
-// when there is no config folder.
+// Where the window's settings are: "<settings folder>/zebranium/settings"
+// ($XDG_CONFIG_HOME or ~/.config; the roaming application data on Windows),
+// "" when there is no such folder.
 std::string viewerSettingsPath();
