@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
     settings.native = options.videoNative;
     settings.width = options.videoWidth;
     settings.height = options.videoHeight;
+    settings.look = options.look;
     settings.title = SHOW_TITLE;
     if (options.host.untilSeconds > 0)
       settings.runSeconds = options.host.untilSeconds - options.fromSeconds;
