@@ -29,6 +29,7 @@ constexpr double BEAM_AVERAGE = 0.8; // of beam(f) + beam(1 - f) over a row
 // light the grille and the gaps take is given back (the rest stays darker,
 // as a screen behind glass is).
 constexpr double MASK_DEPTH = 0.35;
+constexpr double MASK_ONE = 128; // the grille's gains in 1/128
 constexpr double MAKE_GOOD = 0.6;
 
 // 0 where a step of ratio output pixels a source pixel is too small for the
@@ -157,7 +158,9 @@ void PictureScaler::layOut(const ScreenPicture& picture, int width, int height) 
     const double weightA = linearA + (b.a < 0 ? 0.0 : across * beam(f));
     const double weightB = linearB + (b.b >= picture.height ? 0.0 : across * beam(1.0 - f));
     b.weightA = static_cast<uint16_t>(std::lround(weightA * 256));
-    b.weightB = static_cast<uint16_t>(std::lround(weightB * 256));
+    // Together at most 256: each sum of two weighted bytes fits 16 bits.
+    b.weightB = static_cast<uint16_t>(
+        std::min<long>(std::lround(weightB * 256), 256 - static_cast<long>(b.weightA)));
     b.a = std::clamp(b.a, 0, picture.height - 1);
     b.b = std::clamp(b.b, 0, picture.height - 1);
   }
@@ -167,8 +170,8 @@ void PictureScaler::layOut(const ScreenPicture& picture, int width, int height) 
   const double rowLight = 1.0 - across + across * BEAM_AVERAGE;
   const double maskLight = 1.0 - 2.0 * depth / 3.0;
   const double gain = 1.0 + (1.0 / (rowLight * maskLight) - 1.0) * MAKE_GOOD;
-  const auto pass = static_cast<uint16_t>(std::lround(gain * 256));
-  const auto stop = static_cast<uint16_t>(std::lround((1.0 - depth) * gain * 256));
+  const auto pass = static_cast<uint16_t>(std::lround(gain * MASK_ONE));
+  const auto stop = static_cast<uint16_t>(std::lround((1.0 - depth) * gain * MASK_ONE));
   mask_.assign(static_cast<size_t>(width) * 4, 0);
   for (int x = 0; x < width; ++x) {
     const int stripe = x % 3; // red, green, blue
@@ -212,8 +215,14 @@ const uint8_t* PictureScaler::masked(const ScreenPicture& picture, int row, int 
   const auto* bytes = reinterpret_cast<const uint8_t*>(expanded(picture, row, slot));
   const size_t count = static_cast<size_t>(width_) * 4;
   line.resize(count);
-  for (size_t i = 0; i < count; ++i)
-    line[i] = static_cast<uint8_t>(std::min<unsigned>(255u, (bytes[i] * mask_[i]) >> 8));
+  // 16-bit products (a byte times a gain below 2 in 1/128), as the
+  // processor's vectors take them.
+  uint8_t* out = line.data();
+  const uint16_t* mask = mask_.data();
+  for (size_t i = 0; i < count; ++i) {
+    const auto lit = static_cast<uint16_t>(static_cast<uint16_t>(bytes[i] * mask[i]) >> 7);
+    out[i] = static_cast<uint8_t>(lit > 255 ? 255 : lit);
+  }
   return line.data();
 }
 
@@ -256,11 +265,12 @@ void PictureScaler::drawCrt(const ScreenPicture& picture, uint32_t* out, int pit
     const uint8_t* b = beamAt.b == beamAt.a ? a : masked(picture, beamAt.b, beamAt.b & 1);
     const uint16_t wa = beamAt.weightA;
     const uint16_t wb = beamAt.weightB;
-    // The two weights never add up past 256: no sum leaves 16 bits.
-    for (size_t i = 0; i < count; ++i) {
-      const auto sum = static_cast<uint16_t>((a[i] * wa + b[i] * wb) >> 8);
-      target[i] = static_cast<uint8_t>(sum > 255 ? 255 : sum);
-    }
+    // The two weights never add up past 256: no sum leaves 16 bits, and
+    // none past 255 after the shift.
+    for (size_t i = 0; i < count; ++i)
+      target[i] = static_cast<uint8_t>(
+          static_cast<uint16_t>(static_cast<uint16_t>(a[i] * wa) + static_cast<uint16_t>(b[i] * wb)) >>
+          8);
   }
 }
 
