@@ -358,7 +358,7 @@ test('"Play again" starts the program afresh in the page and plays into the dial
   }
 });
 
-test('the page remembers the volume and mute for the next run and the next visit', async () => {
+test('the page remembers the volume, mute and look for the next run and the next visit', async () => {
   const opened = await openPage(chromium.browser, SITE, '?test&nosound');
   const { page } = opened;
   const program = () => page.evaluate(() => [Module._webViewerVolume(), Module._webViewerMuted(),
@@ -386,11 +386,13 @@ test('the page remembers the volume and mute for the next run and the next visit
     assert.deepEqual(await program(), [-12, 1, '-12', 'true'], 'the next visit');
     await page.click('#mute');
     await page.keyboard.press('F8');
+    await page.keyboard.press('F11'); // smooth to crt
     await page.reload({ waitUntil: 'load' });
     await page.waitForFunction(() => zebraniumTest.state === 'ready', { timeout: 60000 });
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
     assert.deepEqual(await program(), [-9, 0, '-9', 'false'], 'the last choice is the one kept');
+    assert.equal(await page.evaluate(() => Module._webViewerLook()), 2, 'the look kept: crt');
     assert.deepEqual(opened.errors, []);
   } finally {
     await closePage(opened);

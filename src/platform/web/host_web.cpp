@@ -178,6 +178,10 @@ void WebHost::keepSound(int db, bool muted) {
   viewerRestoreSound(viewer_, db, muted);
 }
 
+void WebHost::keepLook(PictureLook look) {
+  viewerSetLook(viewer_, look);
+}
+
 unsigned WebHost::tick() {
   return viewerTick(viewer_, realNs());
 }

@@ -47,6 +47,7 @@ public:
   unsigned setVolume(int db);
   unsigned toggleMute();
   void keepSound(int db, bool muted);
+  void keepLook(PictureLook look);
   unsigned tick();
   // Milliseconds until the status text changes by itself; -1 when it does not.
   double msToNextTick() const;

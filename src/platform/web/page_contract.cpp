@@ -130,6 +130,15 @@ EMSCRIPTEN_KEEPALIVE void webViewerKeep(int db, int muted) {
   if (webHost())
     webHost()->keepSound(db, muted != 0);
 }
+// The picture's look (PictureLook's numbers: sharp, smooth, crt), and the
+// one the page kept from an earlier run, taken quietly.
+EMSCRIPTEN_KEEPALIVE int webViewerLook() {
+  return webHost() ? static_cast<int>(webHost()->viewer().look) : 1;
+}
+EMSCRIPTEN_KEEPALIVE void webViewerKeepLook(int look) {
+  if (webHost() && look >= 0 && look <= static_cast<int>(PictureLook::Crt))
+    webHost()->keepLook(static_cast<PictureLook>(look));
+}
 // A passing notice ends: VIEWER_STATUS when the text changed.
 EMSCRIPTEN_KEEPALIVE unsigned webViewerTick() {
   return webHost() ? webHost()->tick() : 0;

@@ -73,10 +73,19 @@ export function stopTicks() {
 
 // ---- what the page remembers -----------------------------------------------------
 
-// The volume and mute a visitor chose, for the next run and the next visit
-// (nothing when the browser keeps no storage for the page).
+// The volume, mute and look a visitor chose, for the next run and the next
+// visit (nothing when the browser keeps no storage for the page).
 const KEPT_VOLUME = 'zebranium.volume';
 const KEPT_MUTE = 'zebranium.muted';
+const KEPT_LOOK = 'zebranium.look';
+
+function rememberLook() {
+  try {
+    localStorage.setItem(KEPT_LOOK, String(program()._webViewerLook()));
+  } catch {
+    // no storage: the next run starts in the smooth look
+  }
+}
 
 function rememberSound() {
   const p = program();
@@ -88,16 +97,19 @@ function rememberSound() {
   }
 }
 
-// A new run takes the volume and mute the visitor chose last, quietly.
-export function restoreSound() {
+// A new run takes the volume, mute and look the visitor chose last, quietly.
+export function restoreKept() {
   let volume = null;
   let muted = false;
+  let look = null;
   try {
     volume = localStorage.getItem(KEPT_VOLUME);
     muted = localStorage.getItem(KEPT_MUTE) === '1';
+    look = localStorage.getItem(KEPT_LOOK);
   } catch {
     return;
   }
+  if (look !== null && Number.isInteger(Number(look))) program()._webViewerKeepLook(Number(look));
   if (volume === null && !muted) return;
   // Decibels below full; a level kept before them (per cent) comes back full.
   const db = volume === null ? 0 : Number(volume);
@@ -139,7 +151,10 @@ export function follow(asked) {
     applySound();
     rememberSound();
   }
-  if (asked & VIEWER_LOOK) draw();
+  if (asked & VIEWER_LOOK) {
+    rememberLook();
+    draw();
+  }
   if (asked & (VIEWER_STATUS | VIEWER_SCREENSHOT)) {
     showStatus();
     scheduleTick();
