@@ -96,9 +96,9 @@ public:
     // the environment always does.
     if (driver && std::strcmp(driver, "x11") == 0)
       SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // The picture is composed here into the window's own pixels: no
-    // renderer, so no graphics library is started for it. Hidden until it
-    // is in its place and its size, fullscreen or not.
+    // The picture is composed here, and shown by the presenter: in the
+    // window's own pixels, or through a renderer in step with the display.
+    // Hidden until it is in its place and its size, fullscreen or not.
     const int x =
         place.centred ? static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(place.display)) : place.x;
     const int y =
