@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "music/module_file_bounds.h"
 #include "music/music.h"
 #include "music/music_errors.h"
 #include "music/music_state.h"
@@ -58,6 +59,14 @@ int32_t readModuleFile(const char* fileName, uint8_t*& bytes, std::size_t& size)
     const int cause = errno;
     std::fclose(file);
     noteMusicFailure(MUSIC_ERROR_FILE_UNREADABLE, fileName, std::strerror(cause));
+    return musicError;
+  }
+  if (static_cast<unsigned long>(length) > MODULE_FILE_LIMIT) {
+    std::fclose(file);
+    char tooBig[96];
+    std::snprintf(tooBig, sizeof tooBig, "too big (%ld bytes); a module may be at most %d MiB",
+                  length, static_cast<int>(MODULE_FILE_LIMIT >> 20));
+    noteMusicFailure(MUSIC_ERROR_TOO_BIG, fileName, tooBig);
     return musicError;
   }
   size = static_cast<std::size_t>(length);
@@ -115,6 +124,12 @@ MusicModule* musicLoad(const char* fileName) {
   musicError = readModuleFile(fileName, bytes, size);
   if (musicError != MUSIC_OK)
     return nullptr;
+  char reason[128];
+  if (checkModuleBounds(bytes, size, reason, sizeof reason) != 0) {
+    std::free(bytes);
+    noteMusicFailure(MUSIC_ERROR_CUT_SHORT, fileName, reason);
+    return nullptr;
+  }
   int32_t error = MUSIC_OK;
   openmpt_module* player = createModulePlayer(bytes, size, error);
   if (!player) {

@@ -10,6 +10,9 @@
 
 #include "music/music_state.h"
 
+// The most a module file may hold, as a module in a version zip.
+constexpr std::size_t MODULE_FILE_LIMIT = std::size_t{16} << 20;
+
 // A player for a module's bytes that checks it is an S3M module; null with
 // the reason in `error` otherwise.
 openmpt_module* createModulePlayer(const uint8_t* bytes, std::size_t size, int32_t& error);

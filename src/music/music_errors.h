@@ -13,3 +13,5 @@ constexpr int32_t MUSIC_ERROR_NOT_S3M = 5;         // not a Scream Tracker 3 mod
 constexpr int32_t MUSIC_ERROR_OUT_OF_MEMORY = 6;
 constexpr int32_t MUSIC_ERROR_NO_DEVICE = 7; // playing before a device was chosen
 constexpr int32_t MUSIC_ERROR_NO_MODULE = 8; // playing a null module
+constexpr int32_t MUSIC_ERROR_CUT_SHORT = 9; // a part of the module lies past its end
+constexpr int32_t MUSIC_ERROR_TOO_BIG = 10;  // past MODULE_FILE_LIMIT

@@ -9,6 +9,7 @@
 
 #include "platform/files/os_calls.h"
 #include "platform/files/show_folder.h"
+#include "platform/files/write_signals.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/runner_options.h"
 #include "platform/headless/video_file.h"
@@ -29,6 +30,7 @@ constexpr const char* SHOW_TITLE = "ZeBRaNiUM";
 } // namespace
 
 int main(int argc, char** argv) {
+  ignoreWriteSignals();
   const std::vector<std::string> arguments = programArguments(argc, argv);
   RunnerOptions options;
   std::string error;
@@ -40,6 +42,7 @@ int main(int argc, char** argv) {
   }
   if (options.ask != ProgramAsk::Run)
     return answerProgramAsk(options.ask, "zebranium-render", RUNNER_USAGE);
+  reclaimVersionFolders();
   if (options.dataDir.empty()) {
     // Found as the window finds them; when that fails the show says what it lacks.
     if (!enterShowFolder(showNames(), error))

@@ -10,6 +10,7 @@
 #include "platform/files/os_calls.h"
 #include "platform/files/program_info.h"
 #include "platform/files/show_folder.h"
+#include "platform/files/write_signals.h"
 #include "platform/live/window_host.h"
 #include "platform/pc/pc.h"
 #include "platform/versions/data_option.h"
@@ -43,12 +44,14 @@ constexpr const char* USAGE =
 } // namespace
 
 int main(int argc, char** argv) {
+  ignoreWriteSignals();
   ProgramArguments arguments(argc, argv);
   argc = arguments.count();
   argv = arguments.values();
   const ProgramAsk ask = programAskIn(argc, argv);
   if (ask != ProgramAsk::Run)
     return answerProgramAsk(ask, "zebranium", USAGE);
+  reclaimVersionFolders();
   const std::vector<std::string> names(std::begin(SHOW_FILES), std::end(SHOW_FILES));
   std::string data;
   std::string error;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "music/module_file.h"
 #include "music/music.h"
 #include "music/music_errors.h"
 #include "music/music_run.h"
@@ -51,13 +52,11 @@ TEST(ModuleLoad, RefusedFilesLeaveTheErrorWordSet) {
   startTestMachine();
   TempFolder folder;
   std::vector<uint8_t> s3m = makeSteadyToneS3m();
-  std::vector<uint8_t> headerOnly(s3m.begin(), s3m.begin() + 0x30);
   std::vector<uint8_t> renamedTag = s3m;
   std::memcpy(renamedTag.data() + 0x2C, "SCRX", 4);
   folder.write("empty.s3m", std::vector<uint8_t>{});
   folder.write("text.s3m", std::string("This is not a module at all.\n"));
   folder.write("protracker.s3m", makeProTrackerModule());
-  folder.write("header-only.s3m", headerOnly);
   folder.write("renamed-tag.s3m", renamedTag);
   std::filesystem::create_directory(folder.file("directory.s3m"));
   const std::string notS3m = ": not a Scream Tracker 3 module";
@@ -72,7 +71,6 @@ TEST(ModuleLoad, RefusedFilesLeaveTheErrorWordSet) {
       {folder.file("text.s3m"), MUSIC_ERROR_NOT_S3M, notS3m},
       // libopenmpt plays it, but it is a ProTracker module.
       {folder.file("protracker.s3m"), MUSIC_ERROR_NOT_S3M, notS3m},
-      {folder.file("header-only.s3m"), MUSIC_ERROR_NOT_S3M, notS3m},
       {folder.file("renamed-tag.s3m"), MUSIC_ERROR_NOT_S3M, notS3m},
   };
   for (const auto& row : table) {
@@ -87,6 +85,121 @@ TEST(ModuleLoad, RefusedFilesLeaveTheErrorWordSet) {
   EXPECT_EQ(musicLoad(nullptr), nullptr);
   EXPECT_EQ(musicError, MUSIC_ERROR_FILE_MISSING);
   EXPECT_STREQ(musicErrorMessage, "no module file named");
+}
+
+// The fixture's layout: header and lists, the sample's header at 0x70, the
+// pattern at 0xC0, the sample's 64 bytes last.
+void put16(std::vector<uint8_t>& b, std::size_t at, unsigned v) {
+  b[at] = static_cast<uint8_t>(v & 0xFF);
+  b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+TEST(ModuleLoad, AModuleCutShortOrTooBigIsRefusedNamingWhatRunsPastItsEnd) {
+  startTestMachine();
+  TempFolder folder;
+  const std::vector<uint8_t> tone = makeSteadyToneS3m();
+  const std::size_t size = tone.size();
+  const std::string has = ", the file has " + std::to_string(size) + ")";
+  ASSERT_EQ(tone[0x62], 0x70 / 16) << "the sample's header lies elsewhere: mend the table";
+  ASSERT_EQ(tone[0x64], 0xC0 / 16) << "the pattern lies elsewhere: mend the table";
+  const std::size_t sampleAt = 16u * (tone[0x70 + 0x0E] | (tone[0x70 + 0x0F] << 8));
+  ASSERT_EQ(sampleAt + 64, size);
+
+  auto cut = [&](std::size_t bytes) {
+    return std::vector<uint8_t>(tone.begin(), tone.begin() + static_cast<long>(bytes));
+  };
+  auto changed = [&](auto change) {
+    std::vector<uint8_t> b = tone;
+    change(b);
+    return b;
+  };
+  // The pattern moved to the end, its last rows cut off.
+  std::vector<uint8_t> patternCut = tone;
+  const std::size_t patternLength = tone[0xC0] | (tone[0xC1] << 8);
+  patternCut.insert(patternCut.end(), tone.begin() + 0xC0,
+                    tone.begin() + 0xC0 + static_cast<long>(patternLength) - 3);
+  put16(patternCut, 0x64, static_cast<unsigned>(size / 16));
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int32_t error;    // MUSIC_OK: loaded
+    std::string says; // after "PATH: "
+  } table[] = {
+      {"the header alone", cut(0x30), MUSIC_ERROR_CUT_SHORT,
+       "cut short (its header needs 96 bytes, the file has 48)"},
+      {"the lists cut", cut(0x63), MUSIC_ERROR_CUT_SHORT,
+       "cut short (its header needs 102 bytes, the file has 99)"},
+      {"the sample's header cut", cut(0x80), MUSIC_ERROR_CUT_SHORT,
+       "cut short (sample 1's header needs 192 bytes, the file has 128)"},
+      {"the last byte of the sample gone", cut(size - 1), MUSIC_ERROR_CUT_SHORT,
+       "cut short (sample 1 needs " + std::to_string(size) + " bytes, the file has " +
+           std::to_string(size - 1) + ")"},
+      {"a sample of 16 bits takes twice the bytes",
+       changed([](std::vector<uint8_t>& b) { b[0x70 + 0x1F] |= 4; }), MUSIC_ERROR_CUT_SHORT,
+       "cut short (sample 1 needs " + std::to_string(size + 64) + " bytes" + has},
+      {"a stereo one too", changed([](std::vector<uint8_t>& b) { b[0x70 + 0x1F] |= 2; }),
+       MUSIC_ERROR_CUT_SHORT,
+       "cut short (sample 1 needs " + std::to_string(size + 64) + " bytes" + has},
+      {"the pattern's pointer past the end", changed([&](std::vector<uint8_t>& b) {
+         put16(b, 0x64, static_cast<unsigned>(size / 16 + 1));
+       }),
+       MUSIC_ERROR_CUT_SHORT,
+       "cut short (pattern 0 runs past the file's " + std::to_string(size) + " bytes)"},
+      {"the pattern's rows run past the end", patternCut, MUSIC_ERROR_CUT_SHORT,
+       "cut short (pattern 0 runs past the file's " + std::to_string(patternCut.size()) +
+           " bytes)"},
+      {"the sample's header past the end",
+       changed([&](std::vector<uint8_t>& b) { put16(b, 0x62, static_cast<unsigned>(size / 16)); }),
+       MUSIC_ERROR_CUT_SHORT,
+       "cut short (sample 1's header needs " + std::to_string(size + 0x50) + " bytes" + has},
+      // What loads: bytes after the last part, a pattern without a pointer
+      // (an empty one), a sample without data, a module at the limit.
+      {"padded", changed([](std::vector<uint8_t>& b) { b.resize(b.size() + 100, 0); }), MUSIC_OK,
+       ""},
+      {"an empty pattern", changed([](std::vector<uint8_t>& b) { put16(b, 0x64, 0); }), MUSIC_OK,
+       ""},
+      {"a sample of no length", changed([&](std::vector<uint8_t>& b) {
+         b.resize(sampleAt);
+         b[0x70 + 0x10] = 0;
+       }),
+       MUSIC_OK, ""},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.what);
+    folder.write("module.s3m", row.bytes);
+    musicError = MUSIC_OK;
+    musicErrorMessage[0] = '\0';
+    MusicModule* module = musicLoad(folder.file("module.s3m").c_str());
+    EXPECT_EQ(musicError, row.error) << musicErrorMessage;
+    EXPECT_EQ(module != nullptr, row.error == MUSIC_OK);
+    if (row.error != MUSIC_OK) {
+      EXPECT_EQ(std::string(musicErrorMessage), folder.file("module.s3m") + ": " + row.says);
+    }
+    musicFree(module);
+  }
+
+  // At the limit and one byte past it, the rest zeros (sparse files: the
+  // test itself holds nothing that size). The one at the limit loads in a
+  // child, so that the 16 MiB it takes leave no free block in this
+  // process's heap for a later test of exhausted memory to be served from.
+  folder.write("limit.s3m", tone);
+  folder.write("past.s3m", tone);
+  ASSERT_EQ(truncate(folder.file("limit.s3m").c_str(), MODULE_FILE_LIMIT), 0);
+  ASSERT_EQ(truncate(folder.file("past.s3m").c_str(), MODULE_FILE_LIMIT + 1), 0);
+  musicError = MUSIC_OK;
+  EXPECT_EQ(musicLoad(folder.file("past.s3m").c_str()), nullptr);
+  EXPECT_EQ(musicError, MUSIC_ERROR_TOO_BIG);
+  EXPECT_EQ(std::string(musicErrorMessage),
+            folder.file("past.s3m") + ": too big (16777217 bytes); a module may be at most 16 MiB");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    MusicModule* module = musicLoad(folder.file("limit.s3m").c_str());
+    _exit(module && musicError == MUSIC_OK ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a module at the limit is refused";
 }
 
 TEST(ModuleLoad, AnS3mModuleLoadsAndAFailureBeforeItDoesNotStick) {

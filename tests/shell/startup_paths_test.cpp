@@ -82,6 +82,31 @@ TEST(StartupPaths, SoundEngineFailuresPrintFailedAndNameTheCauseOnStandardError)
   }
 }
 
+// A copy of the module cut short once played silence or part of the music
+// after "Successfull"; one past the 16 MiB a zip holds was read whole.
+TEST(StartupPaths, AModuleCutShortOrTooBigFailsTheSoundStep) {
+  const struct {
+    std::uintmax_t size; // the module cut or stretched (with zeros) to it
+    std::string start;   // how the line on standard error starts, and ends
+    std::string end;
+  } table[] = {
+      {200, "demo.s3m: cut short (sample 1's header needs ", ", the file has 200)\n"},
+      {20000, "demo.s3m: cut short (sample ", ", the file has 20000)\n"},
+      {(std::uintmax_t{16} << 20) + 1,
+       "demo.s3m: too big (16777217 bytes); a module may be at most 16 MiB\n", ""},
+  };
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.size);
+    ShowFolder show;
+    std::filesystem::resize_file(show.folder.file("demo.s3m"), c.size);
+    const ProgramRun run = render(show, NO_SOUND);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.out, BANNER + SOUND + "Failed\n");
+    EXPECT_EQ(run.err.rfind(c.start, 0), 0u) << run.err;
+    EXPECT_TRUE(run.err.ends_with(c.end)) << run.err;
+  }
+}
+
 TEST(StartupPaths, MissingTitlePictureFailsTheAllocationStepWithItsName) {
   ShowFolder show;
   std::filesystem::remove(show.folder.file("title3.dat"));

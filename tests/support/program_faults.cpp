@@ -54,13 +54,13 @@ std::string descriptorPath(pid_t thread, uint64_t fd) {
     _exit(126);
   // The test may run where the shell left these ignored; the program under
   // test is to meet them as a terminal would send them.
-  signal(SIGINT, SIG_DFL);
-  signal(SIGTERM, SIG_DFL);
+  // SIGXFSZ and SIGPIPE too: the program itself must ignore them.
+  for (const int s : {SIGINT, SIGTERM, SIGXFSZ, SIGPIPE})
+    signal(s, SIG_DFL);
   if (setup.fault == WriteFault::FileSizeLimit) {
     const rlimit limit{setup.fileSizeLimit, setup.fileSizeLimit};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
       _exit(126);
-    signal(SIGXFSZ, SIG_IGN); // the write returns EFBIG instead
   }
   if (setup.addressSpace != 0) {
     const rlimit limit{setup.addressSpace, setup.addressSpace};
@@ -125,8 +125,13 @@ bool isTemporaryOf(const std::string& path, const std::string& output) {
   const std::string prefix = "." + nameOf(output) + ".";
   const std::string name = nameOf(path);
   std::error_code ec;
-  return folderOf(path) == std::filesystem::weakly_canonical(folderOf(output), ec).string() &&
-         name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0;
+  if (folderOf(path) != std::filesystem::weakly_canonical(folderOf(output), ec).string() ||
+      name.compare(0, prefix.size(), prefix) != 0 || name.size() < prefix.size() + 8)
+    return false;
+  // The writer's process id, then six letters.
+  const std::string id = name.substr(prefix.size(), name.size() - prefix.size() - 7);
+  return name[name.size() - 7] == '.' && !id.empty() &&
+         id.find_first_not_of("0123456789") == std::string::npos;
 }
 
 std::vector<std::string> folderNames(const std::string& folder) {

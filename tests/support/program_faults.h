@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Runs of a program of the build while its writing goes wrong: a file size
-// limit that makes a write fail part way (RLIMIT_FSIZE, with SIGXFSZ
-// ignored so the write returns the error), or a signal sent the moment it
-// first writes the temporary file beside its output (found by tracing its
-// system calls), to see what it leaves behind.
+// limit that makes a write fail part way (RLIMIT_FSIZE, with SIGXFSZ and
+// SIGPIPE at their defaults, as a shell leaves them: the program itself
+// ignores them), or a signal sent the moment it first writes the temporary
+// file beside its output (found by tracing its system calls), to see what it
+// leaves behind.
 #pragma once
 
 #include <csignal>
@@ -46,7 +47,7 @@ FaultyRun runWithWriteFault(const std::string& program, const std::vector<std::s
                             const FaultSetup& setup);
 
 // Whether a name is one SafeFile gives the temporary file of `output`
-// (".NAME.XXXXXX" beside it).
+// (".NAME.PID.XXXXXX" beside it).
 bool isTemporaryOf(const std::string& path, const std::string& output);
 
 // The names in a folder, sorted.

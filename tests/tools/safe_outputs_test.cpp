@@ -4,6 +4,7 @@
 // is interrupted while it writes, the old bytes stay and no temporary file
 // is left; and an option refused leaves no file at all. One row per output.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -280,6 +281,22 @@ TEST(SafeOutputs, AnInterruptWhileWritingLeavesTheOldFileAndNoTemporary) {
       EXPECT_EQ(run.signal, signal) << run.status << " " << run.err;
       expectUntouched(row, before);
     }
+  }
+}
+
+// A target nobody may write (for root too) is refused, not replaced.
+TEST(SafeOutputs, AWriteProtectedTargetIsRefusedAndKept) {
+  const Outputs outputs;
+  for (const OutputRow& row : outputs.rows()) {
+    SCOPED_TRACE(row.what);
+    outputs.prepare(row);
+    ASSERT_EQ(chmod(row.output.c_str(), 0444), 0);
+    const Before before = look(row.output);
+    const FaultyRun run = runWithWriteFault(row.program, row.args, setupFor(row, WriteFault::None));
+    EXPECT_NE(run.status, 0) << run.err;
+    EXPECT_EQ(run.signal, 0) << run.err;
+    EXPECT_NE(run.err.find(row.output + ": write-protected"), std::string::npos) << run.err;
+    expectUntouched(row, before);
   }
 }
 

@@ -24,17 +24,16 @@ std::vector<AssetFile> generateAssets() {
 
 bool writeAssets(const std::vector<AssetFile>& files, const std::string& folder,
                  std::string& error) {
-  // Every file is written aside first and only then are they all renamed
-  // into place: a write that fails leaves every old file as it was.
+  // Every file is written aside and synced first, and only then are they all
+  // renamed into place: a write that fails leaves every old file as it was.
   std::vector<std::unique_ptr<SafeFile>> outputs;
+  std::vector<SafeFile*> together;
   for (const AssetFile& file : files) {
     outputs.push_back(std::make_unique<SafeFile>());
+    together.push_back(outputs.back().get());
     if (!outputs.back()->open(folder + "/" + file.name, error) ||
         !outputs.back()->write(file.bytes.data(), file.bytes.size(), error))
       return false;
   }
-  for (const auto& output : outputs)
-    if (!output->commit(error))
-      return false;
-  return true;
+  return commitTogether(together, error);
 }

@@ -7,9 +7,11 @@
 
 #include "platform/files/os_calls.h"
 #include "platform/files/program_info.h"
+#include "platform/files/write_signals.h"
 
 int runTool(const char* name, const char* usage, int argc, char** argv,
             int (*body)(int argc, char** argv)) {
+  ignoreWriteSignals();
   ProgramArguments arguments(argc, argv);
   argc = arguments.count();
   argv = arguments.values();

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/files/program_info.h"
+#include "platform/files/write_signals.h"
 #include "platform/live/window_host.h"
 #include "platform/pc/pc.h"
 
@@ -233,6 +234,7 @@ bool sleepScene() {
 } // namespace
 
 int main(int argc, char** argv) {
+  ignoreWriteSignals();
   const ProgramAsk ask = programAskIn(argc, argv);
   if (ask != ProgramAsk::Run)
     return answerProgramAsk(ask, "zebranium-livecheck",

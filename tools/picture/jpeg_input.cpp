@@ -17,7 +17,8 @@ struct ErrorManager {
   jpeg_error_mgr pub{};
   std::jmp_buf jump{};
   char message[JMSG_LENGTH_MAX] = {};
-  bool cutShort = false; // the data ended before the picture did
+  bool cutShort = false;  // the file ended before the picture did
+  bool dataShort = false; // a marker (the end's) came where the picture's data was
 };
 
 [[noreturn]] void onError(j_common_ptr info) {
@@ -27,12 +28,15 @@ struct ErrorManager {
 }
 
 // libjpeg warns and goes on over damaged data, filling what is missing with
-// grey; only the end of the file before the picture's end is taken as a
-// failure, as a cut PNG is.
+// grey; the end of the file before the picture's end, and a marker where the
+// rest of the picture's data should be (a file cut and given its end
+// marker), are taken as failures, as a cut PNG is.
 void onMessage(j_common_ptr info, int level) {
   auto* manager = reinterpret_cast<ErrorManager*>(info->err);
   if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
     manager->cutShort = true;
+  if (level < 0 && info->err->msg_code == JWRN_HIT_MARKER)
+    manager->dataShort = true;
 }
 
 void silently(j_common_ptr) {}
@@ -106,12 +110,12 @@ bool readRows(Reader& r, PictureRowSink& sink) {
   if (setjmp(r.error.jump))
     return false;
   const int width = static_cast<int>(r.info.output_width);
-  while (r.info.output_scanline < r.info.output_height && !r.error.cutShort) {
+  while (r.info.output_scanline < r.info.output_height && !r.error.cutShort && !r.error.dataShort) {
     const int y = static_cast<int>(r.info.output_scanline);
     JSAMPROW rows[1] = {r.row.data()};
     if (jpeg_read_scanlines(&r.info, rows, 1) != 1)
       break;
-    if (r.error.cutShort)
+    if (r.error.cutShort || r.error.dataShort)
       break;
     if (r.info.out_color_space == JCS_CMYK) {
       cmykToRgba(r, r.rgba);
@@ -120,10 +124,10 @@ bool readRows(Reader& r, PictureRowSink& sink) {
       sink.pixels(y, 0, 1, width, r.row.data(), nullptr);
     }
   }
-  if (r.error.cutShort || r.info.output_scanline < r.info.output_height)
+  if (r.error.cutShort || r.error.dataShort || r.info.output_scanline < r.info.output_height)
     return false;
   jpeg_finish_decompress(&r.info);
-  return !r.error.cutShort;
+  return !r.error.cutShort && !r.error.dataShort;
 }
 
 } // namespace
@@ -145,7 +149,9 @@ bool readJpegStream(std::FILE* file, const PictureLimits& limits, PictureRowSink
   // finds missing.
   auto libraryReason = [&]() {
     if (reader.error.cutShort)
-      return std::string("the file ends before its picture does (cut short?)");
+      return std::string("the file ends before its picture does (cut short)");
+    if (reader.error.dataShort)
+      return std::string("the picture's data ends before its last row (cut short)");
     return std::string(reader.error.message[0] ? reader.error.message : "unreadable JPEG");
   };
   if (!readHeader(reader, file, limits, picture)) {

@@ -181,6 +181,13 @@ void PictureFramer::weighRow(int y, int first, int step, int count, const uint8_
   }
 }
 
+std::string PictureFramer::nothingFramedText() const {
+  const char* side = out_.areaHeight < 1 ? "high" : "wide";
+  return "a " + std::to_string(width_) + "x" + std::to_string(height_) + " picture frames to " +
+         std::to_string(out_.areaWidth) + "x" + std::to_string(out_.areaHeight) +
+         " pixels, less than one pixel " + side;
+}
+
 FramedPicture PictureFramer::finish() {
   if (out_.scaled) {
     for (size_t i = 0; i < sum_.size(); ++i)

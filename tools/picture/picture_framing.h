@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tools/picture/picture_input.h"
@@ -45,6 +46,12 @@ public:
               const uint8_t* indices) override;
   // The framed picture, once every pixel has come.
   FramedPicture finish();
+  // Whether the picture, framed so, covers at least one pixel of the box
+  // (a 16384x1 picture fit into 320x200 would cover 320x0); known at begin.
+  bool coversAPixel() const { return out_.areaWidth >= 1 && out_.areaHeight >= 1; }
+  // "a 16384x1 picture frames to 320x0 pixels, less than one pixel high", for
+  // a refusal once the picture was read.
+  std::string nothingFramedText() const;
 
 private:
   // One axis of the resampling: for every screen position the source

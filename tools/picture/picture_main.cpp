@@ -117,6 +117,9 @@ int convert(int argc, char** argv) {
   PictureFramer framer(framing);
   if (!readPicture(files[0], PictureLimits{}, framer, picture, error))
     return fail(error);
+  if (!framer.coversAPixel())
+    return fail(files[0] + ": " + framer.nothingFramedText() +
+                "; crop it, or frame it with --fill or --stretch");
   IndexedImage image;
   PictureReport report;
   if (!convertPicture(framer.finish(), options, image, report, error))

@@ -13,7 +13,12 @@ namespace {
 struct ReadState {
   std::string message;
   std::string firstWarning;
+  std::FILE* file = nullptr;
+  bool cutShort = false; // the file ended before the picture did
 };
+
+constexpr const char* CUT_SHORT = "the file ends before its picture does (cut short)";
+constexpr const char* DATA_CUT_SHORT = "the picture's data ends before its last row (cut short)";
 
 void onError(png_structp png, png_const_charp message) {
   auto* state = static_cast<ReadState*>(png_get_error_ptr(png));
@@ -29,6 +34,15 @@ void onWarning(png_structp png, png_const_charp message) {
     state->firstWarning = message;
 }
 
+// libpng's own reader says only "Read Error" for a file that ends early.
+void readBytes(png_structp png, png_bytep data, size_t length) {
+  auto* state = static_cast<ReadState*>(png_get_io_ptr(png));
+  if (std::fread(data, 1, length, state->file) == length)
+    return;
+  state->cutShort = std::feof(state->file) != 0;
+  png_error(png, state->cutShort ? CUT_SHORT : "Read Error");
+}
+
 // Everything that must survive a longjmp lives outside the function that
 // calls setjmp, and nothing with a destructor is made inside it.
 struct Reader {
@@ -42,8 +56,7 @@ struct Reader {
 };
 
 // The header, checked, and the transforms that give RGBA (or indices).
-bool readHeader(Reader& r, std::FILE* file, const PictureLimits& limits, SourcePicture& picture) {
-  png_init_io(r.png, file);
+bool readHeader(Reader& r, const PictureLimits& limits, SourcePicture& picture) {
   png_read_info(r.png, r.info);
   const png_uint_32 width = png_get_image_width(r.png, r.info);
   const png_uint_32 height = png_get_image_height(r.png, r.info);
@@ -122,11 +135,10 @@ bool readRows(Reader& r, const SourcePicture& picture, PictureRowSink& sink) {
   return true;
 }
 
-bool readHeaderGuarded(Reader& r, std::FILE* file, const PictureLimits& limits,
-                       SourcePicture& picture) {
+bool readHeaderGuarded(Reader& r, const PictureLimits& limits, SourcePicture& picture) {
   if (setjmp(png_jmpbuf(r.png)))
     return false;
-  return readHeader(r, file, limits, picture);
+  return readHeader(r, limits, picture);
 }
 
 bool allocateRows(Reader& r, const SourcePicture& picture) {
@@ -150,6 +162,7 @@ bool readPngStream(std::FILE* file, const PictureLimits& limits, PictureRowSink&
     return false;
   }
   ReadState state;
+  state.file = file;
   Reader reader;
   reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, onError, onWarning);
   if (reader.png)
@@ -158,6 +171,7 @@ bool readPngStream(std::FILE* file, const PictureLimits& limits, PictureRowSink&
     reason = "out of memory";
     return false;
   }
+  png_set_read_fn(reader.png, &state, readBytes);
   png_set_sig_bytes(reader.png, 8);
   png_set_user_limits(reader.png, limits.maxSide, limits.maxSide);
   png_set_chunk_malloc_max(reader.png, limits.maxChunkBytes);
@@ -168,19 +182,26 @@ bool readPngStream(std::FILE* file, const PictureLimits& limits, PictureRowSink&
     picture = {};
     return false;
   };
-  if (!readHeaderGuarded(reader, file, limits, picture)) {
+  // The image data ending before the last row, with the file whole after
+  // it, is a picture cut short too.
+  auto libraryReason = [&]() {
+    if (state.message == "Not enough image data")
+      return std::string(DATA_CUT_SHORT);
+    return state.message.empty() ? std::string("unreadable PNG") : state.message;
+  };
+  if (!readHeaderGuarded(reader, limits, picture)) {
     if (reader.budgetExceeded)
       return failed(std::to_string(png_get_image_width(reader.png, reader.info)) + "x" +
                     std::to_string(png_get_image_height(reader.png, reader.info)) + " pixels; " +
                     pictureLimitsText(limits));
     if (state.message == "Invalid IHDR data" && !state.firstWarning.empty())
       return failed(state.firstWarning + "; " + pictureLimitsText(limits));
-    return failed(state.message.empty() ? "unreadable PNG" : state.message);
+    return failed(libraryReason());
   }
   if (!allocateRows(reader, picture))
-    return failed(state.message.empty() ? "unreadable PNG" : state.message);
+    return failed(libraryReason());
   sink.begin(picture);
   if (!readRows(reader, picture, sink))
-    return failed(state.message.empty() ? "unreadable PNG" : state.message);
+    return failed(libraryReason());
   return true;
 }

@@ -7,14 +7,12 @@
 // the green tint leaves alone, and the backdrop, which it tints. Exit status
 // 2 when a picture cannot be read or the options cannot be met, 1 when an
 // output cannot be written (both then stay as they were).
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "platform/files/os_calls.h"
 #include "platform/files/safe_file.h"
 #include "tools/common/pcx_file.h"
 #include "tools/common/scene_shades.h"
@@ -112,22 +110,13 @@ const char* framingName(Framing f) {
 
 // Every byte of both outputs is on the disk before either replaces its
 // target, so a failure or an interrupt leaves both as they were.
-bool settle(SafeFile& file, std::string& error) {
-  int reason = 0;
-  if (syncFile(file.stream(), reason))
-    return true;
-  error = file.path() + ": " + std::strerror(reason ? reason : EIO);
-  return false;
-}
-
 bool writeBoth(const std::string& path5, const std::vector<uint8_t>& bytes5,
                const std::string& path6, const std::vector<uint8_t>& bytes6, std::string& error) {
   SafeFile five;
   SafeFile six;
   return five.open(path5, error) && six.open(path6, error) &&
          five.write(bytes5.data(), bytes5.size(), error) &&
-         six.write(bytes6.data(), bytes6.size(), error) && settle(five, error) &&
-         settle(six, error) && five.commit(error) && six.commit(error);
+         six.write(bytes6.data(), bytes6.size(), error) && commitTogether({&five, &six}, error);
 }
 
 int makeSprites(int argc, char** argv) {

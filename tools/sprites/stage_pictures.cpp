@@ -121,6 +121,11 @@ bool placeSprite(const SpriteSpot& spot, const SpriteSource& source, const Stage
               "); give --cells with numbers below that, or another --cell size";
     return false;
   }
+  if (!framer.coversAPixel()) {
+    error = source.path + ": " + framer.nothingFramedText() + " in its " + std::to_string(side) +
+            "x" + std::to_string(side) + " square; crop it";
+    return false;
+  }
   const FramedPicture framed = framer.finish();
   if (source.fromSheet) {
     const int x = source.cell % cells.columns * source.cellWidth;
@@ -208,6 +213,11 @@ bool makeStagePictures(const std::string& backdropPath, const std::array<SpriteS
   PictureFramer framer(options.backdropFraming);
   if (!readPicture(backdropPath, PictureLimits{}, framer, report.backdrop, error))
     return false;
+  if (!framer.coversAPixel()) {
+    error = backdropPath + ": " + framer.nothingFramedText() +
+            "; crop it, or frame it with --fill or --stretch";
+    return false;
+  }
   PictureOptions backdropOptions;
   backdropOptions.dither = options.dither;
   backdropOptions.firstEntry = BACKDROP_FIRST_ENTRY;

@@ -29,6 +29,14 @@ PathKind pathKind(const std::string& path);
 bool isSymbolicLink(const std::string& path);
 // The file a symbolic link leads to, or the path itself.
 std::string linkedFile(const std::string& path);
+// The end of the chain of symbolic links from path (path itself when it is
+// none): the file a rename must replace so that each link stays a link,
+// whether that file exists yet or not. False (ELOOP) for a chain without end.
+bool fileBehindLinks(const std::string& path, std::string& file, int& reason);
+// Whether the user may not write the file: for root (who may write
+// anything) one that nobody may write, as editors hold it; on Windows one
+// marked read-only.
+bool writeProtected(const std::string& path);
 
 // Opens a file by its UTF-8 name, as std::fopen does.
 std::FILE* openFile(const std::string& path, const char* mode);
@@ -37,12 +45,23 @@ std::FILE* openFile(const std::string& path, const char* mode);
 std::FILE* openRegularFile(const std::string& path, bool& notRegular, int& reason);
 // Creates a file that must not exist yet, readable by its owner only.
 std::FILE* createPrivateFile(const std::string& path, int& reason);
-// Creates a new file of a unique name beside target, for writing: the
-// target's permissions when it exists, else a new file's, always writable by
-// its owner.
+// Opens a FIFO or a device for writing as it is, without waiting for a
+// reader: noReader (reason then 0) when a FIFO has none.
+std::FILE* openDirectOutput(const std::string& path, bool& noReader, int& reason);
+// Creates a new file of a unique name beside target, for writing
+// (".NAME.PID.XXXXXX", PID this process's id): the target's permissions when
+// it exists, else a new file's, always writable by its owner.
 std::FILE* createFileBeside(const std::string& target, std::string& made, int& reason);
 // Flushes the stream and its file to the disk.
 bool syncFile(std::FILE* file, int& reason);
+// The same for a closed file, by its name (one a library wrote).
+bool syncFileNamed(const std::string& path, int& reason);
+// The folder's entries to the disk, after a rename in it; true where the
+// file system keeps nothing of the kind to sync.
+bool syncFolder(const std::string& folder, int& reason);
+// A second name for a file (a hard link); false where the file system has
+// none.
+bool linkFile(const std::string& file, const std::string& name, int& reason);
 // Renames from over to, replacing it in one step.
 bool replaceFile(const std::string& from, const std::string& to, int& reason);
 // Only what an interrupt's cleanup may do: no allocation, no locks.
@@ -71,6 +90,17 @@ std::string picturesFolder();
 // The folder where the user's programs keep their settings; "" when there
 // is none to be found.
 std::string settingsFolder();
+
+// This process's id; whether the process of that id is gone (one that lives,
+// or that cannot be asked about, is taken as alive); whether the file or
+// folder (not followed when a link) belongs to the user running this one.
+long processId();
+bool processGone(long id);
+bool ownedByUser(const std::string& path);
+
+// Holds off the interrupts that end the process (while files are renamed
+// together), and lets them come again.
+void holdInterrupts(bool hold);
 
 // Runs cleanup when an interrupt (a terminal's or a console's, a request to
 // end) ends the process, once, before the process ends as it would have

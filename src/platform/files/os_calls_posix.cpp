@@ -2,6 +2,7 @@
 // The operating-system calls on Linux and the other POSIX systems (and in
 // the web build, whose file system is POSIX-like).
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +100,34 @@ std::string linkedFile(const std::string& path) {
   return path;
 }
 
+bool fileBehindLinks(const std::string& path, std::string& file, int& reason) {
+  // As many as the kernel follows.
+  constexpr int MOST_LINKS = 40;
+  file = path;
+  for (int hop = 0; hop < MOST_LINKS; ++hop) {
+    struct stat info {};
+    if (lstat(file.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+      return true;
+    char buffer[PATH_MAX];
+    const ssize_t length = readlink(file.c_str(), buffer, sizeof buffer - 1);
+    if (length <= 0)
+      return true;
+    const std::string next(buffer, static_cast<size_t>(length));
+    file = next[0] == '/' ? next : folderOf(file) + "/" + next;
+  }
+  reason = ELOOP;
+  return false;
+}
+
+bool writeProtected(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0)
+    return false;
+  if (access(path.c_str(), W_OK) != 0)
+    return errno == EACCES || errno == EPERM;
+  return geteuid() == 0 && (info.st_mode & 0222) == 0;
+}
+
 std::FILE* openFile(const std::string& path, const char* mode) {
   return std::fopen(path.c_str(), mode);
 }
@@ -138,10 +167,28 @@ std::FILE* createPrivateFile(const std::string& path, int& reason) {
   return streamOf(fd, "wb", reason);
 }
 
+std::FILE* openDirectOutput(const std::string& path, bool& noReader, int& reason) {
+  noReader = false;
+  struct stat info {};
+  const bool fifo = stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+  const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    noReader = fifo && errno == ENXIO;
+    reason = noReader ? 0 : errno;
+    return nullptr;
+  }
+  // Opened, it is written as any file is, waiting for its reader.
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0)
+    fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return streamOf(fd, "wb", reason);
+}
+
 std::FILE* createFileBeside(const std::string& target, std::string& made, int& reason) {
   struct stat info {};
   const bool exists = stat(target.c_str(), &info) == 0;
-  std::string pattern = folderOf(target) + "/." + nameOf(target) + ".XXXXXX";
+  std::string pattern = folderOf(target) + "/." + nameOf(target) + "." +
+                        std::to_string(static_cast<long>(getpid())) + ".XXXXXX";
   const int fd = mkstemp(pattern.data());
   if (fd < 0) {
     reason = errno;
@@ -165,6 +212,45 @@ bool syncFile(std::FILE* file, int& reason) {
   return true;
 }
 
+bool syncFileNamed(const std::string& path, int& reason) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    reason = errno;
+    return false;
+  }
+  const bool synced = fsync(fd) == 0;
+  reason = errno;
+  const bool closed = close(fd) == 0;
+  if (synced && !closed)
+    reason = errno;
+  return synced && closed;
+}
+
+bool syncFolder(const std::string& folder, int& reason) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    // A folder one may write in but not read: nothing to sync it with.
+    if (errno == EACCES)
+      return true;
+    reason = errno;
+    return false;
+  }
+  const bool synced = fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP || errno == ENOSYS;
+  reason = errno;
+  const bool closed = close(fd) == 0;
+  if (synced && !closed)
+    reason = errno;
+  return synced && closed;
+}
+
+bool linkFile(const std::string& file, const std::string& name, int& reason) {
+  if (link(file.c_str(), name.c_str()) != 0) {
+    reason = errno;
+    return false;
+  }
+  return true;
+}
+
 bool replaceFile(const std::string& from, const std::string& to, int& reason) {
   if (std::rename(from.c_str(), to.c_str()) != 0) {
     reason = errno;
@@ -179,6 +265,40 @@ void removeFileNow(const char* path) {
 
 void removeEmptyFolderNow(const char* path) {
   rmdir(path);
+}
+
+long processId() {
+  return static_cast<long>(getpid());
+}
+
+bool processGone(long id) {
+#ifdef __EMSCRIPTEN__
+  // Every program there has the same id: none can tell another's.
+  (void)id;
+  return false;
+#else
+  if (id <= 0 || id == processId())
+    return false;
+  return kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH;
+#endif
+}
+
+bool ownedByUser(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 && info.st_uid == geteuid();
+}
+
+void holdInterrupts(bool hold) {
+  static thread_local sigset_t before;
+  if (hold) {
+    sigset_t interrupts;
+    sigemptyset(&interrupts);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+      sigaddset(&interrupts, signal);
+    pthread_sigmask(SIG_BLOCK, &interrupts, &before);
+  } else {
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  }
 }
 
 bool makePrivateFolder(const std::string& parent, const std::string& prefix, std::string& made,

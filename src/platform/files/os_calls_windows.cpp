@@ -176,6 +176,17 @@ std::string linkedFile(const std::string& path) {
   return utf8(buffer);
 }
 
+bool fileBehindLinks(const std::string& path, std::string& file, int&) {
+  file = linkedFile(path);
+  return true;
+}
+
+bool writeProtected(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
 std::FILE* openFile(const std::string& path, const char* mode) {
   return _wfopen(wide(path).c_str(), wide(mode).c_str());
 }
@@ -210,11 +221,21 @@ std::FILE* createPrivateFile(const std::string& path, int& reason) {
   return streamOf(handle, "wb", reason);
 }
 
+std::FILE* openDirectOutput(const std::string& path, bool& noReader, int& reason) {
+  noReader = false;
+  std::FILE* file = openFile(path, "wb");
+  if (!file)
+    reason = errno;
+  return file;
+}
+
 std::FILE* createFileBeside(const std::string& target, std::string& made, int& reason) {
   const std::string folder = folderOf(target);
   const std::string name = nameOf(target);
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    const std::wstring path = wide(folder + "\\." + name + ".") + uniqueEnding(attempt);
+    const std::wstring path =
+        wide(folder + "\\." + name + "." + std::to_string(processId()) + ".") +
+        uniqueEnding(attempt);
     const HANDLE handle = createNew(path);
     if (handle == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_EXISTS)
@@ -245,6 +266,34 @@ bool syncFile(std::FILE* file, int& reason) {
   return true;
 }
 
+bool syncFileNamed(const std::string& path, int& reason) {
+  const HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    reason = lastReason();
+    return false;
+  }
+  const bool flushed = FlushFileBuffers(handle) != 0;
+  if (!flushed)
+    reason = lastReason();
+  CloseHandle(handle);
+  return flushed;
+}
+
+// A rename on NTFS is written through (MOVEFILE_WRITE_THROUGH): no folder to
+// sync after it.
+bool syncFolder(const std::string&, int&) {
+  return true;
+}
+
+bool linkFile(const std::string& file, const std::string& name, int& reason) {
+  if (!CreateHardLinkW(wide(name).c_str(), wide(file).c_str(), nullptr)) {
+    reason = lastReason();
+    return false;
+  }
+  return true;
+}
+
 bool replaceFile(const std::string& from, const std::string& to, int& reason) {
   if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -267,6 +316,33 @@ void removeEmptyFolderNow(const char* path) {
   if (MultiByteToWideChar(CP_UTF8, 0, path, -1, buffer, 32768) > 0)
     RemoveDirectoryW(buffer);
 }
+
+long processId() {
+  return static_cast<long>(GetCurrentProcessId());
+}
+
+bool processGone(long id) {
+  if (id <= 0 || id == processId())
+    return false;
+  const HANDLE process =
+      OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+  if (!process)
+    return GetLastError() == ERROR_INVALID_PARAMETER;
+  DWORD code = 0;
+  const bool ended = GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
+  CloseHandle(process);
+  return ended;
+}
+
+// The user's own temporary folder and the folders of their outputs: what
+// lies there is taken as theirs.
+bool ownedByUser(const std::string&) {
+  return true;
+}
+
+// A console's interrupt runs its cleanup on a thread of its own, which
+// nothing here holds off.
+void holdInterrupts(bool) {}
 
 bool makePrivateFolder(const std::string& parent, const std::string& prefix, std::string& made,
                        int& reason) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/files/printable_name.h"
 #include "platform/pc/pc.h"
 
 namespace {
@@ -34,8 +35,12 @@ std::string mebibytes(size_t bytes) {
   return std::to_string(bytes >> 20) + " MiB";
 }
 
+// As a message shows a name from the zip: never raw bytes to a terminal.
 std::string quoted(const std::string& name) {
-  return "'" + name + "'";
+  std::string text = "'";
+  text += printableName(name);
+  text += "'";
+  return text;
 }
 
 std::string namesInWords(const std::vector<std::string>& names) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/files/interrupt_cleanup.h"
+#include "platform/files/leftovers.h"
 #include "platform/files/os_calls.h"
 #include "platform/files/show_folder.h"
 #include "platform/pc/pc.h"
@@ -27,6 +28,12 @@ std::atomic<int> laidFileCount{0};
 std::atomic<bool> folderLaid{false};
 
 bool cleanupInstalled = false;
+
+constexpr const char* FOLDER_PREFIX = "zebranium-version-";
+
+long folderOwner(const std::string& name) {
+  return processIdIn(name, FOLDER_PREFIX, '-');
+}
 
 // Only removals: safe in an interrupt's cleanup.
 void removeLaidFiles() {
@@ -129,11 +136,13 @@ bool layVersionFolder(const std::vector<VersionFile>& files, const std::string& 
     error = "no temporary folder to lay the version in: " + ec.message();
     return false;
   }
-  std::string pattern = textOf(temporary / "zebranium-version-XXXXXX");
+  reclaimLeftovers(textOf(temporary), folderOwner);
+  const std::string prefix = FOLDER_PREFIX + processIdTag() + "-";
+  std::string pattern = textOf(temporary / (prefix + "XXXXXX"));
   if (!notePath(laidFolder, pattern, error))
     return false;
   int reason = 0;
-  if (!makePrivateFolder(textOf(temporary), "zebranium-version-", pattern, reason)) {
+  if (!makePrivateFolder(textOf(temporary), prefix, pattern, reason)) {
     error = "cannot make a folder in " + textOf(temporary) + ": " + std::strerror(reason);
     return false;
   }
@@ -157,6 +166,13 @@ bool layVersionFolder(const std::vector<VersionFile>& files, const std::string& 
   }
   folder = pattern;
   return true;
+}
+
+void reclaimVersionFolders() {
+  std::error_code ec;
+  const fs::path temporary = fs::absolute(fs::temp_directory_path(ec), ec);
+  if (!ec)
+    reclaimLeftovers(textOf(temporary), folderOwner);
 }
 
 void removeVersionFolder() {

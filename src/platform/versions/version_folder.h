@@ -26,3 +26,8 @@ bool layVersionFolder(const std::vector<VersionFile>& files, const std::string& 
 
 // Removes the laid folder now; exit and the signals above do it otherwise.
 void removeVersionFolder();
+
+// Removes the laid folders that processes killed outright left behind (each
+// folder carries its process's id: "zebranium-version-PID-XXXXXX"), only
+// this user's; laying a folder does it too.
+void reclaimVersionFolders();

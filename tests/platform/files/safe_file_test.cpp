@@ -3,6 +3,7 @@
 // is complete, and nothing is left behind by a failure.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,9 +16,17 @@
 #include <vector>
 
 #include "platform/files/safe_file.h"
+#include "platform/files/write_signals.h"
 #include "support/test_machine.h"
 
 namespace {
+
+// A writer that waits on a FIFO would hang the test: end it instead.
+class HangGuard {
+public:
+  explicit HangGuard(unsigned seconds) { alarm(seconds); }
+  ~HangGuard() { alarm(0); }
+};
 
 std::vector<std::string> namesIn(const std::string& folder) {
   std::vector<std::string> names;
@@ -75,7 +84,7 @@ TEST(SafeFile, AWriteThatRunsOutOfRoomFailsWithTheReasonAndKeepsTheOldFile) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
+    ignoreWriteSignals();
     const rlimit limit{4000, 4000};
     setrlimit(RLIMIT_FSIZE, &limit);
     const std::vector<char> bytes(10000, 'n');
@@ -151,22 +160,164 @@ TEST(SafeFile, AFifoIsWrittenDirectly) {
   TempFolder folder;
   const std::string fifo = folder.file("pipe");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // The reader is there first: a FIFO nobody reads is refused.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     std::string error;
     _exit(writeWholeFile(fifo, "through", 7, error) ? 0 : 1);
   }
-  FILE* reader = std::fopen(fifo.c_str(), "rb");
-  ASSERT_NE(reader, nullptr);
-  char got[16] = {};
-  const size_t n = std::fread(got, 1, sizeof got, reader);
-  std::fclose(reader);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(std::string(got, n), "through");
+  char got[16] = {};
+  const ssize_t n = read(reader, got, sizeof got);
+  close(reader);
+  EXPECT_EQ(std::string(got, n > 0 ? static_cast<size_t>(n) : 0), "through");
   EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"pipe"});
+}
+
+// Each odd target under one rule: what is written where, or the refusal
+// with its words, and nothing left beside it.
+TEST(SafeFile, OddTargetsOneRule) {
+  TempFolder folder;
+  folder.write("protected.dat", std::string("old"));
+  chmod(folder.file("protected.dat").c_str(), 0444);
+  ASSERT_EQ(mkfifo(folder.file("unread").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(folder.file("protected-fifo").c_str(), 0400), 0);
+  std::filesystem::create_directory(folder.file("sub"));
+  ASSERT_EQ(symlink("sub/made.dat", folder.file("dangling.dat").c_str()), 0);
+  ASSERT_EQ(symlink("dangling.dat", folder.file("chain.dat").c_str()), 0);
+  ASSERT_EQ(symlink(folder.file("sub/absolute.dat").c_str(), folder.file("absolute.dat").c_str()),
+            0);
+  ASSERT_EQ(symlink("protected.dat", folder.file("to-protected.dat").c_str()), 0);
+  ASSERT_EQ(symlink("loop-b", folder.file("loop-a").c_str()), 0);
+  ASSERT_EQ(symlink("loop-a", folder.file("loop-b").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere/x.dat", folder.file("no-folder.dat").c_str()), 0);
+  const struct {
+    const char* target;
+    const char* error;  // after "PATH: "; "" when written
+    const char* writes; // the file that gets the bytes when written
+  } table[] = {
+      {"protected.dat", "write-protected", ""},
+      {"to-protected.dat", "write-protected", ""},
+      {"protected-fifo", "write-protected", ""},
+      {"unread", "a FIFO with no reader yet", ""},
+      {"dangling.dat", "", "sub/made.dat"},
+      {"chain.dat", "", "sub/made.dat"},
+      {"absolute.dat", "", "sub/absolute.dat"},
+      {"loop-a", "Too many levels of symbolic links", ""},
+      {"no-folder.dat", "No such file or directory", ""},
+  };
+  const std::vector<std::string> before = namesIn(folder.path());
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.target);
+    const HangGuard guard(10);
+    std::string error;
+    const bool written = writeWholeFile(folder.file(row.target), "new", 3, error);
+    EXPECT_EQ(written, *row.error == '\0') << error;
+    if (*row.error != '\0') {
+      EXPECT_EQ(error, folder.file(row.target) + ": " + row.error);
+      continue;
+    }
+    EXPECT_EQ(text(folder.file(row.writes)), "new");
+    struct stat info {};
+    ASSERT_EQ(lstat(folder.file(row.target).c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays a link";
+    std::filesystem::remove(folder.file(row.writes));
+  }
+  EXPECT_EQ(text(folder.file("protected.dat")), "old");
+  EXPECT_EQ(namesIn(folder.path()), before);
+  EXPECT_EQ(namesIn(folder.file("sub")), std::vector<std::string>{});
+}
+
+// Temporary files carry the writer's process id; one that a killed writer
+// left is removed by the next writer in that folder, unless its process
+// lives, it belongs to someone else or its name is not one of ours.
+TEST(SafeFile, ALeftoverOfAKilledWriterIsReclaimed) {
+  TempFolder folder;
+  folder.write("out.dat", std::string("old"));
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SafeFile file;
+    std::string error;
+    if (!file.open(folder.file("out.dat"), error) || !file.write("half", 4, error))
+      _exit(1);
+    const char go = 1;
+    if (write(ready[1], &go, 1) != 1)
+      _exit(1);
+    for (;;)
+      pause();
+  }
+  char go = 0;
+  ASSERT_EQ(read(ready[0], &go, 1), 1);
+  close(ready[0]);
+  close(ready[1]);
+  kill(child, SIGKILL);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  std::vector<std::string> names = namesIn(folder.path());
+  ASSERT_EQ(names.size(), 2u);
+  const std::string left = names[0] == "out.dat" ? names[1] : names[0];
+  EXPECT_EQ(left.rfind(".out.dat." + std::to_string(child) + ".", 0), 0u) << left;
+
+  // Beside it: a live process's file, another user's, names not made so.
+  const std::string alive = ".other.dat." + std::to_string(getppid()) + ".AbC123";
+  const std::string notOurs[] = {".other.dat.12x.AbC123",
+                                 ".other.dat." + std::to_string(child) + ".AbC12",
+                                 "other.dat." + std::to_string(child) + ".AbC123"};
+  folder.write(alive, std::string("live"));
+  for (const std::string& name : notOurs)
+    folder.write(name, std::string("not ours"));
+  const std::string foreign = ".foreign.dat." + std::to_string(child) + ".AbC123";
+  folder.write(foreign, std::string("someone else's"));
+  const bool asRoot = geteuid() == 0;
+  if (asRoot) {
+    ASSERT_EQ(chown(folder.file(foreign).c_str(), 65534, 65534), 0);
+  }
+
+  std::string error;
+  ASSERT_TRUE(writeWholeFile(folder.file("new.dat"), "new", 3, error)) << error;
+  std::vector<std::string> expected = {alive, "new.dat", "out.dat"};
+  expected.insert(expected.end(), std::begin(notOurs), std::end(notOurs));
+  if (asRoot)
+    expected.push_back(foreign);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(namesIn(folder.path()), expected);
+  EXPECT_EQ(text(folder.file("out.dat")), "old");
+}
+
+// Files replaced together: a rename that fails puts back every target
+// replaced before it, and nothing is left.
+TEST(SafeFile, FilesReplacedTogetherComeBackTogetherOnAFailure) {
+  TempFolder folder;
+  folder.write("five.dat", std::string("old five"));
+  folder.write("six.dat", std::string("old six"));
+  SafeFile five, six;
+  std::string error;
+  ASSERT_TRUE(five.open(folder.file("five.dat"), error) && five.write("new five", 8, error));
+  ASSERT_TRUE(six.open(folder.file("six.dat"), error) && six.write("new six", 7, error));
+  // Between the writes and the renames, a folder with something in it takes
+  // six's place: no file can be renamed over it.
+  std::filesystem::remove(folder.file("six.dat"));
+  std::filesystem::create_directories(folder.file("six.dat/inside"));
+  EXPECT_FALSE(commitTogether({&five, &six}, error));
+  EXPECT_EQ(error.rfind(folder.file("six.dat") + ": ", 0), 0u) << error;
+  EXPECT_EQ(text(folder.file("five.dat")), "old five");
+  EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"five.dat", "six.dat"}));
+
+  std::filesystem::remove_all(folder.file("six.dat"));
+  SafeFile again5, again6;
+  ASSERT_TRUE(again5.open(folder.file("five.dat"), error) && again5.write("new five", 8, error));
+  ASSERT_TRUE(again6.open(folder.file("six.dat"), error) && again6.write("new six", 7, error));
+  ASSERT_TRUE(commitTogether({&again5, &again6}, error)) << error;
+  EXPECT_EQ(text(folder.file("five.dat")), "new five");
+  EXPECT_EQ(text(folder.file("six.dat")), "new six");
+  EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"five.dat", "six.dat"}));
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 // at its true virtual time, and the shareable file's two streams.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -243,9 +245,20 @@ TEST_F(RenderVideo, AVideoToAFifoIsStreamedToItsReader) {
   // FIFO once and writes it as it goes.
   FILE* reader = popen(("cat '" + fifo + "' > '" + out.file("copy.mkv") + "'").c_str(), "r");
   ASSERT_NE(reader, nullptr);
+  // The runner refuses a FIFO nobody reads yet: it starts once the reader
+  // is there. The test's own end, held open, keeps the reader from seeing
+  // an end before the runner's.
+  int held = -1;
+  for (int tries = 0; held < 0 && tries < 5000; ++tries) {
+    held = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (held < 0)
+      usleep(1000);
+  }
+  ASSERT_GE(held, 0) << "the reader never came";
   const ProgramRun run = runProgramOfBuild(
       "zebranium-render", {"--data", ZEBRANIUM_DATA_DIR, "--keys", SB16_KEYS, "--until", "3",
                            "--video", fifo, "--video-size", "64x48"});
+  close(held);
   pclose(reader);
   ASSERT_EQ(run.status, 3) << run.err;
   const Probe p = probe(out.file("copy.mkv"));

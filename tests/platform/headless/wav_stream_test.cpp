@@ -3,7 +3,9 @@
 // nothing at the target before, and an existing file kept on cancel.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -67,9 +69,10 @@ TEST(WavStream, AFifoIsWrittenDirectlyWithTheSizesOfAStream) {
   TempFolder folder;
   const std::string fifo = folder.file("pipe.wav");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  // A reader on the other end: the header and the frames come through it.
-  FILE* reader = popen(("cat '" + fifo + "'").c_str(), "r");
-  ASSERT_NE(reader, nullptr);
+  // A reader on the other end, there before the writer (a FIFO nobody reads
+  // is refused): the header and the frames come through it.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
   WavStream wav;
   std::string error;
   ASSERT_TRUE(wav.open(fifo, error)) << error;
@@ -78,8 +81,9 @@ TEST(WavStream, AFifoIsWrittenDirectlyWithTheSizesOfAStream) {
   ASSERT_TRUE(wav.write(samples, 1, error)) << error;
   ASSERT_TRUE(wav.finish(error)) << error;
   std::vector<uint8_t> b(64);
-  b.resize(std::fread(b.data(), 1, b.size(), reader));
-  pclose(reader);
+  const ssize_t got = read(reader, b.data(), b.size());
+  close(reader);
+  b.resize(got > 0 ? static_cast<size_t>(got) : 0);
   ASSERT_EQ(b.size(), 48u);
   EXPECT_EQ(le32(b, 40), 0xFFFFFFFFu); // a stream's length is not known
   EXPECT_EQ(b[44], 7);

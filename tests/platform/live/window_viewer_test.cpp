@@ -259,9 +259,12 @@ TEST_F(LiveHostTest, F10HeldRunsTheClockEightTimesFasterUntilLetGo) {
   clockDelayMs(1600);
   double took = msSince(start);
   // Less what presenting took, and what the clock had fallen behind before
-  // the wait, which it makes good.
+  // the wait, which it makes good: up to the catch-up and, on a loaded
+  // machine, the host's own time before the wait.
   const double madeGoodMs = static_cast<double>(PeriodTimeline::CATCH_UP_NS) / 1e6;
-  EXPECT_GE(clockNowUs() - clockAtStart, 1500000u);
+  const uint64_t mostMadeGoodUs =
+      (PeriodTimeline::CATCH_UP_NS + PeriodTimeline::HOST_LIMIT_NS) / 1000;
+  EXPECT_GE(clockNowUs() - clockAtStart, 1600000u - mostMadeGoodUs);
   EXPECT_GE(took, (1600 - madeGoodMs) / 8 - 20);
   EXPECT_LT(took, 1400); // well short of the 1600 ms a normal pace takes, on a loaded machine too
   push(SDL_KEYUP, SDL_SCANCODE_F10);

@@ -121,6 +121,10 @@ TEST(VersionArchive, EveryHostileZipIsRefusedWithItsReason) {
        buildZip({zipEntry("keys.dat", flight), zipEntry("notes.txt", flight)}),
        "entry 'notes.txt' is none of the show's files (title1.dat, title3.dat, level01.bi2, "
        "keys.dat, demo.s3m)"},
+      // Said with its escape sequence made harmless, not sent to the terminal.
+      {"a name carrying a terminal escape sequence",
+       buildZip({zipEntry("\x1b]0;owned\x07keys.dat", flight)}),
+       "entry '\\x1B]0;owned\\x07keys.dat' is none of the show's files"},
       {"a name in other letters", buildZip({zipEntry("KEYS.DAT", flight)}),
        "entry 'KEYS.DAT' is none of the show's files"},
       {"two folders deep", buildZip({zipEntry("a/b/keys.dat", flight)}),

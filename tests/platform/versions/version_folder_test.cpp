@@ -213,6 +213,55 @@ TEST(VersionFolder, GoneWhenTheProcessEndsHoweverItEnds) {
   }
 }
 
+// SIGKILL leaves the folder: its name says whose it was, and the next
+// process to start removes it once that process is gone, and nothing else:
+// not a living process's folder, not another user's, not a name of its own.
+TEST(VersionFolder, AKilledProcesssFolderIsReclaimedByTheNextStart) {
+  TempFolder temporary;
+  const TemporaryFolderSetting setting(temporary.path());
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string folder;
+    std::string error;
+    if (!layVersionFolder({{"keys.dat", bytesOf("q")}}, "", NAMES, folder, error))
+      _exit(1);
+    const char go = 1;
+    if (write(ready[1], &go, 1) != 1)
+      _exit(1);
+    for (;;)
+      pause();
+  }
+  char go = 0;
+  ASSERT_EQ(read(ready[0], &go, 1), 1);
+  close(ready[0]);
+  close(ready[1]);
+  kill(child, SIGKILL);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  const std::vector<std::string> left = namesIn(temporary.path());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].rfind("zebranium-version-" + std::to_string(child) + "-", 0), 0u) << left[0];
+  EXPECT_EQ(namesIn(temporary.file(left[0])), std::vector<std::string>{"keys.dat"});
+
+  const std::string alive = "zebranium-version-" + std::to_string(getppid()) + "-AbC123";
+  const std::string notOurs = "zebranium-versions-" + std::to_string(child) + "-AbC123";
+  const std::string foreign = "zebranium-version-" + std::to_string(child) + "-Other1";
+  for (const std::string& name : {alive, notOurs, foreign})
+    fs::create_directories(temporary.file(name + "/inside"));
+  const bool asRoot = geteuid() == 0;
+  if (asRoot) {
+    ASSERT_EQ(chown(temporary.file(foreign).c_str(), 65534, 65534), 0);
+  }
+  reclaimVersionFolders();
+  std::vector<std::string> expected = {alive, notOurs};
+  if (asRoot)
+    expected.push_back(foreign);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(namesIn(temporary.path()), expected);
+}
+
 TEST(VersionFolder, AFolderPlaysAsItStandsAndAZipIsLaidOut) {
   TempFolder version;
   version.write("keys.dat", std::string("mine"));

@@ -35,7 +35,8 @@ TEST(HostilePictures, AreRefusedByNameOrReadWithinTheLimits) {
   const Case cases[] = {
       // 57 bytes that declare 16384 x 16384: refused when the data runs out,
       // not after allocating a gigabyte for it.
-      {"declared-16384-no-data.png", 2, "declared-16384-no-data.png: Not enough image data"},
+      {"declared-16384-no-data.png", 2,
+       "declared-16384-no-data.png: the picture's data ends before its last row (cut short)"},
       {"width-20000.png", 2,
        "width-20000.png: Image width exceeds user limit in IHDR; pictures up to 16384 pixels a "
        "side and 268435456 pixels in all are read"},

@@ -134,7 +134,7 @@ TEST(JpegPictures, AProgressiveJpegPastTheDecodersMemoryIsRefused) {
 
 // What is not a PNG or a JPEG is named for what it is, by both tools that
 // read pictures; a cut or oversized JPEG is refused as a cut or oversized
-// PNG is.
+// PNG is, and a picture that would frame to nothing is refused.
 TEST(PictureRefusals, WhatIsNoPngOrJpegIsNamedByWhatItIs) {
   struct Case {
     const char* file;
@@ -148,8 +148,20 @@ TEST(PictureRefusals, WhatIsNoPngOrJpegIsNamedByWhatItIs) {
       {"refused/empty.png", "empty.png: an empty file" + notRead},
       {"refused/random.bin", "random.bin: not a PNG or JPEG picture; save it as a PNG first"},
       {"not-a-title/pcx-4-bits.dat", "pcx-4-bits.dat: a title picture (PCX)" + notRead},
-      {"refused/cut-short.jpg", "cut-short.jpg: the file ends before its picture does"},
-      {"refused/cut-in-its-rows.jpg", "cut-in-its-rows.jpg: the file ends before its picture does"},
+      {"refused/cut-short.jpg", "cut-short.jpg: the file ends before its picture does (cut short)"},
+      {"refused/cut-in-its-rows.jpg",
+       "cut-in-its-rows.jpg: the file ends before its picture does (cut short)"},
+      // Cut, and given back its end marker: once taken as a whole picture.
+      {"refused/scan-missing.jpg",
+       "scan-missing.jpg: the picture's data ends before its last row (cut short)"},
+      {"refused/scan-cut-before-its-end.jpg",
+       "scan-cut-before-its-end.jpg: the picture's data ends before its last row (cut short)"},
+      // Once "Read Error".
+      {"refused/cut-short.png", "cut-short.png: the file ends before its picture does (cut short)"},
+      // Once an empty title with status 0.
+      {"refused/wide-16384x1.png",
+       "wide-16384x1.png: a 16384x1 picture frames to 320x0 pixels, less than one pixel high; "
+       "crop it, or frame it with --fill or --stretch"},
       {"refused/declared-20000.jpg",
        "declared-20000.jpg: 20000x40 pixels; pictures up to 16384 pixels a side and 268435456 "
        "pixels in all are read"},

@@ -335,7 +335,8 @@ TEST(PictureTool, UnreadablePicturesAndUnmetOptionsExitWithStatusTwo) {
   };
   const std::vector<Case> cases = {
       {{folder.file("text.png"), "t.dat"}, "text.png: a text file, not a PNG or JPEG picture"},
-      {{folder.file("cut.png"), "t.dat"}, "cut.png"},
+      {{folder.file("cut.png"), "t.dat"},
+       "cut.png: the file ends before its picture does (cut short)"},
       {{folder.file("none.png"), "t.dat"}, "No such file"},
       {{"--entries", "5-3", ok, "t.dat"}, "is not a range"},
       {{"--entries", "0-256", ok, "t.dat"}, "is not a range"},

@@ -468,6 +468,11 @@ TEST(SpritesTool, RefusesWhatItCannotMeet) {
                "title file such as the show's title5.dat"},
       {{"--stamp", std::string(ZEBRANIUM_SOURCE_DIR) + "/tests/fixtures/picture/refused/a-gif.png"},
        "a-gif.png: a GIF picture, not a PNG or JPEG picture"},
+      // Fitted into its square, once an empty sprite.
+      {{"--big",
+        std::string(ZEBRANIUM_SOURCE_DIR) + "/tests/fixtures/picture/refused/wide-16384x1.png"},
+       "wide-16384x1.png: a 16384x1 picture frames to 20x0 pixels, less than one pixel high in its "
+       "20x20 square; crop it"},
       {{"--fit", "--fill"}, "only one of --fit, --fill and --stretch can be given"},
       {{"--wings"}, "unknown option --wings"},
   };
