@@ -420,6 +420,8 @@ test('the end lets go of a held Fast, and a new run says nothing of the old end'
     assert.equal(await text(page, '#status'), 'The show has ended.');
     await page.click('#again');
     await page.waitForFunction(() => zebraniumTest.runs === 2 && zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
+    // The first picture may show the dialog half drawn.
+    await page.waitForFunction(() => Module._webChanged() === 0, { timeout: 5000 });
     assert.ok((await textRows(page)).some((r) => r.includes('Select sound device')));
     assert.equal(await text(page, '#status'), '', 'the new dialog is no ended show');
     assert.deepEqual(opened.errors, []);
