@@ -23,7 +23,7 @@ target_compile_definitions(zebranium_files PRIVATE
 # Each program with the section of its manual page.
 set(ZEBRANIUM_GAMES zebranium zebranium-render)
 set(ZEBRANIUM_TOOLS zebranium-picture zebranium-sprites zebranium-scene zebranium-fly
-  zebranium-contactsheet zebranium-depthcheck zebranium-assetgen zebranium-pack)
+  zebranium-contactsheet zebranium-depthcheck zebranium-assetgen zebranium-pack zebranium-check)
 
 install(TARGETS ${ZEBRANIUM_GAMES} RUNTIME DESTINATION ${ZEBRANIUM_INSTALL_GAMESDIR})
 install(TARGETS ${ZEBRANIUM_TOOLS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -35,8 +35,8 @@ constexpr int32_t FINAL_HOLD_SECONDS = 1;
 constexpr uint8_t OPAQUE = 0;
 constexpr uint8_t TRANSPARENT_ZERO = 1;
 
-// Kept to the end of the program. A stage that runs again (only tests do
-// that) lets go of the pair it made before.
+// Kept to the end of the program. A stage that runs again (tests, and a
+// fresh program after a jump back) lets go of the pair it made before.
 uint8_t* bigSprite = nullptr;
 uint8_t* scrollSprite = nullptr;
 

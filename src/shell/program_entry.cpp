@@ -42,6 +42,11 @@ void printSoundFailure() {
 
 } // namespace
 
+void releaseRunMemory() {
+  for (int slot = 1; slot <= TITLE_PICTURE_COUNT; ++slot)
+    releaseTitlePicture(slot);
+}
+
 int runProgram() {
   hostPartBegins("Start-up");
   consoleWrite(BANNER);

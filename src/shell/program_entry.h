@@ -9,3 +9,9 @@
 int runProgram();
 
 uint8_t runStages();
+
+// A host addition: lets go of what a run keeps to the end of the program (the
+// title pictures and palettes it still holds), so that a host that runs the
+// program again in the same process, fresh after a jump back, starts as a
+// program just loaded.
+void releaseRunMemory();

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "platform/headless/key_names.h"
 #include "platform/pc/pc.h"
+#include "platform/viewer/key_names.h"
 #include "shell/program_entry.h"
 #include "support/test_machine.h"
 

@@ -184,15 +184,30 @@ TEST(VersionPlay, TheWindowPlaysAZipFromAPrivateFolderGoneAtTheEnd) {
   }
 }
 
+// A folder of all ten files plays where it stands; one with some of them is
+// filled from the show's own in a private folder, as a zip is.
 TEST(VersionPlay, TheWindowPlaysAFolderWhereItStands) {
   TempFolder version;
   TempFolder temporary;
+  for (const auto& entry : fs::directory_iterator(ZEBRANIUM_DATA_DIR))
+    fs::copy_file(entry.path(), version.file(entry.path().filename().string()));
   version.write("keys.dat", std::string("sq"));
   const std::string start = fs::current_path().string();
+  {
+    BackgroundWindow window({"--data", version.path()}, temporary.path());
+    EXPECT_EQ(window.folderEntered(start), fs::canonical(version.path()).string());
+    window.endWith(SIGTERM);
+    EXPECT_TRUE(namesIn(temporary.path()).empty()) << "a folder is not copied";
+  }
+  fs::remove(version.file("title1.dat"));
   BackgroundWindow window({"--data", version.path()}, temporary.path());
-  EXPECT_EQ(window.folderEntered(start), fs::canonical(version.path()).string());
+  const std::string laid = window.folderEntered(start);
+  EXPECT_EQ(fs::path(laid).parent_path(), fs::canonical(temporary.path()));
+  EXPECT_EQ(readFileBytes(laid + "/title1.dat"),
+            readFileBytes(std::string(ZEBRANIUM_DATA_DIR) + "/title1.dat"));
+  EXPECT_EQ(readFileText(laid + "/keys.dat"), "sq");
   window.endWith(SIGTERM);
-  EXPECT_TRUE(namesIn(temporary.path()).empty()) << "a folder is not copied";
+  EXPECT_TRUE(namesIn(temporary.path()).empty()) << "the laid folder outlived the window";
 }
 
 TEST(VersionPlay, TheRunnerRefusesAHostileZipWithItsReason) {

@@ -7,8 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "platform/files/os_calls.h"
 #include "platform/pc/pc.h"
@@ -39,16 +44,57 @@ ScriptedKey keyAt(uint8_t scanCode, double seconds, double holdSeconds) {
   return key;
 }
 
+namespace {
+
+// The folders this process made and has not removed yet. A death test's
+// child (a fresh run of the test program) ends through exit() without
+// running destructors, so they go at exit as well; a child that was only
+// forked leaves its parent's folders alone.
+struct LiveFolder {
+  std::string path;
+  pid_t owner;
+};
+std::mutex liveFoldersLock;
+std::vector<LiveFolder>* liveFolders = nullptr;
+
+void removeLiveFolders() {
+  std::lock_guard<std::mutex> hold(liveFoldersLock);
+  for (const LiveFolder& f : *liveFolders) {
+    std::error_code ec;
+    if (f.owner == getpid())
+      std::filesystem::remove_all(f.path, ec);
+  }
+  liveFolders->clear();
+}
+
+void noteLiveFolder(const std::string& path) {
+  std::lock_guard<std::mutex> hold(liveFoldersLock);
+  if (!liveFolders) {
+    liveFolders = new std::vector<LiveFolder>();
+    std::atexit(removeLiveFolders);
+  }
+  liveFolders->push_back({path, getpid()});
+}
+
+void forgetLiveFolder(const std::string& path) {
+  std::lock_guard<std::mutex> hold(liveFoldersLock);
+  std::erase_if(*liveFolders, [&](const LiveFolder& f) { return f.path == path; });
+}
+
+} // namespace
+
 TempFolder::TempFolder() {
   int reason = 0;
   if (!makePrivateFolder(std::filesystem::temp_directory_path().string(), "zebranium-test-", path_,
                          reason))
     throw std::runtime_error("cannot make a temporary folder");
+  noteLiveFolder(path_);
 }
 
 TempFolder::~TempFolder() {
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
+  forgetLiveFolder(path_);
 }
 
 void TempFolder::write(const std::string& name, const std::vector<uint8_t>& bytes) const {

@@ -7,6 +7,7 @@
 // depth-buffered frame, and the counted pixels in red, the uncovered in green.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -14,10 +15,10 @@
 
 #include "geometry/trig_tables.h"
 #include "platform/files/png_files.h"
+#include "tools/common/depth_check.h"
 #include "tools/common/scene_file.h"
 #include "tools/common/tool_main.h"
 #include "tools/common/whole_file.h"
-#include "tools/depthcheck/depth_check.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ const char* const USAGE =
     "  replays DATA_FOLDER/keys.dat over DATA_FOLDER/level01.bi2 (seen in the\n"
     "  palette of DATA_FOLDER/title6.dat) and counts, per drawn frame, the pixels\n"
     "  where the painter's order shows a far face over a near one and the pixels\n"
-    "  no face covers; with PICTURE_FOLDER, writes each frame over 20 such pixels\n"
-    "  there as frameNNNN.png (stage, depth buffer, difference)\n";
+    "  no face covers; with PICTURE_FOLDER (made when missing), writes each frame\n"
+    "  over 20 such pixels there as frameNNNN.png (stage, depth buffer, difference)\n";
 
 int missing(const std::string& why) {
   std::fprintf(stderr, "zebranium-depthcheck: %s\n", why.c_str());
@@ -63,6 +64,15 @@ int check(int argc, char** argv) {
   SceneMesh mesh;
   if (!decodeScene(sceneBytes, mesh))
     return missing(scenePath + ": not a scene file (shorter than its counts promise)");
+  // The picture folder is made as the runner's --frames makes its own.
+  if (argc == 3) {
+    std::error_code made;
+    std::filesystem::create_directories(argv[2], made);
+    if (made || !std::filesystem::is_directory(argv[2]))
+      return missing(std::string(argv[2]) + ": " +
+                     (made ? made.message() : std::string("not a folder")) +
+                     " (the folder for the pictures)");
+  }
   buildTrigTables(1);
   // Where a face lies, for the report; the show's loader has checked the
   // corners, but this is the file as the tool decoded it.
@@ -107,32 +117,11 @@ int check(int argc, char** argv) {
                        centre(most.first.second) + ", " + std::to_string(most.second) + " pixels");
     if (argc != 3 || picturesFailed)
       return;
-    const int width = 320 * 3 + 8;
-    std::vector<uint8_t> rgb(static_cast<size_t>(width * 200 * 3), 40);
-    for (int y = 0; y < 200; ++y) {
-      for (int x = 0; x < 320; ++x) {
-        const int p = y * 320 + x;
-        const uint8_t* images[3] = {f.stage, f.depth, f.stage};
-        for (int panel = 0; panel < 3; ++panel) {
-          const size_t at = static_cast<size_t>((y * width + panel * 324 + x) * 3);
-          const uint8_t* c = palette + 3 * images[panel][p];
-          for (int k = 0; k < 3; ++k)
-            rgb[at + static_cast<size_t>(k)] = static_cast<uint8_t>(c[k] / (panel == 2 ? 3 : 1));
-          if (panel == 2 && f.counted[p]) {
-            rgb[at] = 255;
-            rgb[at + 1] = rgb[at + 2] = 0;
-          }
-          if (panel == 2 && p >= 320 && f.paintedFace[p] < 0) {
-            rgb[at + 1] = 255;
-            rgb[at] = rgb[at + 2] = 0;
-          }
-        }
-      }
-    }
+    const std::vector<uint8_t> rgb = depthCheckPanels(f, palette);
     char name[32];
     std::snprintf(name, sizeof name, "/frame%04d.png", f.frame);
     std::string why;
-    if (!writePng(argv[2] + std::string(name), width, 200, rgb.data(), why)) {
+    if (!writePng(argv[2] + std::string(name), DEPTH_PANELS_WIDTH, 200, rgb.data(), why)) {
       // One failure is told; the count goes on without pictures.
       std::fprintf(stderr, "zebranium-depthcheck: %s\n", why.c_str());
       picturesFailed = true;

@@ -22,6 +22,7 @@
 #include "platform/live/window_host.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/pc.h"
+#include "tools/common/show_file_kind.h"
 #include "tools/common/tool_main.h"
 #include "tools/common/whole_file.h"
 #include "tools/fly/flight_map.h"
@@ -84,6 +85,15 @@ bool scenePlan(const std::string& scene, std::vector<SceneTriangle>& plan, std::
   SceneModel model{};
   if (loadScene(model, scene.c_str(), -20) != 0) {
     error = sceneLoadError;
+    // What the file is instead, when its bytes tell: a model, a picture.
+    std::vector<uint8_t> bytes;
+    std::string unread;
+    if (readWholeFile(scene, MODEL_FILE_LIMIT, bytes, unread)) {
+      std::string why, warning;
+      if (!checkShowFileKind("level01.bi2", bytes, why, warning) &&
+          why.find("looks like") != std::string::npos)
+        error = scene + ": " + why;
+    }
     return false;
   }
   plan = sceneTriangles(model);
@@ -150,9 +160,14 @@ int fly(int argc, char** argv) {
   setup.scenePath = options.scene;
   setup.palette = scenePalette(options.data + "/title5.dat");
   std::string error;
-  if (!options.replay.empty() &&
-      !readWholeFile(options.replay, COMMAND_FILE_LIMIT, setup.replay, error))
-    return fail(error);
+  if (!options.replay.empty()) {
+    if (!readWholeFile(options.replay, COMMAND_FILE_LIMIT, setup.replay, error))
+      return fail(error);
+    // Any bytes are commands to the show, but a picture or a model is no flight.
+    std::string why, warning;
+    if (!checkShowFileKind("keys.dat", setup.replay, why, warning))
+      return fail(options.replay + ": " + why + "; --replay plays a command stream (keys.dat)");
+  }
   if ((!mapOnly && !outputWritable(options.out, error)) ||
       (!options.map.empty() && !outputWritable(options.map, error)))
     return fail(error + " (choose a file in a folder that can be written)");

@@ -13,6 +13,7 @@
 #include "platform/files/safe_file.h"
 #include "platform/files/show_folder.h"
 #include "shell/show_files.h"
+#include "tools/check/version_check.h"
 #include "tools/common/tool_main.h"
 #include "tools/pack/version_pack.h"
 
@@ -22,7 +23,9 @@ const char* const USAGE =
     "usage: zebranium-pack FOLDER OUT.zip\n"
     "Writes the show's files of FOLDER that differ from the show's own into OUT.zip;\n"
     "`zebranium --data OUT.zip` plays it, laid over the show's own files (as does\n"
-    "zebranium-render --data). Each file is checked for its kind first.\n"
+    "zebranium-render --data). Each file is checked for its kind first, and the\n"
+    "version as zebranium-check checks it: its findings are printed before the\n"
+    "files, and the zip is written all the same.\n"
     "The show's own files are read from ZEBRANIUM_DATA, else where they are installed.\n";
 
 int refuse(const std::string& message) {
@@ -51,12 +54,25 @@ int pack(int argc, char** argv) {
     return refuse(out + ": " + error);
   for (const std::string& warning : plan.warnings)
     std::fprintf(stderr, "zebranium-pack: warning: %s\n", warning.c_str());
+  // The zip may go to standard output; the report then goes beside it.
+  std::FILE* report = out == "-" ? stderr : stdout;
+  // The version as the show will play it, before the zip is written.
+  VersionReport checked;
+  if (checkVersion(folder, "", checked, error)) {
+    int problems = 0;
+    for (const Finding& f : checked.findings) {
+      std::fputs(findingText(f).c_str(), report);
+      problems += f.problem ? 1 : 0;
+    }
+    if (problems > 0)
+      std::fprintf(report, "%s: %d %s: the show would look broken (zebranium-check %s says more)\n",
+                   folder.c_str(), problems, problems == 1 ? "problem" : "problems",
+                   folder.c_str());
+  }
   if (!writeWholeFile(out, zip.data(), zip.size(), error)) {
     std::fprintf(stderr, "zebranium-pack: %s\n", error.c_str());
     return 1;
   }
-  // The zip may go to standard output; the report then goes beside it.
-  std::FILE* report = out == "-" ? stderr : stdout;
   std::fprintf(report, "%s: %zu of the show's files, %zu bytes\n", out.c_str(), plan.files.size(),
                zip.size());
   for (const PackLine& line : plan.lines)

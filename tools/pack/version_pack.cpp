@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "platform/files/os_calls.h"
+#include "tools/common/show_file_kind.h"
 #include "tools/common/whole_file.h"
-#include "tools/pack/show_file_kind.h"
 
 namespace fs = std::filesystem;
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -72,20 +73,33 @@ std::string numberText(double value) {
   return text;
 }
 
-// Files often given in a model's place, told by their first bytes.
+// Files often given in a model's place, told by their first bytes; a model
+// of another format that assimp converts says so.
 struct Signature {
   const char* bytes;
   size_t size;
+  size_t at;
   const char* kind;
+  bool model;
 };
 constexpr Signature SIGNATURES[] = {
-    {"\x89PNG\r\n\x1a\n", 8, "a PNG picture"},
-    {"\xff\xd8\xff", 3, "a JPEG picture"},
-    {"GIF8", 4, "a GIF picture"},
-    {"PK\x03\x04", 4, "a zip archive"},
-    {"\x1f\x8b", 2, "a gzip-compressed file"},
-    {"glTF", 4, "a binary glTF model"},
+    {"\x89PNG\r\n\x1a\n", 8, 0, "a PNG picture", false},
+    {"\xff\xd8\xff", 3, 0, "a JPEG picture", false},
+    {"GIF8", 4, 0, "a GIF picture", false},
+    {"PK\x03\x04", 4, 0, "a zip archive", false},
+    {"\x1f\x8b", 2, 0, "a gzip-compressed file", false},
+    {"glTF", 4, 0, "a binary glTF model", true},
+    {"Kaydara FBX Binary", 18, 0, "an FBX model", true},
+    {"BLENDER", 7, 0, "a Blender file", true},
+    {"ply\n", 4, 0, "a PLY model", true},
+    {"ply\r\n", 5, 0, "a PLY model", true},
+    {"solid ", 6, 0, "an STL model", true},
 };
+
+bool holds(const std::vector<uint8_t>& bytes, std::string_view text, size_t within) {
+  const auto end = bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), within));
+  return std::search(bytes.begin(), end, text.begin(), text.end()) != end;
+}
 
 // Reads the model line by line: positions in the model's own axes, faces
 // cut into triangles wound as the show draws them, the vertices numbered in
@@ -127,6 +141,8 @@ private:
     // The scene has no materials: the files are not opened, the names not kept.
     if (keyword == "mtllib" || keyword == "usemtl")
       model_.materialsIgnored = true;
+    if (keyword == "newmtl")
+      model_.definesMaterials = true;
     // Texture coordinates, normals, groups, smoothing, lines and points shape
     // nothing the show draws.
     return true;
@@ -261,15 +277,28 @@ private:
 
 } // namespace
 
-std::string notAModel(const std::vector<uint8_t>& bytes) {
-  for (const Signature& s : SIGNATURES)
-    if (bytes.size() >= s.size && std::memcmp(bytes.data(), s.bytes, s.size) == 0)
-      return s.kind;
-  const size_t looked = std::min<size_t>(bytes.size(), 4096);
+ModelFileKind modelFileKind(const std::vector<uint8_t>& bytes) {
+  for (const Signature& sig : SIGNATURES)
+    if (bytes.size() >= sig.at + sig.size &&
+        std::memcmp(bytes.data() + sig.at, sig.bytes, sig.size) == 0)
+      return {sig.kind, sig.model};
+  // A 3DS file is one chunk 0x4D4D as long as the file.
+  if (bytes.size() >= 6 && bytes[0] == 0x4D && bytes[1] == 0x4D) {
+    const uint32_t length = uint32_t{bytes[2]} | uint32_t{bytes[3]} << 8 |
+                            uint32_t{bytes[4]} << 16 | uint32_t{bytes[5]} << 24;
+    if (length == bytes.size())
+      return {"a 3DS model", true};
+  }
+  constexpr size_t LOOKED = 4096;
+  if (holds(bytes, "<COLLADA", LOOKED))
+    return {"a COLLADA model", true};
+  if (!bytes.empty() && bytes[0] == '{' && holds(bytes, "\"asset\"", LOOKED))
+    return {"a glTF model", true};
+  const size_t looked = std::min<size_t>(bytes.size(), LOOKED);
   if (std::find(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(looked), 0) !=
       bytes.begin() + static_cast<std::ptrdiff_t>(looked))
-    return "binary data";
-  return "";
+    return {"binary data", false};
+  return {};
 }
 
 bool readObjModel(std::string_view text, double scale, bool flipWinding, ObjModel& model,

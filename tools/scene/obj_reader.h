@@ -17,12 +17,17 @@ struct ObjModel {
   std::vector<Point3> positions;   // the vertices faces use, in order of first use; model axes
   std::vector<Triangle> triangles; // every face cut into triangles, wound as the show draws
   bool materialsIgnored = false;   // the model names material files or materials
+  bool definesMaterials = false;   // it defines materials, as a material library (.mtl) does
   size_t repeatedTriangles = 0;    // of faces given again (from any corner), left out
 };
 
-// "" for what may be the text of a model; else what the file seems to be
-// ("a PNG picture", "binary data").
-std::string notAModel(const std::vector<uint8_t>& bytes);
+// What a file given as a model is when it is no OBJ text: "a PNG picture",
+// "a 3DS model", "binary data"; kind "" for what may be the text of a model.
+struct ModelFileKind {
+  std::string kind;
+  bool convertible = false; // a model of a format assimp makes an OBJ of
+};
+ModelFileKind modelFileKind(const std::vector<uint8_t>& bytes);
 
 // Steps of ear clipping a whole model may take, some seconds' worth: faces
 // of the most corners, wound in the worst ways, take a fraction of it.

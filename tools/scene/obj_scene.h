@@ -36,6 +36,7 @@ struct SceneOptions {
   bool flipWinding = false;       // for models wound clockwise, or seen from inside
   int maxFaces = SCENE_MAX_COUNT; // faces written, fillers included
   StartPlace start;
+  bool sky = false; // the model wrapped in a box seen from inside (scene_sky.h)
 };
 
 struct SceneReport {
@@ -50,8 +51,10 @@ struct SceneReport {
   int flat = 0;                  // triangles without area, left out
   int repeated = 0;              // triangles repeating one before them, left out
   bool materialsIgnored = false; // the model names material files or materials
-  std::array<double, 3> low{};   // bounds in file units, the show's axes
+  std::array<double, 3> low{};   // bounds of the model in its own axes and units
   std::array<double, 3> high{};
+  int cut = 0;             // triangles the cutting of large faces added
+  int skyTriangles = 0;    // of the sky, when asked for
   Point3 eye{};            // where the viewer stands, in the model's own axes and units
   bool floorFound = false; // --eye-height found a face straight above or below the eye
   double floorLevel = 0;   // the height of the floor along the model's up axis
@@ -64,8 +67,11 @@ struct SceneReport {
 bool sceneFromObj(const std::string& path, const SceneOptions& options, SceneMesh& mesh,
                   SceneReport& report, std::string& error);
 
-// The report line: triangles (and what simplifying made of them), vertices,
-// faces, fillers, bounds, and whether materials were ignored.
+// The report line: triangles (and what cutting and simplifying made of
+// them), vertices, faces, fillers, bounds, and whether materials were
+// ignored.
 std::string describeScene(const SceneReport& report);
+// How far one move and one turn of the flight go against the model.
+std::string describeSteps(const SceneReport& report, const SceneOptions& options);
 // Where the viewer starts, in the model's own terms.
 std::string describeStart(const SceneReport& report, const SceneOptions& options);

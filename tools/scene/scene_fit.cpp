@@ -9,6 +9,8 @@
 #include <memory>
 #include <unordered_set>
 
+#include "tools/scene/face_cutting.h"
+
 namespace {
 
 constexpr size_t FILE_LIMIT = 32767;
@@ -19,6 +21,9 @@ constexpr int SIMPLIFY_TRIES = 32;
 // pass, so that the tries each simplify a few times what the file holds,
 // not the whole model.
 constexpr size_t COARSE_TRIANGLES = 2 * FILE_LIMIT;
+// Cutting stops past this many pieces: a model that needs more is past any
+// fit, which six faces a triangle at most make of 32767.
+constexpr size_t CUT_PIECES = 64 * FILE_LIMIT;
 
 using Point = std::array<double, 3>;
 
@@ -49,6 +54,24 @@ size_t facesFor(const std::array<size_t, 6>& counts) {
 
 bool fits(const FaceCount& count, size_t maxFaces) {
   return count.faces <= maxFaces && count.vertices <= FILE_LIMIT;
+}
+
+// A mesh with its large faces cut, and what the file would hold of it.
+struct CutMesh {
+  std::vector<MeshVertex> vertices;
+  std::vector<Triangle> triangles;
+  FaceCount count;
+  bool cut = true; // false: past CUT_PIECES
+};
+
+CutMesh cutAndCount(const std::vector<MeshVertex>& vertices, std::vector<Triangle> triangles,
+                    const FitLimits& limits) {
+  CutMesh m{vertices, std::move(triangles), {}, true};
+  if (limits.pieceSide > 0)
+    m.cut = cutForTheShow(m.vertices, m.triangles, limits.pieceSide, CUT_PIECES);
+  m.count =
+      m.cut ? countScene(m.vertices, m.triangles, limits.reserve) : FaceCount{SIZE_MAX, SIZE_MAX};
+  return m;
 }
 
 // Simplifying can leave triangles whose corners coincide after rounding or
@@ -138,9 +161,13 @@ int faceFacing(const MeshVertex& a, const MeshVertex& b, const MeshVertex& c) {
 }
 
 FaceCount countScene(const std::vector<MeshVertex>& vertices,
-                     const std::vector<Triangle>& triangles) {
+                     const std::vector<Triangle>& triangles, const FitReserve& reserve) {
   FaceCount count;
-  count.faces = facesFor(facingCounts(vertices, triangles));
+  std::array<size_t, 6> counts = facingCounts(vertices, triangles);
+  for (size_t g = 0; g < 6; ++g)
+    counts[g] += reserve.facings[g];
+  count.faces = facesFor(counts);
+  count.vertices = reserve.vertices;
   std::vector<char> used(vertices.size(), 0);
   for (const Triangle& t : triangles)
     for (const uint32_t corner : t)
@@ -151,15 +178,22 @@ FaceCount countScene(const std::vector<MeshVertex>& vertices,
   return count;
 }
 
-bool fitScene(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangles, size_t maxFaces,
-              FitOutcome& outcome) {
+bool fitScene(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangles,
+              const FitLimits& limits, FitOutcome& outcome) {
   outcome = {};
-  maxFaces = std::min(maxFaces, FILE_LIMIT);
-  FaceCount count = countScene(vertices, triangles);
+  const size_t maxFaces = std::min(limits.maxFaces, FILE_LIMIT);
+  const size_t given = triangles.size();
+  if (limits.pieceSide > 0 && !cutForTheShow(vertices, triangles, limits.pieceSide, CUT_PIECES)) {
+    outcome.tooLarge = true;
+    outcome.leastFaces = SIZE_MAX;
+    return false;
+  }
+  outcome.cutTriangles = triangles.size() - given;
+  FaceCount count = countScene(vertices, triangles, limits.reserve);
   if (fits(count, maxFaces))
     return true;
   weld(vertices, triangles);
-  count = countScene(vertices, triangles);
+  count = countScene(vertices, triangles, limits.reserve);
   if (fits(count, maxFaces))
     return true;
 
@@ -184,7 +218,7 @@ bool fitScene(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangle
     std::vector<Triangle> coarse = withArea(vertices, kept);
     if (!coarse.empty()) {
       triangles = std::move(coarse);
-      count = countScene(vertices, triangles);
+      count = countScene(vertices, triangles, limits.reserve);
     } else {
       outcome.clustered = false;
       coarseError = 0;
@@ -212,11 +246,12 @@ bool fitScene(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangle
   // when that stops far short of the aim (the mesh is made of pieces that
   // keep their borders), clustering on a grid, which takes them apart too.
   struct Try {
-    std::vector<Triangle> triangles;
-    FaceCount count;
+    std::vector<Triangle> triangles; // as simplified
+    FaceCount count;                 // once cut
     float error = 0;
     bool clustered = false;
     bool fits = false;
+    CutMesh cut; // with a piece side: the triangles cut, and their vertices
   };
   std::unique_ptr<Try> stuck;
   size_t stuckAim = 0;
@@ -235,7 +270,12 @@ bool fitScene(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangle
       simplified.resize(kept);
       t.triangles = withArea(vertices, simplified);
       simplified.resize(source.size());
-      t.count = countScene(vertices, t.triangles);
+      if (limits.pieceSide > 0) {
+        t.cut = cutAndCount(vertices, t.triangles, limits);
+        t.count = t.cut.count;
+      } else {
+        t.count = countScene(vertices, t.triangles, limits.reserve);
+      }
       t.fits = !t.triangles.empty() && fits(t.count, maxFaces);
       if (!t.triangles.empty())
         outcome.leastFaces = std::min(outcome.leastFaces, t.count.faces);
@@ -304,7 +344,12 @@ bool fitScene(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangle
   }
   if (!best.fits)
     return false;
-  triangles = std::move(best.triangles);
+  if (limits.pieceSide > 0) {
+    vertices = std::move(best.cut.vertices);
+    triangles = std::move(best.cut.triangles);
+  } else {
+    triangles = std::move(best.triangles);
+  }
   outcome.simplified = true;
   outcome.clustered = outcome.clustered || best.clustered;
   outcome.error = coarseError + best.error;

@@ -25,27 +25,46 @@ int faceFacing(const MeshVertex& a, const MeshVertex& b, const MeshVertex& c);
 // side and stays). Returns how many went.
 size_t dropRepeats(const std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangles);
 
+// What the file holds besides the model's own triangles: faces of each
+// facing and vertices another part (the sky) adds as they are.
+struct FitReserve {
+  std::array<size_t, 6> facings{};
+  size_t vertices = 0;
+};
+
 struct FaceCount {
   size_t faces = 0;    // fillers included, none after the last real face
   size_t vertices = 0; // distinct vertices the triangles use
 };
-// What the file would hold for these triangles (all with area).
+// What the file would hold for these triangles (all with area) and the
+// reserve.
 FaceCount countScene(const std::vector<MeshVertex>& vertices,
-                     const std::vector<Triangle>& triangles);
+                     const std::vector<Triangle>& triangles, const FitReserve& reserve = {});
+
+struct FitLimits {
+  size_t maxFaces = 32767; // at most 32767
+  double pieceSide = 0;    // no side longer, in file units (face_cutting.h); 0: any
+  FitReserve reserve;
+};
 
 struct FitOutcome {
   bool simplified = false;
-  bool clustered = false; // meshopt_simplifySloppy, when the pieces would not join up
-  double error = 0;       // relative to the model's size, as meshoptimizer gives it
-  size_t leastFaces = 0;  // on failure: the fewest faces simplifying reached
+  bool clustered = false;  // meshopt_simplifySloppy, when the pieces would not join up
+  double error = 0;        // relative to the model's size, as meshoptimizer gives it
+  size_t leastFaces = 0;   // on failure: the fewest faces simplifying reached
+  bool tooLarge = false;   // on failure: cut into pieces, the model is past any fit
+  size_t cutTriangles = 0; // triangles the cutting of large faces added
 };
 
-// Leaves the triangles as they are when they fit maxFaces (at most 32767) and
-// 32767 vertices; else welds equal positions and simplifies, keeping the
-// model's shape as far as the count allows. False when even the most
-// simplified mesh needs more faces than maxFaces (outcome.leastFaces).
-bool fitScene(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangles, size_t maxFaces,
-              FitOutcome& outcome);
+// Cuts the faces with a side past limits.pieceSide, and leaves the triangles
+// as they are when they then fit maxFaces and 32767 vertices with the
+// reserve; else welds equal positions and simplifies, keeping the model's
+// shape as far as the count allows, each simplified mesh cut again, so that
+// simplifying never leaves a face larger than the cutting does. False when
+// even the most simplified mesh needs more faces than maxFaces
+// (outcome.leastFaces), or the pieces alone would (outcome.tooLarge).
+bool fitScene(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangles,
+              const FitLimits& limits, FitOutcome& outcome);
 
 // The scene file's mesh: the vertices the triangles use, in order of first
 // use, and the faces in rounds of six by facing with fillers. Returns the

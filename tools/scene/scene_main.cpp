@@ -24,7 +24,7 @@ namespace {
 
 const char* const USAGE =
     "usage: zebranium-scene [--scale S] [--up y|z] [--flip-winding] [--max-faces N]\n"
-    "                       [--offset X,Y,Z] [--eye-height H] [--heading DEG]\n"
+    "                       [--offset X,Y,Z] [--eye-height H] [--heading DEG] [--sky]\n"
     "                       [--preview FILE.png [--data DIR]] IN.obj OUT.bi2\n"
     "  --scale S        multiply the model's coordinates by S (default 1)\n"
     "  --up y|z         the model's up axis (default y: the front looks along -z)\n"
@@ -36,6 +36,8 @@ const char* const USAGE =
     "  --eye-height H   the eye H model units above the nearest face under it (with\n"
     "                   none, the topmost over it; with neither, the lowest point)\n"
     "  --heading DEG    the viewer turned DEG degrees to the right of the model's front\n"
+    "  --sky            wrap the model and the start in a box seen from inside, so that\n"
+    "                   every view meets a face (the show never clears its screen)\n"
     "  --preview FILE   the scene's first frame from the start as a 320x200 PNG, in the\n"
     "                   colours the show gives it: title5.dat's palette, tinted\n"
     "  --data DIR       where title5.dat is read for the preview (default: OUT's\n"
@@ -98,6 +100,10 @@ int convert(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--flip-winding") {
       options.flipWinding = true;
+      continue;
+    }
+    if (arg == "--sky") {
+      options.sky = true;
       continue;
     }
     const bool takesValue = arg == "--scale" || arg == "--up" || arg == "--max-faces" ||
@@ -187,6 +193,7 @@ int convert(int argc, char** argv) {
   }
   std::printf("%s: %s\n", files[1].c_str(), describeScene(report).c_str());
   std::printf("%s\n", describeStart(report, options).c_str());
+  std::printf("%s\n", describeSteps(report, options).c_str());
   if (!report.upHint.empty())
     std::printf("hint: %s\n", report.upHint.c_str());
   if (!previewPath.empty())
@@ -194,6 +201,14 @@ int convert(int argc, char** argv) {
                 paletteFrom.c_str());
   for (const std::string& warning : startWarnings(mesh, frame, options))
     std::fprintf(stderr, "zebranium-scene: warning: %s\n", warning.c_str());
+  if (!options.sky) {
+    const LookRound round = lookRound(mesh);
+    if (round.uncoveredViews > 0)
+      std::printf("hint: %d of %d views round the start show pixels no face covers (up to %d "
+                  "of 64000), where the show, which never clears its screen, leaves old frames "
+                  "(moving objects smear); --sky closes the scene in a box\n",
+                  round.uncoveredViews, round.views, round.mostUncovered);
+  }
   return 0;
 }
 

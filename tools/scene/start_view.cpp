@@ -9,18 +9,21 @@
 
 #include "display/title_pictures.h"
 #include "geometry/triangle_fill.h"
+#include "geometry/trig_tables.h"
 #include "intro/palette_tint.h"
 #include "platform/files/png_files.h"
 #include "platform/viewer/screen_picture.h"
+#include "player/command_stream.h"
 #include "player/face_pass.h"
 #include "player/scene_motion.h"
 
 namespace {
 
-constexpr double SHOW_SCALE = 20; // the scene stage loads its file with scale -20
-constexpr double ENCLOSED = 0.75; // winding past this: held by closed parts
-constexpr double NEAR_FILE = 5;   // the near plane, 100 scene units behind the eye
-constexpr double FOCAL = 320;     // the horizontal projection's distance
+constexpr double SHOW_SCALE = 20;                 // the scene stage loads its file with scale -20
+constexpr double ENCLOSED = 0.75;                 // winding past this: held by closed parts
+constexpr double NEAR_FILE = 5;                   // the near plane, 100 scene units behind the eye
+constexpr double FOCAL = 320;                     // the horizontal projection's distance
+constexpr double EYE_BEHIND = FOCAL / SHOW_SCALE; // where it looks from, file units
 
 bool isFiller(const std::array<int16_t, 3>& f) {
   return f[0] == f[1] && f[1] == f[2];
@@ -43,47 +46,102 @@ std::string offsetText(Point3 p) {
 
 } // namespace
 
-std::vector<uint8_t> firstFrame(const SceneMesh& mesh) {
-  // The model as loadScene makes it with scale -20: each coordinate times 20
-  // in double precision, stored as a float; the draw order in file order.
-  std::vector<SceneVertex> vertices(mesh.vertices.size());
-  for (size_t i = 0; i < vertices.size(); ++i) {
-    const MeshVertex& v = mesh.vertices[i];
-    vertices[i] = {static_cast<float>(static_cast<double>(v.x) * SHOW_SCALE),
-                   static_cast<float>(static_cast<double>(v.y) * SHOW_SCALE),
-                   static_cast<float>(static_cast<double>(v.z) * SHOW_SCALE),
-                   0.0f,
-                   0.0f,
-                   0.0f};
-  }
-  std::vector<SceneFace> faces(mesh.faces.size());
-  std::vector<int32_t> drawOrder(mesh.faces.size()), depthKeys(mesh.faces.size(), 0);
-  for (size_t j = 0; j < faces.size(); ++j) {
-    for (size_t k = 0; k < 3; ++k)
-      faces[j].corners[k] = &vertices[static_cast<size_t>(mesh.faces[j][k])];
-    drawOrder[j] = static_cast<int32_t>(j);
-  }
-  SceneModel model{static_cast<int16_t>(static_cast<int>(vertices.size()) - 1),
-                   static_cast<int16_t>(static_cast<int>(faces.size()) - 1),
-                   vertices.data(),
-                   faces.data(),
-                   drawOrder.data(),
-                   depthKeys.data()};
+namespace {
 
+// The scene as loadScene makes it with scale -20: each coordinate times 20
+// in double precision, stored as a float; the draw order in file order.
+struct LoadedScene {
+  std::vector<SceneVertex> vertices;
+  std::vector<SceneFace> faces;
+  std::vector<int32_t> drawOrder;
+  std::vector<int32_t> depthKeys;
+  SceneModel model{};
+
+  explicit LoadedScene(const SceneMesh& mesh)
+      : vertices(mesh.vertices.size()), faces(mesh.faces.size()), drawOrder(mesh.faces.size()),
+        depthKeys(mesh.faces.size(), 0) {
+    for (size_t i = 0; i < vertices.size(); ++i) {
+      const MeshVertex& v = mesh.vertices[i];
+      vertices[i] = {static_cast<float>(static_cast<double>(v.x) * SHOW_SCALE),
+                     static_cast<float>(static_cast<double>(v.y) * SHOW_SCALE),
+                     static_cast<float>(static_cast<double>(v.z) * SHOW_SCALE),
+                     0.0f,
+                     0.0f,
+                     0.0f};
+    }
+    for (size_t j = 0; j < faces.size(); ++j) {
+      for (size_t k = 0; k < 3; ++k)
+        faces[j].corners[k] = &vertices[static_cast<size_t>(mesh.faces[j][k])];
+      drawOrder[j] = static_cast<int32_t>(j);
+    }
+    model = {static_cast<int16_t>(static_cast<int>(vertices.size()) - 1),
+             static_cast<int16_t>(static_cast<int>(faces.size()) - 1),
+             vertices.data(),
+             faces.data(),
+             drawOrder.data(),
+             depthKeys.data()};
+  }
+
+  // A frame as the stage draws it, into a cleared back buffer.
+  std::vector<uint8_t> draw() {
+    std::vector<uint8_t> frame(static_cast<size_t>(BACK_BUFFER_BYTES), 0);
+    uint8_t* const previous = backBuffer;
+    backBuffer = frame.data();
+    const SceneMotion still{0.0f, 0.0f, 0.0f, 0, 0, 0};
+    transformVertices(model, still);
+    drawFaces(model);
+    backBuffer = previous;
+    return frame;
+  }
+
+  // Turns as the commands do, without a frame between them.
+  void turn(char command, int times) {
+    SceneMotion motion{};
+    for (int i = 0; i < times; ++i)
+      applyCommand(model, motion, command);
+  }
+};
+
+// Rows 1 to 199 are the ones the fill writes.
+int uncoveredIn(const std::vector<uint8_t>& frame) {
+  return static_cast<int>(std::count(frame.begin() + FRAME_WIDTH, frame.end(), uint8_t{0}));
+}
+
+} // namespace
+
+std::vector<uint8_t> firstFrame(const SceneMesh& mesh) {
+  LoadedScene scene(mesh);
   // The stage's back buffer starts cleared; no command has moved the viewer.
-  std::vector<uint8_t> frame(static_cast<size_t>(BACK_BUFFER_BYTES), 0);
-  uint8_t* const previous = backBuffer;
-  backBuffer = frame.data();
-  const SceneMotion still{0.0f, 0.0f, 0.0f, 0, 0, 0};
-  transformVertices(model, still);
-  drawFaces(model);
-  backBuffer = previous;
-  return frame;
+  return scene.draw();
+}
+
+LookRound lookRound(const SceneMesh& mesh) {
+  buildTrigTables(1); // the turns' sines and cosines, as the show builds them
+  LookRound round;
+  LoadedScene scene(mesh);
+  auto view = [&] {
+    const int open = uncoveredIn(scene.draw());
+    ++round.views;
+    round.uncoveredViews += open > UNCOVERED_IN_A_VIEW ? 1 : 0;
+    round.mostUncovered = std::max(round.mostUncovered, open);
+  };
+  // Sixteen headings a sixteenth of a turn apart, then an eighth of a turn up
+  // and down.
+  for (int heading = 0; heading < 16; ++heading) {
+    view();
+    scene.turn('4', 16);
+  }
+  scene.turn('5', 32);
+  view();
+  scene.turn('8', 64);
+  view();
+  return round;
 }
 
 double enclosureAtViewer(const SceneMesh& mesh) {
-  // Seen from just above the eye: an eye on the floor of a box, where the
-  // show puts it when nothing says otherwise, is inside the box.
+  // Seen from where the show's projection looks from, 16 file units behind
+  // the start, and from just above it: an eye on the floor of a box is inside
+  // the box.
   double size = 0;
   for (const MeshVertex& v : mesh.vertices)
     size = std::max({size, std::fabs(static_cast<double>(v.x)), std::fabs(static_cast<double>(v.y)),
@@ -99,7 +157,7 @@ double enclosureAtViewer(const SceneMesh& mesh) {
     std::array<double, 3> len{};
     for (size_t k = 0; k < 3; ++k) {
       const MeshVertex& v = mesh.vertices[static_cast<size_t>(f[k])];
-      p[k] = {v.x, v.y + lift, v.z};
+      p[k] = {v.x, v.y + lift, v.z + EYE_BEHIND};
       len[k] = std::sqrt(p[k][0] * p[k][0] + p[k][1] * p[k][1] + p[k][2] * p[k][2]);
     }
     const auto& a = p[0];
@@ -145,6 +203,10 @@ std::vector<std::string> startWarnings(const SceneMesh& mesh, const std::vector<
     return offsetText(offset);
   };
 
+  // A first frame with a face in it is what the viewer sees: nothing to warn of.
+  const bool faceShown = std::any_of(frame.begin(), frame.end(), [](uint8_t p) { return p != 0; });
+  if (faceShown)
+    return lines;
   const bool enclosed = enclosureAtViewer(mesh) > ENCLOSED;
   if (enclosed) {
     // Far enough ahead that the show's view, about as wide as it is far,
@@ -156,8 +218,7 @@ std::vector<std::string> startWarnings(const SceneMesh& mesh, const std::vector<
                     " puts the whole model ahead of the viewer (or --flip-winding, for a model "
                     "to be seen from inside)");
   }
-  const bool faceShown = std::any_of(frame.begin(), frame.end(), [](uint8_t p) { return p != 0; });
-  if (faceShown || enclosed)
+  if (enclosed)
     return lines;
   std::string why;
   if (high[2] < -NEAR_FILE) {

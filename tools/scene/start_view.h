@@ -20,14 +20,29 @@ constexpr int FRAME_HEIGHT = 200;
 // cleared back buffer as the stage's is, so 0 where no face covers a pixel.
 std::vector<uint8_t> firstFrame(const SceneMesh& mesh);
 
+// What the viewer sees looking round from the start: how many of the views
+// show pixels no face covers, where the show, which never clears its
+// screen, leaves what an earlier frame drew.
+constexpr int UNCOVERED_IN_A_VIEW = 64; // pixels; fewer are seams between faces
+struct LookRound {
+  int views = 0;
+  int uncoveredViews = 0; // views with more than UNCOVERED_IN_A_VIEW
+  int mostUncovered = 0;  // in one view
+};
+// Sixteen headings round the start and a look up and down, each as the
+// stage would draw it after the turns.
+LookRound lookRound(const SceneMesh& mesh);
+
 // How often the drawn faces wind round the viewer: about +1 when closed
 // parts whose drawn sides look outward hold the viewer (it sees only their
 // backs, which the show never draws), about -1 inside a model seen from
 // within, about 0 outside; an open part counts in part.
 double enclosureAtViewer(const SceneMesh& mesh);
 
-// The warnings for a start: inside closed geometry, or a first frame without
-// a face; each says which option moves the start. frame is firstFrame(mesh).
+// The warnings for a start whose first frame shows no face: inside closed
+// geometry (seen from where the show's projection looks from), or the model
+// behind, too small or turned away; each says which option moves the start.
+// frame is firstFrame(mesh).
 std::vector<std::string> startWarnings(const SceneMesh& mesh, const std::vector<uint8_t>& frame,
                                        const SceneOptions& options);
 

@@ -24,7 +24,8 @@ namespace {
 
 const char* const USAGE =
     "usage: zebranium-sprites [--fit|--fill|--stretch] [--dither] [--sharp]\n"
-    "                         [--sheet FILE --cell WxH [--cells B,S,T]] [--clear RRGGBB]\n"
+    "                         [--sheet FILE --cell WxH [--cells B,S,T]]\n"
+    "                         [--clear RRGGBB[:TOLERANCE]]\n"
     "                         [--big FILE] [--scroll FILE] [--stamp FILE]\n"
     "                         [--shades FROM.dat] BACKDROP OUT5.dat OUT6.dat\n"
     "  makes picture 5 (BACKDROP, behind stage 2, tinted green) and picture 6 (the\n"
@@ -42,7 +43,9 @@ const char* const USAGE =
     "  --cells B,S,T    the cells of the big, scrolling and stamp sprites, counted\n"
     "                   from 0 left to right, then down (default 0,1,2)\n"
     "  --big, --scroll, --stamp FILE  a picture of its own for that sprite\n"
-    "  --clear RRGGBB   sprite pixels of this colour are see-through\n"
+    "  --clear RRGGBB[:TOLERANCE]  sprite pixels of this colour are see-through, and\n"
+    "                   with a tolerance those off it by at most that much in each\n"
+    "                   component (0-255; a JPEG sheet needs some)\n"
     "  --sharp          scale the sprites by their nearest pixels (pixel art)\n"
     "  --shades FROM.dat  the scene's shades from another title file's entries\n"
     "                   2-7 (default: the show's own)\n"
@@ -80,12 +83,16 @@ bool parseCells(const std::string& text, std::array<int, 3>& cells) {
   return true;
 }
 
-bool parseColour(const std::string& text, std::array<uint8_t, 3>& colour) {
-  if (text.size() != 6 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+// RRGGBB, or RRGGBB:TOLERANCE with a tolerance of 0 to 255.
+bool parseColour(const std::string& text, std::array<uint8_t, 3>& colour, int& tolerance) {
+  const size_t colon = text.find(':');
+  const std::string hex = text.substr(0, colon);
+  if (hex.size() != 6 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
     return false;
   for (size_t c = 0; c < 3; ++c)
-    colour[c] = static_cast<uint8_t>(std::stoi(text.substr(c * 2, 2), nullptr, 16));
-  return true;
+    colour[c] = static_cast<uint8_t>(std::stoi(hex.substr(c * 2, 2), nullptr, 16));
+  tolerance = 0;
+  return colon == std::string::npos || parseNumber(text.substr(colon + 1), tolerance, 0, 255);
 }
 
 bool readShades(const std::string& path, std::array<Rgb, 6>& shades, std::string& error) {
@@ -156,8 +163,10 @@ int makeSprites(int argc, char** argv) {
         shadesFrom = value;
       } else if (arg == "--clear") {
         std::array<uint8_t, 3> colour{};
-        if (!parseColour(value, colour))
-          return fail("--clear takes a colour as six hexadecimal digits like ff00ff, not \"" +
+        if (!parseColour(value, colour, options.clearTolerance))
+          return fail("--clear takes a colour as six hexadecimal digits like ff00ff, and a "
+                      "tolerance of 0 to 255 after a colon if it is to take near colours too "
+                      "(ff00ff:40), not \"" +
                       value + "\"");
         options.clearColour = colour;
       } else {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "tools/common/scene_shades.h"
@@ -19,8 +21,8 @@ constexpr int H = 200;
 class CellSink : public PictureRowSink {
 public:
   CellSink(PictureRowSink& inner, const SpriteSource& source,
-           const std::optional<std::array<uint8_t, 3>>& clear)
-      : inner_(inner), source_(source), clear_(clear) {}
+           const std::optional<std::array<uint8_t, 3>>& clear, int tolerance)
+      : inner_(inner), source_(source), clear_(clear), tolerance_(tolerance) {}
 
   void begin(const SourcePicture& picture) override {
     sheetWidth = picture.width;
@@ -61,13 +63,21 @@ public:
       return;
     const int taken = static_cast<int>(lastTaken) - skip + 1;
     const uint8_t* from = rgba + static_cast<size_t>(skip) * 4;
+    if (y == y0_ && first + skip * step == x0_)
+      std::memcpy(corner.data(), from, 3);
     if (clear_) {
       row_.assign(from, from + static_cast<size_t>(taken) * 4);
-      for (size_t i = 0; i < row_.size(); i += 4)
-        if (std::memcmp(&row_[i], clear_->data(), 3) == 0)
+      for (size_t i = 0; i < row_.size(); i += 4) {
+        bool near = true;
+        for (size_t c = 0; c < 3 && near; ++c)
+          near = std::abs(int{row_[i + c]} - int{(*clear_)[c]}) <= tolerance_;
+        if (near)
           row_[i + 3] = 0;
+      }
       from = row_.data();
     }
+    for (int i = 0; i < taken && opaque; ++i)
+      opaque = from[static_cast<size_t>(i) * 4 + 3] >= 128;
     inner_.pixels(y - y0_, first + skip * step - x0_, step, taken, from,
                   indices ? indices + skip : nullptr);
   }
@@ -77,11 +87,14 @@ public:
   int columns = 0;
   int rows = 0;
   bool outside = false;
+  bool opaque = true;
+  std::array<uint8_t, 3> corner{};
 
 private:
   PictureRowSink& inner_;
   const SpriteSource& source_;
   const std::optional<std::array<uint8_t, 3>>& clear_;
+  int tolerance_;
   int x0_ = 0;
   int y0_ = 0;
   int width_ = 0;
@@ -101,7 +114,7 @@ bool placeSprite(const SpriteSpot& spot, const SpriteSource& source, const Stage
                  FramedPicture& sheet, SpriteReport& report, std::string& error) {
   const int side = spot.cut.side;
   PictureFramer framer(Framing::Fit, side, side, options.sharp);
-  CellSink cells(framer, source, options.clearColour);
+  CellSink cells(framer, source, options.clearColour, options.clearTolerance);
   SourcePicture picture;
   if (!readPicture(source.path, PictureLimits{}, cells, picture, error))
     return false;
@@ -127,6 +140,10 @@ bool placeSprite(const SpriteSpot& spot, const SpriteSource& source, const Stage
     return false;
   }
   const FramedPicture framed = framer.finish();
+  report.opaque = cells.opaque;
+  report.corner = cells.corner;
+  report.sheetWidth = cells.sheetWidth;
+  report.sheetHeight = cells.sheetHeight;
   if (source.fromSheet) {
     const int x = source.cell % cells.columns * source.cellWidth;
     const int y = source.cell / cells.columns * source.cellHeight;
@@ -168,6 +185,17 @@ std::string emptyWarning(const SpriteSpot& spot, const SpriteSource& source,
          "; give " + spot.option + " FILE or a sheet cell with a drawing in it";
 }
 
+// A sprite with nothing see-through shows as a solid box.
+std::string solidWarning(const SpriteSpot& spot, const SpriteReport& report) {
+  char colour[8];
+  std::snprintf(colour, sizeof colour, "%02x%02x%02x", report.corner[0], report.corner[1],
+                report.corner[2]);
+  return spot.name + std::string(" (") + report.source +
+         ") has no see-through pixel: it shows as a solid box; a sheet without alpha needs "
+         "--clear RRGGBB[:TOLERANCE] with its background colour (its top left pixel is " +
+         colour + ")";
+}
+
 } // namespace
 
 bool makeStagePictures(const std::string& backdropPath, const std::array<SpriteSource, 3>& sprites,
@@ -187,6 +215,27 @@ bool makeStagePictures(const std::string& backdropPath, const std::array<SpriteS
       return false;
     if (report.sprites[s].empty)
       report.warnings.push_back(emptyWarning(SPRITE_SPOTS[s], sprites[s], report.sprites[s]));
+    else if (report.sprites[s].opaque && !options.clearColour)
+      report.warnings.push_back(solidWarning(SPRITE_SPOTS[s], report.sprites[s]));
+  }
+  // A cell size that does not tile the sheet: the cells may be misread.
+  for (size_t s = 0; s < SPRITE_SPOTS.size(); ++s) {
+    const SpriteSource& source = sprites[s];
+    const SpriteReport& sprite = report.sprites[s];
+    if (!source.fromSheet || source.cellWidth <= 0 || source.cellHeight <= 0 ||
+        sprite.sheetWidth == 0)
+      continue;
+    const int right = sprite.sheetWidth % source.cellWidth;
+    const int bottom = sprite.sheetHeight % source.cellHeight;
+    if (right != 0 || bottom != 0) {
+      report.warnings.push_back(
+          baseName(source.path) + " (" + std::to_string(sprite.sheetWidth) + "x" +
+          std::to_string(sprite.sheetHeight) + ") is no whole number of " +
+          std::to_string(source.cellWidth) + "x" + std::to_string(source.cellHeight) +
+          " cells: " + std::to_string(right) + " columns and " + std::to_string(bottom) +
+          " rows are left over at its right and bottom; check --cell against the sheet");
+    }
+    break; // one sheet, one warning
   }
   out.sheet = IndexedImage{};
   const bool anySprite =

@@ -59,8 +59,10 @@ struct StageOptions {
   Framing backdropFraming = Framing::Fit;
   bool dither = false; // the backdrop's colours; sprites are never dithered
   bool sharp = false;  // sprites scaled by their nearest pixels (pixel art)
-  // Sprite pixels of this colour are see-through, for sheets without alpha.
+  // Sprite pixels of this colour are see-through, for sheets without alpha;
+  // those off it by at most clearTolerance in each component too (a JPEG's).
   std::optional<std::array<uint8_t, 3>> clearColour;
+  int clearTolerance = 0;
   std::array<Rgb, 6> shades{}; // entries 2..7
 };
 
@@ -68,7 +70,11 @@ struct SpriteReport {
   std::string source; // "sprites.png cell 2 (16x16 at 32,0)"
   int width = 0;      // of the source picture or cell
   int height = 0;
-  bool empty = true; // no pixel of the spot is more than half opaque
+  bool empty = true;               // no pixel of the spot is more than half opaque
+  bool opaque = true;              // no pixel of the source (cell) is less than half opaque
+  std::array<uint8_t, 3> corner{}; // the source's top left pixel
+  int sheetWidth = 0;              // of a sheet
+  int sheetHeight = 0;
 };
 
 struct StageReport {
@@ -77,7 +83,7 @@ struct StageReport {
   std::array<SpriteReport, 3> sprites;
   int spriteColours = 0;
   double spriteMeanError = 0;
-  std::vector<std::string> warnings; // one per empty spot
+  std::vector<std::string> warnings; // one per empty spot, sheet cut short or solid sprite
 };
 
 struct StagePictures {

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
-#include "platform/headless/key_names.h"
 #include "platform/headless/key_script.h"
 #include "platform/headless/run_recording.h"
 #include "platform/headless/virtual_time.h"
 #include "platform/pc/machine.h"
 #include "platform/viewer/host_startup.h"
+#include "platform/viewer/key_names.h"
 
 namespace {
 

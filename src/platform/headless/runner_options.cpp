@@ -5,13 +5,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 
 #include "platform/files/os_calls.h"
-#include "platform/headless/key_names.h"
 #include "platform/headless/video_kind.h"
 #include "platform/viewer/host_startup.h"
+#include "platform/viewer/key_names.h"
 
 const char* const RUNNER_USAGE =
     "usage: zebranium-render [--data DIR|ZIP] [--keys LIST] [--until SECONDS]\n"
@@ -24,7 +27,9 @@ const char* const RUNNER_USAGE =
     "                   laid over the show's own; by default the current folder when\n"
     "                   it holds them, else ZEBRANIUM_DATA, else where they are installed\n"
     "  --keys LIST      comma-separated KEY@SECONDS[:HOLD] presses, e.g. enter@0.5,esc@40\n"
-    "                   keys: esc enter up down pgup pgdn space, a letter or a digit\n"
+    "                   keys: esc enter up down pgup pgdn space, a letter or a digit, or\n"
+    "                   xHH[.HH] (a make code and its character in hex); @FILE reads the\n"
+    "                   list from a file (one a line, # comments: zebranium --keys-out)\n"
     "  --until SECONDS  stop (exit status 3) when virtual time reaches SECONDS\n"
     "  --frames DIR     one PNG per 1/70 s of virtual time\n"
     "  --trace FILE     one line per delayMs / sleepSeconds: T KIND N MODE SCREEN DAC\n"
@@ -42,6 +47,9 @@ const char* const RUNNER_USAGE =
     "                   default) or crt (scanlines and an aperture grille)\n";
 
 namespace {
+
+// More than any viewer types in an evening.
+constexpr uintmax_t KEY_LIST_FILE_MAX = 16u << 20;
 
 bool parseSeconds(const std::string& text, double& value) {
   if (text.empty())
@@ -144,6 +152,50 @@ bool checkVideoPart(RunnerOptions& options, bool videoOptionsGiven, std::string&
   return true;
 }
 
+// A list in a file (what the window's --keys-out writes): KEY@SECONDS items
+// separated by commas, blanks or line breaks, "#" starting a comment that
+// runs to the end of its line.
+bool readKeyListFile(const std::string& path, std::string& list, std::string& error) {
+  if (path.empty()) {
+    error = "--keys: '@' needs a file name after it";
+    return false;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    error = "--keys @" + path + ": " + (ec ? ec.message() : std::string("not a regular file"));
+    return false;
+  }
+  if (std::filesystem::file_size(path, ec) > KEY_LIST_FILE_MAX) {
+    error = "--keys @" + path + ": larger than " + std::to_string(KEY_LIST_FILE_MAX >> 20) + " MiB";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "--keys @" + path + ": " + std::strerror(errno);
+    return false;
+  }
+  list.clear();
+  std::string line;
+  while (std::getline(in, line)) {
+    line = line.substr(0, line.find('#'));
+    for (char& c : line) {
+      if (c == ' ' || c == '\t' || c == '\r')
+        c = ',';
+    }
+    std::string item;
+    std::istringstream items(line);
+    while (std::getline(items, item, ',')) {
+      if (!item.empty())
+        list += (list.empty() ? "" : ",") + item;
+    }
+  }
+  if (list.empty()) {
+    error = "--keys @" + path + ": no keys in it";
+    return false;
+  }
+  return true;
+}
+
 } // namespace
 
 bool parseKeyList(const std::string& list, std::vector<ScriptedKey>& keys, std::string& error) {
@@ -167,7 +219,7 @@ bool parseKeyList(const std::string& list, std::vector<ScriptedKey>& keys, std::
     PcKey named{};
     if (!keyByName(name, named)) {
       error = "--keys: unknown key '" + name +
-              "' (esc, enter, up, down, pgup, pgdn, space, a letter or a digit)";
+              "' (esc, enter, up, down, pgup, pgdn, space, a letter or a digit, or xHH[.HH])";
       return false;
     }
     double seconds = 0;
@@ -213,7 +265,11 @@ bool parseRunnerOptions(const std::vector<std::string>& args, RunnerOptions& opt
         return false;
       }
     } else if (arg == "--keys") {
-      if (!value(v) || !parseKeyList(v, options.host.keys, error))
+      if (!value(v))
+        return false;
+      if (!v.empty() && v[0] == '@' && !readKeyListFile(v.substr(1), v, error))
+        return false;
+      if (!parseKeyList(v, options.host.keys, error))
         return false;
     } else if (arg == "--until") {
       if (!value(v))

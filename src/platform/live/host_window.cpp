@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The window host: the machine's screen in an SDL window, real sleeping
 // waits, period pacing against the real clock, the keyboard, SDL sound
-// output, and the viewer's own keys (pause, fast, volume, screenshots).
+// output, the viewer's own keys (pause, fast, volume, screenshots), and
+// jumps around the show (show_jumps.h): a jump back leaves the run behind to
+// run out unseen through its own Escape and plays a fresh program to the
+// target, a jump on plays the running one on; either way unseen, at the
+// machine's pace, before the window goes on live.
 #include <SDL.h>
 
 #include <algorithm>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "platform/files/os_calls.h"
+#include "platform/files/safe_file.h"
 #include "platform/live/sdl_audio.h"
 #include "platform/live/window_events.h"
 #include "platform/live/window_host.h"
@@ -30,9 +35,11 @@
 #include "platform/viewer/picture_geometry.h"
 #include "platform/viewer/picture_scaler.h"
 #include "platform/viewer/present_schedule.h"
+#include "platform/viewer/replay_sound.h"
 #include "platform/viewer/screen_picture.h"
 #include "platform/viewer/screenshot.h"
 #include "platform/viewer/settings_store.h"
+#include "platform/viewer/show_jumps.h"
 #include "platform/viewer/trace_line.h"
 #include "platform/viewer/viewer_keys.h"
 #include "platform/viewer/viewer_settings.h"
@@ -51,15 +58,32 @@ constexpr uint64_t PUMP_INTERVAL_NS = 4 * NS_PER_MS;
 constexpr uint64_t BUSY_PRESENT_NS = 50 * NS_PER_MS;
 // Presenting while the program waits for a key costs it nothing.
 constexpr uint64_t IDLE = UINT64_MAX;
+// With --loop the credits stay up this long before the next round.
+constexpr uint64_t LOOP_HOLD_NS = 5000000000ULL;
+// The held screen's line below the program's own.
+constexpr const char* HELD_AGAIN = "F5 plays the show again\n";
+constexpr const char* HELD_LOOP = "Again in 5 s (Escape ends)\n";
 
 const char* const TITLE = "ZeBRaNiUM";
 // "ZeBRaNiUM - F7/F8 volume, F9 pause, ...", the list the page's help shows too.
 const std::string TITLE_KEYS = std::string(TITLE) + " - " + viewerKeysTitle();
 
+// The show's window takes its start options; a tool's takes none, and
+// keeps no settings.
+WindowOptions windowOptionsOf(const WindowStart& start) {
+  if (start.show)
+    return start.window;
+  WindowOptions none;
+  none.noSettings = true;
+  return none;
+}
+
 class WindowHost final : public HostBackend, WindowEventOwner {
 public:
-  explicit WindowHost(const WindowOptions& options)
-      : start_(std::chrono::steady_clock::now()), options_(options), input_(*this) {
+  WindowHost(const WindowStart& start, const HostSettings& settings)
+      : start_(std::chrono::steady_clock::now()), jumps_(start.parts), input_(*this, jumps_.log()),
+        options_(start), pace_(settings.pace), environment_(settings.environment),
+        window_options_(windowOptionsOf(start)) {
     // Screenshots go where the viewer was started, even once the show reads
     // its files from another folder.
     startFolder_ = currentFolder();
@@ -138,14 +162,14 @@ public:
   // The settings remembered and the start options over them: the sound and
   // the look now, the window's place for its creation.
   WindowPlacement placement() {
-    const ViewerSettings remembered =
-        settings_.open(options_.noSettings ? std::string() : viewerSettingsPath(), "zebranium");
+    const ViewerSettings remembered = settings_.open(
+        window_options_.noSettings ? std::string() : viewerSettingsPath(), "zebranium");
     viewerRestoreSound(viewer_, remembered.hasVolume ? remembered.volumeDb : 0,
                        remembered.hasMute && remembered.mute);
     if (remembered.hasLook)
       viewerSetLook(viewer_, remembered.look);
-    if (options_.hasLook)
-      viewerSetLook(viewer_, options_.look);
+    if (window_options_.hasLook)
+      viewerSetLook(viewer_, window_options_.look);
     audio_.setGain(viewerGain(viewer_));
     soundShown_ = {viewer_.volumeDb, viewer_.muted};
     std::vector<DisplayArea> displays;
@@ -159,15 +183,17 @@ public:
       displays.push_back({bounds.x, bounds.y, bounds.w, bounds.h, usable.w, usable.h});
     }
     std::string warning;
-    const WindowPlacement place = placeWindow(options_, remembered, displays, warning);
+    const WindowPlacement place = placeWindow(window_options_, remembered, displays, warning);
     if (!warning.empty())
       std::fprintf(stderr, "zebranium: %s\n", warning.c_str());
     return place;
   }
 
+  void install() { installHost(this, pace_, environment_); }
+
   // The show's clock: the real one, stopped while paused and eight times as
-  // fast while F10 is held.
-  uint64_t nowNs() override { return viewer_.clock.now(realNs()); }
+  // fast while F10 is held; the machine's own while a jump replays.
+  uint64_t nowNs() override { return jumps_.live() ? viewer_.clock.now(realNs()) : jumps_.nowNs(); }
 
   uint64_t realNs() override {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -175,23 +201,9 @@ public:
                                      .count());
   }
 
-  void payDebt(uint64_t ns) override {
-    if (machineInputClosed())
-      return;
-    holdWhilePaused();
-    const uint64_t until = timeline_.pay(nowNs(), ns);
-    if (until) {
-      sleepUntil(until);
-    } else {
-      pumpIfDue(realNs()); // long draws between polls keep the window alive too
-    }
-  }
+  void payDebt(uint64_t ns) override { step(ns, false, false, 0); }
 
-  void wait(bool sleep, int32_t amount, uint64_t ns) override {
-    if (trace_)
-      traceWait(sleep, amount);
-    sleepUntil(timeline_.wait(nowNs(), ns));
-  }
+  void wait(bool sleep, int32_t amount, uint64_t ns) override { step(ns, true, sleep, amount); }
 
   // ZEBRANIUM_TRACE: the runner's line for each wait (the machine's own time
   // first), then the real milliseconds since the start and where the music
@@ -208,25 +220,43 @@ public:
 
   void traceWait(bool sleep, int32_t amount) {
     const int64_t music = audio_.positionMs();
-    const std::string line = traceLine(timeline_.at() / NS_PER_MS, sleep, amount) + " " +
+    const std::string line = traceLine(jumps_.nowNs() / NS_PER_MS, sleep, amount) + " " +
                              std::to_string(realNs() / NS_PER_MS) + " " +
                              (music < 0 ? std::string("-") : std::to_string(music)) + "\n";
     std::fputs(line.c_str(), trace_);
   }
 
   void poll() override {
+    if (!jumps_.live())
+      return;
     input_.portRead();
     pumpIfDue(realNs());
     holdWhilePaused();
   }
 
   bool waitForKey() override {
+    if (jumps_.mode() == ShowMode::Unwinding)
+      return false;
+    if (machineKeyWaiting() && !paused())
+      return true;
+    if (jumps_.mode() == ShowMode::Replaying) {
+      uint64_t liveNs = 0;
+      if (jumps_.replayKeyWait(liveNs))
+        return true;
+      goLive(liveNs);
+    }
+    const uint64_t fromNs = jumps_.nowNs();
+    const uint64_t since = nowNs();
     for (;;) {
       pumpEvents();
+      if (jumps_.mode() == ShowMode::Unwinding || closed())
+        return false;
+      if (jumps_.mode() == ShowMode::Replaying)
+        return waitForKey(); // a jump on: the replay meets this wait again
+      if (!paused() && jumps_.liveKeyWait(fromNs, nowNs() - since) && machineKeyWaiting())
+        return true;
       if (machineKeyWaiting() && !paused())
         return true;
-      if (machineInputClosed())
-        return false;
       present(false, IDLE);
       idle(UINT64_MAX);
     }
@@ -234,36 +264,76 @@ public:
 
   bool audioAvailable() override { return audio_.available(); }
   bool audioOpen(int rate, int channels, AudioPull pull, void* user) override {
+    replaySound_.open(rate, channels, pull, user);
+    soundRunning_ = false;
     return audio_.open(rate, channels, pull, user);
   }
-  void audioStart() override { audio_.start(); }
-  void audioStop() override { audio_.stop(); }
-  void audioClose() override { audio_.close(); }
+  void audioStart() override {
+    soundRunning_ = true;
+    if (jumps_.live())
+      audio_.start();
+    else if (jumps_.mode() == ShowMode::Replaying)
+      replaySound_.start(jumps_.nowNs());
+  }
+  void audioStop() override {
+    soundRunning_ = false;
+    if (jumps_.mode() == ShowMode::Replaying)
+      replaySound_.stop(jumps_.nowNs());
+    audio_.stop();
+  }
+  void audioClose() override {
+    soundRunning_ = false;
+    replaySound_.close();
+    audio_.close();
+  }
 
+  void partBegins(const char* name) override {
+    (void)name; // the host has the show's list of parts
+    if (jumps_.partBegins())
+      goLive(jumps_.nowNs());
+    if (jumps_.live())
+      showPart();
+  }
+
+  // The program ended inside itself (processExit).
   void finish(int status) override {
-    (void)status; // every ending but a closed window holds the last screen
     if (finished_)
       return;
-    finished_ = true;
-    audio_.stop();
-    if (!machineInputClosed() && window_) {
-      // The last screen stays up until a key is pressed or the window closes,
-      // with any reason the program gave below its own lines.
-      viewer_.clock.resume(realNs());
-      audio_.setClock(viewer_.clock, start_);
-      showReasonsOnHeldScreen();
-      showTitle();
-      present(true, IDLE);
-      const uint64_t presses = input_.presses();
-      while (input_.presses() == presses && !machineInputClosed()) {
-        if (holdObserver_)
-          holdObserver_();
-        idle(UINT64_MAX);
-        pumpEvents();
-        present(false, IDLE);
-      }
+    if (jumps_.mode() == ShowMode::Unwinding && runAgain_ && !closed()) {
+      // The run left behind ended on its way out (a stage that could not
+      // start): the fresh program is played from here on.
+      startAfresh();
+      runAgain_();
     }
+    if (jumps_.mode() == ShowMode::Replaying)
+      goLive(jumps_.nowNs());
+    finished_ = true;
+    (void)status; // every ending but a closed window holds the last screen
+    holdEnd(false);
+    writeKeysOut();
     shutdown();
+  }
+
+  // The program's run returned with status: whether it runs again.
+  bool runsAgain(int status) {
+    if (closed())
+      return false;
+    if (jumps_.mode() == ShowMode::Unwinding) {
+      startAfresh();
+      return true;
+    }
+    if (jumps_.mode() == ShowMode::Replaying)
+      goLive(jumps_.nowNs());
+    // Only a run that got past the sound setup has a sound choice to play
+    // again with.
+    if (status != 0 || !jumps_.setupDone())
+      return false;
+    const bool completed = jumps_.part() == jumps_.partCount() - 1;
+    if (!holdEnd(options_.loop && completed))
+      return false;
+    againTarget_ = jumps_.againTarget();
+    startAfresh();
+    return true;
   }
 
   void resizeWindow(int width, int height) {
@@ -291,27 +361,208 @@ public:
   }
   std::string lastScreenshot() const { return lastScreenshot_; }
   void setHoldObserver(void (*observer)()) { holdObserver_ = observer; }
+  void setWaitObserver(void (*observer)(uint64_t)) { waitObserver_ = observer; }
+  void setRunAgain(void (*runAgain)()) { runAgain_ = runAgain; }
+  const ShowJumps& jumps() const { return jumps_; }
+  void jumpTo(JumpTarget target) {
+    if (!jumps_.live() || held_ || !jumps_.setupDone())
+      return;
+    if (target.part == 0)
+      target = jumps_.againTarget(); // the start-up after its dialog
+    const uint64_t at = target.part >= 0 ? jumps_.partStartNs(target.part) : target.atNs;
+    if (at <= jumps_.nowNs() || (target.part >= 0 && target.part <= jumps_.part()))
+      jumpBack(target);
+    else
+      jumpOn(target);
+  }
+  const WindowJumpTimes& jumpTimes() const { return jumpTimes_; }
+  std::string keysText() const {
+    return keyListText(jumps_.log().keys(), jumps_.nowNs(), jumps_.notes());
+  }
 
 private:
   bool paused() const { return viewer_.clock.paused; }
+  // The window was closed (the machine's input closed by other than a jump
+  // back, which closes it too).
+  bool closed() const {
+    return closed_ || (machineInputClosed() && jumps_.mode() != ShowMode::Unwinding);
+  }
+
+  // One step of the show's time, a paid debt or a wait of ns: replayed
+  // unseen, lived, or skipped by a run left behind.
+  void step(uint64_t ns, bool isWait, bool sleep, int32_t amount) {
+    if (jumps_.mode() == ShowMode::Unwinding)
+      return;
+    if (isWait) {
+      jumps_.waitBegins();
+      startThere();
+    }
+    uint64_t left = ns;
+    if (jumps_.mode() == ShowMode::Replaying && !replayThrough(ns, left))
+      return;
+    // Only a wait that begins live is seen.
+    if (isWait && left == ns) {
+      if (trace_)
+        traceWait(sleep, amount);
+      if (waitObserver_)
+        waitObserver_(jumps_.nowNs());
+    }
+    if (!closed()) {
+      if (isWait) {
+        sleepUntil(timeline_.wait(nowNs(), left));
+      } else {
+        holdWhilePaused();
+        const uint64_t until = timeline_.pay(nowNs(), left);
+        if (until)
+          sleepUntil(until);
+        else
+          pumpIfDue(realNs()); // long draws between polls keep the window alive too
+      }
+    }
+    // A jump on asked meanwhile replays the rest of the step.
+    if (jumps_.mode() == ShowMode::Replaying && !replayThrough(ns, left))
+      return;
+    if (jumps_.live())
+      jumps_.liveStep(ns);
+  }
+
+  // Replays a step; true when its target lies within it: the window went
+  // live, `left` of the step is the viewer's.
+  bool replayThrough(uint64_t ns, uint64_t& left) {
+    uint64_t liveNs = 0;
+    if (!jumps_.replayStep(ns, liveNs)) {
+      replaySound_.catchUp(jumps_.nowNs());
+      return false;
+    }
+    replaySound_.catchUp(liveNs);
+    left = jumps_.nowNs() + ns - liveNs;
+    goLive(liveNs);
+    return true;
+  }
+
+  // --part and --at: once the sound setup is over, a jump on.
+  void startThere() {
+    if (startDone_ || !jumps_.setupDone() || !jumps_.live())
+      return;
+    startDone_ = true;
+    JumpTarget target;
+    if (options_.startPart > 0)
+      target.part = options_.startPart;
+    else if (options_.startSeconds > 0)
+      target = jumps_.momentTarget(options_.startSeconds);
+    if (target.valid() && (target.part >= 0 || target.atNs > jumps_.nowNs()))
+      jumpOn(target);
+  }
+
+  // A jump back: the run running is left behind. Escape held and every wait
+  // ended, it runs out through its stages' own ways out, unseen and unheard;
+  // then a fresh program plays to the target (runsAgain).
+  void jumpBack(const JumpTarget& target) {
+    againTarget_ = target;
+    jumpStartNs_ = realNs();
+    jumps_.unwind();
+    machineSetConsoleQuiet(true);
+    audio_.stop();
+    closeInput();
+  }
+
+  // A jump on: the run running plays on to the target, unseen.
+  void jumpOn(const JumpTarget& target) {
+    jumpStartNs_ = realNs();
+    const bool sounding = soundRunning_;
+    const uint64_t taken = sounding ? audio_.taken() : 0;
+    audio_.stop();
+    jumps_.replayOn(target);
+    if (sounding)
+      replaySound_.start(jumps_.nowNs(), taken);
+    machineSetConsoleQuiet(true);
+  }
+
+  // A fresh program, to be played to againTarget_.
+  void startAfresh() {
+    jumps_.replayAfresh(againTarget_);
+    install();
+    machineSetConsoleQuiet(true);
+    audio_.stop();
+    soundRunning_ = false;
+    finished_ = false;
+    held_ = false;
+  }
+
+  // The replay has reached liveNs: the window shows the show from there on.
+  void goLive(uint64_t liveNs) {
+    jumps_.goLive(liveNs);
+    machineSetConsoleQuiet(false);
+    const uint64_t now = realNs();
+    viewer_.clock.showAt = liveNs;
+    viewer_.clock.realAt = now;
+    timeline_ = PeriodTimeline(liveNs);
+    audio_.setClock(viewer_.clock, start_);
+    if (soundRunning_) {
+      audio_.start(replaySound_.taken());
+      audio_.setPaused(paused());
+    }
+    present(true);
+    showPart();
+    if (jumpStartNs_) {
+      jumpTimes_.count++;
+      jumpTimes_.lastNs = realNs() - jumpStartNs_;
+      jumpStartNs_ = 0;
+    }
+  }
+
+  // The last screen after the program's end, until a key or the close (the
+  // program's own lines, any reason below them, then whether F5 plays it
+  // again); with `loop`, for LOOP_HOLD_NS unless Escape ends it. True when it
+  // is to play again.
+  bool holdEnd(bool loop) {
+    audio_.stop();
+    if (held_ || closed() || !window_)
+      return false;
+    held_ = true;
+    playAgain_ = false;
+    viewer_.clock.resume(realNs());
+    audio_.setClock(viewer_.clock, start_);
+    showReasonsOnHeldScreen();
+    const bool again = jumps_.setupDone() && !finished_;
+    if (again)
+      machineTeletype(loop ? HELD_LOOP : HELD_AGAIN);
+    showTitle();
+    present(true, IDLE);
+    const uint64_t presses = input_.presses();
+    const uint64_t until = loop ? realNs() + LOOP_HOLD_NS : UINT64_MAX;
+    while (!closed() && !playAgain_) {
+      if (input_.presses() != presses && (!loop || machineKeyboardLatch() == SCAN_ESCAPE))
+        return false;
+      if (realNs() >= until)
+        return true;
+      if (holdObserver_)
+        holdObserver_();
+      idle(until == UINT64_MAX ? UINT64_MAX : until - std::min(until, realNs()));
+      pumpEvents();
+      present(false, IDLE);
+    }
+    return playAgain_ && again;
+  }
 
   // A busy program stops too while paused: its polls and paid debts wait.
   void holdWhilePaused() {
-    while (viewer_.clock.paused && !machineInputClosed()) {
+    while (viewer_.clock.paused && !closed() && jumps_.live()) {
       pumpEvents();
       present(false, IDLE);
-      if (!viewer_.clock.paused)
+      if (!viewer_.clock.paused || !jumps_.live())
         break;
       idle(UINT64_MAX);
     }
   }
 
   // Sleeps until the show's clock reaches deadline, keeping the window
-  // presented and answering; returns at once when the window is closed.
+  // presented and answering; returns at once when the window is closed or a
+  // jump is asked for.
   void sleepUntil(uint64_t deadline) {
     for (;;) {
       pumpEvents();
-      if (machineInputClosed())
+      if (closed() || !jumps_.live())
         return;
       present(false, deadline);
       const uint64_t now = nowNs();
@@ -327,7 +578,7 @@ private:
   // arrives, which is handled.
   void idle(uint64_t ns) {
     const uint64_t now = realNs();
-    if (window_ && !machineInputClosed() && machineChangeCount() != seenChange_)
+    if (window_ && !closed() && machineChangeCount() != seenChange_)
       ns = std::min(ns, schedule_.nextNs() > now ? schedule_.nextNs() - now : 0);
     const uint64_t heldUntil = input_.heldUntilNs();
     if (heldUntil != UINT64_MAX)
@@ -362,8 +613,9 @@ private:
   void pumpEvents() { input_.pump(); }
 
   void windowClosed() override {
-    if (machineInputClosed())
+    if (closed())
       return;
+    closed_ = true;
     closeInput();
     viewer_.clock.resume(realNs());
     audio_.setClock(viewer_.clock, start_);
@@ -449,7 +701,7 @@ private:
   }
 
   void viewerKey(ViewerControl control, bool pressed, bool repeat) override {
-    if (machineInputClosed())
+    if (closed())
       return;
     const uint64_t now = realNs();
     unsigned asked = viewerControl(viewer_, control, pressed, repeat, now);
@@ -457,6 +709,8 @@ private:
       toggleFullscreen();
     if (asked & VIEWER_SCREENSHOT)
       asked |= screenshot();
+    if (asked & (VIEWER_JUMP_BACK | VIEWER_JUMP_ON))
+      asked |= jump((asked & VIEWER_JUMP_BACK) != 0, now);
     if (asked & VIEWER_SOUND) {
       audio_.setGain(viewerGain(viewer_));
       rememberSound(now);
@@ -473,13 +727,37 @@ private:
       showStatus();
   }
 
-  void partBegins(const char* name) override {
-    if (viewerPartBegins(viewer_, name, realNs()) & VIEWER_STATUS)
-      showStatus();
+  // F5 or F6: where it goes, or why it does not.
+  unsigned jump(bool back, uint64_t realNow) {
+    if (held_) {
+      if (back)
+        playAgain_ = true;
+      return 0;
+    }
+    JumpTarget target;
+    std::string refusal;
+    if (jumps_.mode() == ShowMode::Unwinding && back) {
+      // Pressed again before the first has gone: further back.
+      if (jumps_.backTarget(realNow, target, refusal))
+        againTarget_ = target;
+      return 0;
+    }
+    if (!jumps_.live())
+      return 0;
+    if (back ? jumps_.backTarget(realNow, target, refusal) : jumps_.onTarget(target, refusal)) {
+      if (back)
+        jumpBack(target);
+      else
+        jumpOn(target);
+      return 0;
+    }
+    return viewerNotice(viewer_, refusal, realNow);
   }
 
+public:
   bool viewerPaused() override { return viewer_.clock.paused; }
 
+private:
   // Only what the viewer changed (fast forward's silence is none of it).
   void rememberSound(uint64_t now) {
     if (viewer_.volumeDb != soundShown_.volumeDb)
@@ -489,6 +767,14 @@ private:
     soundShown_ = {viewer_.volumeDb, viewer_.muted};
   }
 
+  // The part playing, in the title and for a moment over the picture.
+  void showPart() {
+    const std::string& part = jumps_.partName(jumps_.part());
+    if (!part.empty())
+      viewerPartBegins(viewer_, part, realNs());
+    showStatus();
+  }
+
   // The status changed: the title says it, and the picture carries the
   // notice (or no longer does).
   void showStatus() {
@@ -496,13 +782,28 @@ private:
     redraw_ = true;
   }
 
-  // The title: the viewer's status after the show's name, or the keys.
+  // The title: the show's name and the part playing, then the viewer's
+  // status or the keys.
   void showTitle() {
     if (!window_)
       return;
     const std::string status = viewerStatus(viewer_);
-    const std::string title = status.empty() ? TITLE_KEYS : std::string(TITLE) + " - " + status;
+    std::string title = TITLE;
+    const std::string& part = jumps_.partName(jumps_.part());
+    if (!part.empty())
+      title += " - " + part;
+    title += " - " + (status.empty() ? viewerKeysTitle() : status);
     SDL_SetWindowTitle(window_, title.c_str());
+  }
+
+  // --keys-out: the keys the show saw, as a --keys list for the runner.
+  void writeKeysOut() {
+    if (options_.keysOut.empty())
+      return;
+    const std::string text = keysText();
+    std::string error;
+    if (!writeWholeFile(options_.keysOut, text.data(), text.size(), error))
+      std::fprintf(stderr, "zebranium: --keys-out %s\n", error.c_str());
   }
 
   unsigned screenshot() {
@@ -526,7 +827,7 @@ private:
   // nothing new and is not presented. The time it takes past sleepDeadline
   // (when called in a sleep) is the host's, not the program's.
   void present(bool force, uint64_t sleepDeadline = 0) {
-    if (!window_ || machineInputClosed())
+    if (!window_ || closed() || !jumps_.live())
       return;
     const uint64_t now = realNs();
     const uint64_t showNow = nowNs();
@@ -575,7 +876,7 @@ private:
     }
     takeScreenPicture(picture_);
     scaler_.setLook(viewer_.look);
-    return presenter_.draw(picture_, scaler_, viewerNotice(viewer_));
+    return presenter_.draw(picture_, scaler_, viewerNoticeText(viewer_));
   }
 
   void shutdown() {
@@ -583,7 +884,7 @@ private:
       std::fclose(trace_);
     trace_ = nullptr;
     settings_.flush(realNs(), true);
-    if (machineInputClosed()) {
+    if (closed()) {
       // Closed by the viewer: the process ends now. Its devices go with it;
       // closing them first can take a sound server half a second.
       audio_.abandon();
@@ -603,7 +904,23 @@ private:
   }
 
   std::chrono::steady_clock::time_point start_;
-  WindowOptions options_;
+  ShowJumps jumps_;
+  WindowEvents input_;
+  WindowStart options_;
+  Pace pace_;
+  std::vector<std::string> environment_;
+  bool closed_ = false;    // the window's close: the program ends now
+  bool held_ = false;      // the last screen has been held
+  bool playAgain_ = false; // F5 on the held screen
+  bool startDone_ = false; // --part or --at has been taken
+  JumpTarget againTarget_; // where the fresh program plays to
+  uint64_t jumpStartNs_ = 0;
+  WindowJumpTimes jumpTimes_;
+  ReplaySound replaySound_;
+  bool soundRunning_ = false; // the program's output is started
+  void (*waitObserver_)(uint64_t) = nullptr;
+  void (*runAgain_)() = nullptr;
+  WindowOptions window_options_; // the show's start options; a tool's window takes none
   SettingsStore settings_;
   struct {
     int volumeDb = 0;
@@ -631,7 +948,6 @@ private:
   ViewerState viewer_;
   std::string lastScreenshot_;
   void (*holdObserver_)() = nullptr;
-  WindowEvents input_;
   bool finished_ = false;
   std::FILE* trace_ = nullptr;
   SdlAudio audio_;
@@ -667,7 +983,7 @@ void explainNoDisplay(const char* program, const std::string& reason) {
 }
 
 } // namespace
-bool startWindowHost(int argc, char** argv, const WindowOptions* options) {
+bool startWindowHost(int argc, char** argv, const WindowStart& start) {
   const char* program = argc > 0 && argv ? argv[0] : nullptr;
   HostSettings settings;
   std::string error;
@@ -676,9 +992,7 @@ bool startWindowHost(int argc, char** argv, const WindowOptions* options) {
     return false;
   }
   live.reset();
-  WindowOptions none;
-  none.noSettings = true;
-  auto host = std::make_unique<WindowHost>(options ? *options : none);
+  auto host = std::make_unique<WindowHost>(start, settings);
   if (!host->open(error)) {
     host.reset();
     explainNoDisplay(program, error);
@@ -690,8 +1004,36 @@ bool startWindowHost(int argc, char** argv, const WindowOptions* options) {
     return false;
   }
   live = std::move(host);
-  installHost(live.get(), settings.pace, settings.environment);
+  live->install();
   return true;
+}
+
+bool windowHostRunsAgain(int status) {
+  return current().runsAgain(status);
+}
+
+void windowHostSetRunAgain(void (*runAgain)()) {
+  current().setRunAgain(runAgain);
+}
+
+const ShowJumps& windowHostJumps() {
+  return current().jumps();
+}
+
+void windowHostJumpTo(const JumpTarget& target) {
+  current().jumpTo(target);
+}
+
+WindowJumpTimes windowHostJumpTimes() {
+  return current().jumpTimes();
+}
+
+std::string windowHostKeys() {
+  return current().keysText();
+}
+
+void windowHostSetWaitObserver(void (*observer)(uint64_t showNs)) {
+  current().setWaitObserver(observer);
 }
 
 void windowHostResizeWindow(int width, int height) {
@@ -712,6 +1054,10 @@ uint64_t windowHostPresents() {
 
 uint64_t windowHostRefreshNs() {
   return current().refreshNs();
+}
+
+bool windowHostPaused() {
+  return current().viewerPaused();
 }
 
 std::string windowHostTitle() {

@@ -38,6 +38,11 @@ int64_t SdlAudio::positionMs() {
   return std::max<int64_t>(0, frames) * 1000 / rate_;
 }
 
+uint64_t SdlAudio::taken() {
+  std::lock_guard<std::mutex> lock(clockLock_);
+  return pacer_.taken();
+}
+
 bool SdlAudio::available() {
   if (checked_)
     return usable_;
@@ -59,6 +64,13 @@ bool SdlAudio::available() {
 }
 
 bool SdlAudio::open(int rate, int channels, AudioPull pull, void* user) {
+  if (device_ && rate == rate_ && channels == channels_ && pull) {
+    // Opening a device can cost a sound server a good part of a second.
+    stop();
+    pull_ = pull;
+    user_ = user;
+    return true;
+  }
   close();
   if (rate <= 0 || channels < 1 || channels > 2 || !startSubsystem())
     return false;
@@ -79,10 +91,10 @@ bool SdlAudio::open(int rate, int channels, AudioPull pull, void* user) {
   return device_ != 0;
 }
 
-void SdlAudio::start() {
+void SdlAudio::start(uint64_t taken) {
   {
     std::lock_guard<std::mutex> lock(clockLock_);
-    pacer_.start(clock_.now(realNs()), rate_);
+    pacer_.start(clock_.now(realNs()), rate_, taken);
     sounding_ = false;
   }
   playing_ = true;

@@ -24,9 +24,13 @@ public:
 
   // Whether a device can be opened at all (asked once).
   bool available();
-  // Opens the device paused; SDL converts to what the device takes.
+  // Opens the device paused; SDL converts to what the device takes. A
+  // device open in that format already is kept (a fresh program after a
+  // jump opens it again): only its pull changes.
   bool open(int rate, int channels, AudioPull pull, void* user);
-  void start();
+  // `taken` frames were taken from the program before (by a jump's replay):
+  // the music plays on from there at the show's time now.
+  void start(uint64_t taken = 0);
   // Returns only once no pull runs and none will.
   void stop();
   void close();
@@ -50,6 +54,8 @@ public:
   // Where in the music the sample the device is playing now lies, in
   // milliseconds since the program started the output; -1 while none plays.
   int64_t positionMs();
+  // Frames taken from the program since it started the output.
+  uint64_t taken();
 
 private:
   static void silence(void* user, Uint8* stream, int len);

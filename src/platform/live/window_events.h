@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "platform/viewer/input_log.h"
 #include "platform/viewer/tap_hold.h"
 #include "platform/viewer/viewer_keys.h"
 
@@ -29,7 +30,9 @@ public:
 
 class WindowEvents {
 public:
-  explicit WindowEvents(WindowEventOwner& owner) : owner_(owner) {}
+  // The machine's keys go into log, which hands them on as the show's time
+  // moves.
+  WindowEvents(WindowEventOwner& owner, InputLog& log) : owner_(owner), tapHold_(log) {}
 
   // The program read port 0x60.
   void portRead() { tapHold_.portRead(); }

@@ -32,6 +32,8 @@ constexpr uint16_t PERIOD = 0x37;
 constexpr uint16_t SLASH = 0x38;
 constexpr uint16_t CAPS_LOCK = 0x39;
 constexpr uint16_t F1 = 0x3A; // .. F12 = 0x45
+constexpr uint16_t F5 = 0x3E;
+constexpr uint16_t F6 = 0x3F;
 constexpr uint16_t F7 = 0x40;
 constexpr uint16_t F8 = 0x41;
 constexpr uint16_t F9 = 0x42;

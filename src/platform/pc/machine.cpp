@@ -34,6 +34,7 @@ struct Machine {
   std::vector<std::string> environmentStrings;
   std::vector<char*> environmentPointers;
   std::string hostNotes; // what hostWriteError told the host's standard error
+  bool consoleQuiet = false;
 };
 
 Machine machine;
@@ -375,26 +376,36 @@ void textOutput(const char* text) {
 // ---- console -----------------------------------------------------------------
 
 void consoleWrite(const char* text) {
-  std::fputs(text, stdout);
+  if (!machine.consoleQuiet)
+    std::fputs(text, stdout);
   teletype(text);
 }
 
 void consoleFlush() {
-  std::fflush(stdout);
+  if (!machine.consoleQuiet)
+    std::fflush(stdout);
 }
 
 void consoleWriteError(const char* text) {
-  std::fflush(stdout);
-  std::fputs(text, stderr);
-  std::fflush(stderr);
+  if (!machine.consoleQuiet) {
+    std::fflush(stdout);
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+  }
   teletype(text);
 }
 
 void hostWriteError(const char* text) {
-  std::fflush(stdout);
-  std::fputs(text, stderr);
-  std::fflush(stderr);
+  if (!machine.consoleQuiet) {
+    std::fflush(stdout);
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+  }
   machine.hostNotes += text;
+}
+
+void machineSetConsoleQuiet(bool quiet) {
+  machine.consoleQuiet = quiet;
 }
 
 const std::string& machineHostNotes() {

@@ -73,6 +73,10 @@ uint64_t machineChangeCount();
 // (hostWriteError), since the host was installed.
 const std::string& machineHostNotes();
 void machineClearHostNotes();
+// A run played unseen behind a jump: what it writes to the console reaches
+// the emulated screen (and the host's notes) but not the host's standard
+// output and error.
+void machineSetConsoleQuiet(bool quiet);
 // Writes onto the emulated screen at the cursor as the BIOS teletype does,
 // and nowhere else.
 void machineTeletype(const char* text);

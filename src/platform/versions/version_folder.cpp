@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/versions/version_folder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -122,11 +123,9 @@ bool holdsFile(const std::vector<VersionFile>& files, const std::string& name) {
   return false;
 }
 
-} // namespace
-
-bool layVersionFolder(const std::vector<VersionFile>& files, const std::string& own,
-                      const std::vector<std::string>& names, std::string& folder,
-                      std::string& error) {
+// A new private folder, noted for its removal; "" with the reason when none
+// can be made.
+std::string makeLaidFolder(std::string& error) {
   removeVersionFolder();
   installCleanup();
   std::error_code ec;
@@ -134,21 +133,38 @@ bool layVersionFolder(const std::vector<VersionFile>& files, const std::string& 
   const fs::path temporary = fs::absolute(fs::temp_directory_path(ec), ec);
   if (ec) {
     error = "no temporary folder to lay the version in: " + ec.message();
-    return false;
+    return "";
   }
   reclaimLeftovers(textOf(temporary), folderOwner);
   const std::string prefix = FOLDER_PREFIX + processIdTag() + "-";
   std::string pattern = textOf(temporary / (prefix + "XXXXXX"));
   if (!notePath(laidFolder, pattern, error))
-    return false;
+    return "";
   int reason = 0;
   if (!makePrivateFolder(textOf(temporary), prefix, pattern, reason)) {
     error = "cannot make a folder in " + textOf(temporary) + ": " + std::strerror(reason);
-    return false;
+    return "";
   }
   std::memcpy(laidFolder, pattern.c_str(), pattern.size() + 1);
   laidFileCount.store(0);
   folderLaid.store(true);
+  return pattern;
+}
+
+// Whether anything (a file, a folder, a link) stands at path.
+bool isPresent(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(pathOf(path), ec));
+}
+
+} // namespace
+
+bool layVersionFolder(const std::vector<VersionFile>& files, const std::string& own,
+                      const std::vector<std::string>& names, std::string& folder,
+                      std::string& error) {
+  const std::string pattern = makeLaidFolder(error);
+  if (pattern.empty())
+    return false;
   for (const std::string& name : names) {
     std::vector<uint8_t> bytes;
     if (own.empty() || holdsFile(files, name) || !readOwnFile(own + "/" + name, bytes))
@@ -185,6 +201,48 @@ void removeVersionFolder() {
   fs::remove_all(pathOf(folder), ec);
 }
 
+bool layFolderVersion(const std::string& data, const std::string& own,
+                      const std::vector<std::string>& names, std::string& folder,
+                      std::string& error) {
+  const std::string pattern = makeLaidFolder(error);
+  if (pattern.empty())
+    return false;
+  for (const std::string& name : names) {
+    const std::string mine = data + "/" + name;
+    std::vector<uint8_t> bytes;
+    bool laid = true;
+    if (isPresent(mine)) {
+      // Read as the show reads its files: what it would refuse is refused.
+      const char* reason = nullptr;
+      std::error_code ec;
+      if (fs::is_regular_file(pathOf(mine), ec) &&
+          fs::file_size(pathOf(mine), ec) > VERSION_FILE_LIMIT) {
+        // As a zip's file is held to it: a copy is made in memory.
+        error = mine + ": larger than the " + std::to_string(VERSION_FILE_LIMIT >> 20) +
+                " MiB a version's file may hold";
+        laid = false;
+      } else if (std::FILE* file = fileOpenRead(mine.c_str(), reason)) {
+        std::fclose(file);
+        laid = readOwnFile(mine, bytes) &&
+               writeLaidFile(pattern, name, bytes.data(), bytes.size(), error);
+        if (!laid && error.empty())
+          error = mine + ": " + std::strerror(EIO);
+      } else {
+        error = mine + ": " + (reason ? reason : std::strerror(EIO));
+        laid = false;
+      }
+    } else if (!own.empty() && readOwnFile(own + "/" + name, bytes)) {
+      laid = writeLaidFile(pattern, name, bytes.data(), bytes.size(), error);
+    }
+    if (!laid) {
+      removeVersionFolder();
+      return false;
+    }
+  }
+  folder = pattern;
+  return true;
+}
+
 bool playFolderOf(const std::string& data, const std::vector<std::string>& names,
                   std::string& folder, std::string& error) {
   std::error_code ec;
@@ -194,7 +252,23 @@ bool playFolderOf(const std::string& data, const std::vector<std::string>& names
       error = data + ": " + std::strerror(reason);
       return false;
     }
-    folder = data;
+    // A folder of some of the show's files is filled from the show's own, as
+    // a zip is; one with all of them, or none, plays as it stands.
+    const auto present =
+        static_cast<size_t>(std::count_if(names.begin(), names.end(), [&](const std::string& n) {
+          return isPresent(data + "/" + n);
+        }));
+    const std::string own = present == 0 || present == names.size()
+                                ? std::string()
+                                : findOwnShowFolder(names, processShowPlaces());
+    if (own.empty() || fs::equivalent(pathOf(own), pathOf(data), ec)) {
+      folder = data;
+      return true;
+    }
+    if (!layFolderVersion(data, own, names, folder, error)) {
+      error = data + ": " + error;
+      return false;
+    }
     return true;
   }
   std::vector<VersionFile> files;

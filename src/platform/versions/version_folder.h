@@ -11,7 +11,9 @@
 
 #include "platform/versions/version_archive.h"
 
-// The folder to play data in: data itself when it is a folder; else data
+// The folder to play data in: data itself when it is a folder holding all
+// of the show's files (or none); a folder with some of them laid over the
+// show's own in a private folder, its own files copied there; else data
 // read as a version zip, laid over the show's own files (findOwnShowFolder:
 // files the zip does not hold come from there). False with "DATA: reason".
 bool playFolderOf(const std::string& data, const std::vector<std::string>& names,
@@ -21,6 +23,13 @@ bool playFolderOf(const std::string& data, const std::vector<std::string>& names
 // of names with files laid over them; own may be "" (then only files). One
 // laid folder at a time: an earlier one is removed. False with the reason.
 bool layVersionFolder(const std::vector<VersionFile>& files, const std::string& own,
+                      const std::vector<std::string>& names, std::string& folder,
+                      std::string& error);
+
+// A new private folder holding copies of the files of names that folder data
+// holds and own's files for the rest. False with the reason (one of data's
+// files the show would refuse, as a folder in a file's place, is refused).
+bool layFolderVersion(const std::string& data, const std::string& own,
                       const std::vector<std::string>& names, std::string& folder,
                       std::string& error);
 

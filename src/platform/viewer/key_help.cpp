@@ -11,6 +11,10 @@ constexpr KeyHelp KEYS[] = {
     {false, "Escape", "",
      "cancels the setup dialog (in its first list) or goes back to it; later it ends the show at "
      "any stage"},
+    {true, "F5/F6", "F5/F6 parts",
+     "jump back to the start of the part playing (pressed again within a second: of the part "
+     "before it) and on to the start of the next part; after the end F5 plays the show again "
+     "with the same sound choice"},
     {true, "F7/F8", "F7/F8 volume",
      "lower and raise the volume in steps of 3 dB, from full down to silence"},
     {true, "M", "M mute", "mutes the sound and brings it back at the volume it had"},

@@ -11,10 +11,10 @@ int64_t SoundPacer::framesAt(uint64_t showNs) const {
                               showNs % NS_PER_SECOND * r / NS_PER_SECOND);
 }
 
-void SoundPacer::start(uint64_t showNs, int rate) {
+void SoundPacer::start(uint64_t showNs, int rate, uint64_t taken) {
   rate_ = rate > 0 ? rate : 44100;
-  taken_ = 0;
-  lead_ = -framesAt(showNs);
+  taken_ = taken;
+  lead_ = static_cast<int64_t>(taken) - framesAt(showNs);
   lastClockRate_ = 1;
 }
 

@@ -13,8 +13,10 @@
 
 class SoundPacer {
 public:
-  // The output starts at the show's time showNs, at rate frames a second.
-  void start(uint64_t showNs, int rate);
+  // The output starts at the show's time showNs, at rate frames a second,
+  // with `taken` frames taken from the program before (a jump's replay took
+  // them: the music goes on from there).
+  void start(uint64_t showNs, int rate, uint64_t taken = 0);
 
   // A request for `frames` frames to be played from the show's time showNs
   // on, the show's clock running `clockRate` times the real one (0: paused).

@@ -4,13 +4,13 @@
 #include "platform/pc/machine.h"
 
 bool TapHold::mustHold(const Event& event) const {
-  return !event.pressed && readsSincePress_ == 0 && machineKeyboardLatch() == event.scanCode &&
+  return !event.pressed && readsSincePress_ == 0 && log_.latch() == event.scanCode &&
          !machineInputClosed();
 }
 
 void TapHold::deliver(const Event& event) {
   // A held key repeats as the typematic does: more make codes, no break.
-  keyEvent(event.scanCode, event.ascii, event.pressed);
+  log_.push(event.scanCode, event.ascii, event.pressed);
   if (event.pressed)
     readsSincePress_ = 0;
 }
@@ -31,6 +31,8 @@ void TapHold::key(uint8_t scanCode, uint8_t ascii, bool pressed, uint64_t nowNs)
 }
 
 void TapHold::portRead() {
+  if (log_.waiting())
+    return;
   if (!held_.empty() && readsSincePress_ > 0)
     releaseHeld(seenNs_);
   ++readsSincePress_;

@@ -38,6 +38,10 @@ int volumeStep(int db) {
 
 ViewerControl viewerControlForUsage(uint16_t hidUsage) {
   switch (hidUsage) {
+  case usage::F5:
+    return ViewerControl::JumpBack;
+  case usage::F6:
+    return ViewerControl::JumpOn;
   case usage::F7:
     return ViewerControl::VolumeDown;
   case usage::F8:
@@ -117,6 +121,10 @@ unsigned viewerControl(ViewerState& viewer, ViewerControl control, bool pressed,
            notify(viewer, std::string("look: ") + pictureLookName(viewer.look), realNs);
   case ViewerControl::Screenshot:
     return VIEWER_SCREENSHOT;
+  case ViewerControl::JumpBack:
+    return VIEWER_JUMP_BACK;
+  case ViewerControl::JumpOn:
+    return VIEWER_JUMP_ON;
   case ViewerControl::Fullscreen:
     return VIEWER_FULLSCREEN;
   default:
@@ -146,6 +154,10 @@ void viewerSetLook(ViewerState& viewer, PictureLook look) {
 
 unsigned viewerPartBegins(ViewerState& viewer, const std::string& name, uint64_t realNs) {
   return notify(viewer, name, realNs);
+}
+
+unsigned viewerNotice(ViewerState& viewer, const std::string& text, uint64_t realNs) {
+  return notify(viewer, text, realNs);
 }
 
 unsigned viewerScreenshotTaken(ViewerState& viewer, const std::string& path,
@@ -179,7 +191,7 @@ std::string viewerStatus(const ViewerState& viewer) {
   return viewer.clock.paused ? PAUSED : "";
 }
 
-const std::string& viewerNotice(const ViewerState& viewer) {
+const std::string& viewerNoticeText(const ViewerState& viewer) {
   return viewer.notice;
 }
 

@@ -21,6 +21,8 @@ enum class ViewerControl : uint8_t {
   Fast,       // F10, held: the show's clock runs FAST_RATE times as fast, silent
   Screenshot, // F12
   Fullscreen, // Alt+Enter
+  JumpBack,   // F5: to the start of the part playing (show_jumps.h)
+  JumpOn,     // F6: to the start of the next part
   Mute,       // M: the sound off and on again, the volume kept
   Look,       // F11: the next look of the picture
 };
@@ -51,7 +53,9 @@ constexpr unsigned VIEWER_STATUS = 2u;     // the status text changed
 constexpr unsigned VIEWER_SCREENSHOT = 4u; // take a screenshot, then viewerScreenshotTaken
 constexpr unsigned VIEWER_FULLSCREEN = 8u; // toggle fullscreen
 constexpr unsigned VIEWER_CLOCK = 16u;     // the show's clock was paused, resumed, sped or slowed
-constexpr unsigned VIEWER_LOOK = 32u;      // the picture's look changed
+constexpr unsigned VIEWER_JUMP_BACK = 32u; // jump back (ShowJumps::backTarget)
+constexpr unsigned VIEWER_JUMP_ON = 64u;   // jump on (ShowJumps::onTarget)
+constexpr unsigned VIEWER_LOOK = 128u;     // the picture's look changed
 
 // The volume in decibels below full, in even steps down to silence: the
 // ear hears equal steps of level as equal, not equal steps of amplitude.
@@ -82,6 +86,8 @@ void viewerRestoreSound(ViewerState& viewer, int db, bool muted);
 void viewerSetLook(ViewerState& viewer, PictureLook look);
 // The program names the part of the show that begins.
 unsigned viewerPartBegins(ViewerState& viewer, const std::string& name, uint64_t realNs);
+// A passing notice of the host's own (a jump refused, ...).
+unsigned viewerNotice(ViewerState& viewer, const std::string& text, uint64_t realNs);
 // The screenshot the host took: the raw picture's path, or "" and why not.
 unsigned viewerScreenshotTaken(ViewerState& viewer, const std::string& path,
                                const std::string& error, uint64_t realNs);
@@ -94,7 +100,7 @@ uint64_t viewerNextTickNs(const ViewerState& viewer);
 // while paused, else "".
 std::string viewerStatus(const ViewerState& viewer);
 // The notice drawn over the picture: the passing one, else "".
-const std::string& viewerNotice(const ViewerState& viewer);
+const std::string& viewerNoticeText(const ViewerState& viewer);
 // "volume -6 dB", "volume off" or "muted".
 std::string viewerVolumeText(const ViewerState& viewer);
 // The factor the sound's amplitude is played at, 0 to 1: silent while fast

@@ -55,14 +55,17 @@ void WebHost::payDebt(uint64_t ns) {
     sleepUntil(until);
   else
     yieldIfDue(now);
+  jumps_.liveStep(ns);
 }
 
 void WebHost::wait(bool sleep, int32_t amount, uint64_t ns) {
   setKeysWanted(false);
   ++waits_;
+  jumps_.waitBegins();
   if (tracing_)
     record(sleep, amount);
   sleepUntil(timeline_.wait(nowNs(), ns));
+  jumps_.liveStep(ns);
 }
 
 void WebHost::poll() {
@@ -73,8 +76,12 @@ void WebHost::poll() {
 
 bool WebHost::waitForKey() {
   setKeysWanted(biosVideoMode() == VIDEO_MODE_TEXT);
+  const uint64_t fromNs = jumps_.nowNs();
+  const uint64_t since = nowNs();
   for (;;) {
     tapHold_.releaseIfDue(realNs());
+    if (!viewer_.clock.paused)
+      jumps_.liveKeyWait(fromNs, nowNs() - since);
     if (machineKeyWaiting() && !viewer_.clock.paused)
       return true;
     if (machineInputClosed())

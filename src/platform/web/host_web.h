@@ -13,6 +13,7 @@
 #include "platform/viewer/period_timeline.h"
 #include "platform/viewer/picture_scaler.h"
 #include "platform/viewer/screen_picture.h"
+#include "platform/viewer/show_jumps.h"
 #include "platform/viewer/sound_pacer.h"
 #include "platform/viewer/tap_hold.h"
 #include "platform/viewer/viewer_keys.h"
@@ -85,7 +86,8 @@ private:
   KeyRouter router_;
   PageKeyRouter pageRouter_;
   bool keysWanted_ = false;
-  TapHold tapHold_;
+  ShowJumps jumps_;
+  TapHold tapHold_{jumps_.log()};
   std::string lastScreenshot_;
   bool tracing_;
   bool finished_ = false;

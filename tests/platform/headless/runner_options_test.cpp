@@ -27,15 +27,71 @@ TEST(RenderKeys, ParsesNamesTimesAndHolds) {
   EXPECT_EQ(keys[3].scanCode, 0x08);
 }
 
+// Any key by its make code, with the character it gives: what the window
+// writes for keys without a name.
+TEST(RenderKeys, ParsesKeysByTheirMakeCode) {
+  std::vector<ScriptedKey> keys;
+  std::string error;
+  ASSERT_TRUE(parseKeyList("x2a@1,x1e.41@2,x3B@3", keys, error)) << error;
+  ASSERT_EQ(keys.size(), 3u);
+  EXPECT_EQ(keys[0].scanCode, 0x2A);
+  EXPECT_EQ(keys[0].ascii, 0);
+  EXPECT_EQ(keys[1].scanCode, 0x1E);
+  EXPECT_EQ(keys[1].ascii, 'A');
+  EXPECT_EQ(keys[2].scanCode, 0x3B);
+}
+
 TEST(RenderKeys, RefusesMalformedItems) {
-  const char* bad[] = {"",        "enter",    "enter@",  "@1",       "shift@1",        "enter@-1",
-                       "enter@x", "enter@1:", "esc@1:y", "enter@1,", "enter@1,,esc@2", "enter@nan",
-                       "EN@1"};
+  const char* bad[] = {"",         "enter",    "enter@",  "@1",       "shift@1",        "enter@-1",
+                       "enter@x",  "enter@1:", "esc@1:y", "enter@1,", "enter@1,,esc@2", "enter@nan",
+                       "EN@1",     "x9@1",     "xzz@1",   "x00@1",    "x9e@1",          "x1e.4@1",
+                       "x1e-41@1", "x1e.411@1"};
   for (const char* list : bad) {
     std::vector<ScriptedKey> keys;
     std::string error;
     EXPECT_FALSE(parseKeyList(list, keys, error)) << list;
     EXPECT_NE(error.find("--keys"), std::string::npos) << list;
+  }
+}
+
+// --keys @FILE: the list in a file, as the window's --keys-out writes it.
+TEST(RenderKeys, ReadsAListFromAFile) {
+  TempFolder folder;
+  folder.write("keys.txt", std::string("# the keys the show saw\n"
+                                       "pgdn@0.5:0.1\n"
+                                       "\n"
+                                       "enter@1:0.096 # the dialog's last\n"
+                                       "esc@40.25,x2a@41\r\n"));
+  RunnerOptions fromFile;
+  std::string error;
+  ASSERT_TRUE(parseRunnerOptions({"--keys", "@" + folder.file("keys.txt")}, fromFile, error))
+      << error;
+  std::vector<ScriptedKey> inline_;
+  ASSERT_TRUE(parseKeyList("pgdn@0.5:0.1,enter@1:0.096,esc@40.25,x2a@41", inline_, error));
+  ASSERT_EQ(fromFile.host.keys.size(), inline_.size());
+  for (size_t i = 0; i < inline_.size(); ++i) {
+    EXPECT_EQ(fromFile.host.keys[i].scanCode, inline_[i].scanCode) << i;
+    EXPECT_EQ(fromFile.host.keys[i].atUs, inline_[i].atUs) << i;
+    EXPECT_EQ(fromFile.host.keys[i].holdUs, inline_[i].holdUs) << i;
+  }
+  folder.write("comments.txt", std::string("# nothing but this\n\n"));
+  folder.write("bad.txt", std::string("enter@1\nnokey@2\n"));
+  const struct {
+    std::string arg;
+    std::string error;
+  } refused[] = {
+      {"@", "--keys: '@' needs a file name after it"},
+      {"@" + folder.file("none.txt"),
+       "--keys @" + folder.file("none.txt") + ": No such file or directory"},
+      {"@" + folder.path(), "--keys @" + folder.path() + ": not a regular file"},
+      {"@" + folder.file("comments.txt"),
+       "--keys @" + folder.file("comments.txt") + ": no keys in it"},
+      {"@" + folder.file("bad.txt"), "--keys: unknown key 'nokey'"},
+  };
+  for (const auto& c : refused) {
+    RunnerOptions options;
+    EXPECT_FALSE(parseRunnerOptions({"--keys", c.arg}, options, error)) << c.arg;
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
   }
 }
 

@@ -2,9 +2,9 @@
 // Keys of the window as the keyboard controller sends them.
 #include <gtest/gtest.h>
 
-#include "platform/headless/key_names.h"
 #include "platform/live/sdl_keys.h"
 #include "platform/pc/pc.h"
+#include "platform/viewer/key_names.h"
 
 namespace {
 

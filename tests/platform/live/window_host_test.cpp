@@ -127,7 +127,11 @@ TEST_F(LiveHostTest, AQuickTapStaysOnThePortUntilItHasBeenRead) {
   push(SDL_KEYDOWN, SDL_SCANCODE_SPACE);
   pump();
   EXPECT_EQ(portIn(PORT_KEYBOARD_DATA), SCAN_ESCAPE);
-  // The next read gets what came after, in order: the release, then Space.
+  // The next read lets the release go; what came after reaches the port in
+  // order as the show's time moves on, a microsecond a key at the least (a
+  // read costs one): the release, then Space.
+  EXPECT_EQ(portIn(PORT_KEYBOARD_DATA), SCAN_ESCAPE);
+  EXPECT_EQ(portIn(PORT_KEYBOARD_DATA), SCAN_ESCAPE | SCAN_RELEASE);
   EXPECT_EQ(portIn(PORT_KEYBOARD_DATA), SCAN_SPACE);
   EXPECT_EQ(keyboardPoll(), (SCAN_ESCAPE << 8) | 0x1B);
   EXPECT_EQ(keyboardPoll(), (SCAN_SPACE << 8) | ' ');

@@ -44,7 +44,12 @@ protected:
   void start() {
     char name[] = "zebranium";
     char* argv[] = {name, nullptr};
-    ASSERT_TRUE(startWindowHost(1, argv, options_));
+    WindowStart start;
+    if (options_) {
+      start.show = true;
+      start.window = *options_;
+    }
+    ASSERT_TRUE(startWindowHost(1, argv, start));
   }
   // Ends the window as the show does after a key on the held last screen,
   // and opens it again.
@@ -64,8 +69,14 @@ protected:
   const WindowOptions* options_ = nullptr;
   std::filesystem::path config() const { return screenshots_ / "config"; }
 
-  // One pass of the host's event handling.
-  static void pump() { currentHost().wait(false, 0, 0); }
+  // One pass of the host's event handling, then a millisecond of the show's
+  // time in which the keys it took reach the machine (none while paused: the
+  // show's time stands).
+  static void pump() {
+    currentHost().wait(false, 0, 0);
+    if (!windowHostPaused())
+      currentHost().wait(false, 1, 1000000);
+  }
 
 public:
   static void pushKey(uint32_t type, SDL_Scancode scancode) { push(type, scancode); }

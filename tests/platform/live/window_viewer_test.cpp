@@ -49,11 +49,9 @@ TEST_F(LiveHostTest, TheViewersKeysNeverReachTheProgram) {
   pump();
   ASSERT_EQ(portIn(PORT_KEYBOARD_DATA), 0x1E);
   // Pause twice in a row (F9, then the Pause key) leaves the show running.
-  const std::vector<std::vector<SDL_Scancode>> groups = {{SDL_SCANCODE_F7},
-                                                         {SDL_SCANCODE_F8},
-                                                         {SDL_SCANCODE_F9, SDL_SCANCODE_PAUSE},
-                                                         {SDL_SCANCODE_F10},
-                                                         {SDL_SCANCODE_F12}};
+  const std::vector<std::vector<SDL_Scancode>> groups = {
+      {SDL_SCANCODE_F5, SDL_SCANCODE_F6},    {SDL_SCANCODE_F7},  {SDL_SCANCODE_F8},
+      {SDL_SCANCODE_F9, SDL_SCANCODE_PAUSE}, {SDL_SCANCODE_F10}, {SDL_SCANCODE_F12}};
   for (const auto& group : groups) {
     for (SDL_Scancode key : group)
       tap(key);

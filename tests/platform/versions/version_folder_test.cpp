@@ -262,9 +262,32 @@ TEST(VersionFolder, AKilledProcesssFolderIsReclaimedByTheNextStart) {
   EXPECT_EQ(namesIn(temporary.path()), expected);
 }
 
-TEST(VersionFolder, AFolderPlaysAsItStandsAndAZipIsLaidOut) {
+// An environment variable set for the lifetime of the object.
+class Setting {
+public:
+  Setting(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name))
+      old_ = old;
+    had_ = std::getenv(name) != nullptr;
+    setenv(name, value.c_str(), 1);
+  }
+  ~Setting() {
+    if (had_)
+      setenv(name_, old_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+TEST(VersionFolder, AFolderOfAllTheFilesPlaysAsItStandsAndAZipIsLaidOut) {
   TempFolder version;
-  version.write("keys.dat", std::string("mine"));
+  for (const std::string& name : NAMES)
+    version.write(name, std::string("mine"));
   version.write("v.zip", buildZip({zipEntry("keys.dat", bytesOf("zipped"))}));
   version.write("bad.zip", buildZip({zipEntry("../keys.dat", bytesOf("zipped"))}));
   TempFolder temporary;
@@ -287,6 +310,46 @@ TEST(VersionFolder, AFolderPlaysAsItStandsAndAZipIsLaidOut) {
   EXPECT_FALSE(playFolderOf(version.file("none"), NAMES, folder, error));
   EXPECT_EQ(error, version.file("none") + ": No such file or directory");
   EXPECT_TRUE(namesIn(temporary.path()).empty()) << "nothing laid for a refused zip";
+}
+
+// A folder with some of the show's files missing is filled from the show's
+// own as a zip is: its own files copied beside them, and left alone when the
+// laid folder goes.
+TEST(VersionFolder, AFolderWithSomeFilesMissingIsFilledFromTheShowsOwn) {
+  TempFolder own;
+  for (const std::string& name : NAMES)
+    own.write(name, "own " + name);
+  TempFolder version;
+  version.write("keys.dat", std::string("mine"));
+  TempFolder temporary;
+  TemporaryFolderSetting setting(temporary.path());
+  Setting data("ZEBRANIUM_DATA", own.path());
+  std::string folder;
+  std::string error;
+  ASSERT_TRUE(playFolderOf(version.path(), NAMES, folder, error)) << error;
+  EXPECT_EQ(fs::path(folder).parent_path(), fs::path(temporary.path()));
+  std::vector<std::string> sorted = NAMES;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(namesIn(folder), sorted);
+  EXPECT_EQ(readFileText(folder + "/keys.dat"), "mine");
+  EXPECT_EQ(readFileText(folder + "/title1.dat"), "own title1.dat");
+  EXPECT_EQ(readFileText(folder + "/demo.s3m"), "own demo.s3m");
+  removeVersionFolder();
+  EXPECT_TRUE(namesIn(temporary.path()).empty());
+  EXPECT_EQ(readFileText(version.file("keys.dat")), "mine") << "the version's own file stays";
+
+  // A file past what a zip's may hold is refused as it would be there.
+  fs::resize_file(version.file("keys.dat"), (size_t{16} << 20) + 1);
+  EXPECT_FALSE(playFolderOf(version.path(), NAMES, folder, error));
+  EXPECT_EQ(error, version.path() + ": " + version.file("keys.dat") +
+                       ": larger than the 16 MiB a version's file may hold");
+  EXPECT_TRUE(namesIn(temporary.path()).empty());
+
+  // None of the show's files: it plays as it stands, and the show says what
+  // it lacks.
+  TempFolder none;
+  ASSERT_TRUE(playFolderOf(none.path(), NAMES, folder, error)) << error;
+  EXPECT_EQ(folder, none.path());
 }
 
 } // namespace

@@ -18,6 +18,10 @@ const char* keyName(uint16_t hid) {
     return "F7";
   case usage::F8:
     return "F8";
+  case usage::F5:
+    return "F5";
+  case usage::F6:
+    return "F6";
   case usage::F9:
     return "F9";
   case usage::PAUSE:
@@ -73,8 +77,8 @@ TEST(KeyHelp, TheShowsKeysAreTheDialogsAndEscape) {
 
 TEST(KeyHelp, TheWindowsTitleNamesTheViewersKeysInTheListsOrder) {
   EXPECT_EQ(viewerKeysTitle(),
-            "F7/F8 volume, M mute, F9 pause, F10 hold fast, F11 look, F12 screenshot, Alt+Enter "
-            "fullscreen");
+            "F5/F6 parts, F7/F8 volume, M mute, F9 pause, F10 hold fast, F11 look, F12 "
+            "screenshot, Alt+Enter fullscreen");
 }
 
 } // namespace

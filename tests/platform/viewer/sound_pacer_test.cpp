@@ -86,6 +86,25 @@ TEST(SoundPacer, APauseStopsTheMusicWhereTheShowStops) {
   EXPECT_LE(device.worstMs, BUFFER_MS);
 }
 
+// A jump's replay took the music's first two seconds, up to the show's time
+// 30 s: the device goes on from there, fast forward and all.
+TEST(SoundPacer, AfterAJumpTheMusicGoesOnFromTheFramesTheReplayTook) {
+  ViewerClock clock;
+  clock.showAt = 30000 * MS;
+  Device device;
+  device.startShowNs = 28000 * MS;
+  device.pacer.start(clock.now(0), RATE, 2 * RATE);
+  for (int k = 0; k < 200; ++k) {
+    const uint64_t at = requestTime(k);
+    if (k == 60)
+      clock.setFast(true, at);
+    if (k == 70)
+      clock.setFast(false, at);
+    device.request(clock, at);
+  }
+  EXPECT_LE(device.worstMs, BUFFER_MS) << "the music strayed from the show's time";
+}
+
 TEST(SoundPacer, AtTheNormalPaceEachRequestTakesWhatTheDevicePlays) {
   SoundPacer pacer;
   pacer.start(5000 * MS, RATE);

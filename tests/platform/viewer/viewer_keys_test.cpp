@@ -151,39 +151,39 @@ TEST(ViewerKeys, SoundIsSilentWhileFastOrMutedAndFollowsTheVolumeOtherwise) {
 // status while the pause lasts, fast forward's ends with it.
 TEST(ViewerKeys, NoticesPassAfterTwoSecondsAndSayWhatHappened) {
   ViewerState viewer;
-  EXPECT_EQ(viewerNotice(viewer), "");
+  EXPECT_EQ(viewerNoticeText(viewer), "");
   EXPECT_EQ(viewerPartBegins(viewer, "Fly-through", 0), VIEWER_STATUS);
-  EXPECT_EQ(viewerNotice(viewer), "Fly-through");
+  EXPECT_EQ(viewerNoticeText(viewer), "Fly-through");
   EXPECT_EQ(viewerTick(viewer, ViewerState::NOTICE_NS - 1), 0u);
   EXPECT_EQ(viewerTick(viewer, ViewerState::NOTICE_NS), VIEWER_STATUS);
-  EXPECT_EQ(viewerNotice(viewer), "");
+  EXPECT_EQ(viewerNoticeText(viewer), "");
 
   viewerControl(viewer, ViewerControl::Pause, true, false, 0);
-  EXPECT_EQ(viewerNotice(viewer), "paused (F9 or Pause goes on)");
+  EXPECT_EQ(viewerNoticeText(viewer), "paused (F9 or Pause goes on)");
   viewerTick(viewer, ViewerState::NOTICE_NS);
-  EXPECT_EQ(viewerNotice(viewer), "");
+  EXPECT_EQ(viewerNoticeText(viewer), "");
   EXPECT_EQ(viewerStatus(viewer), "paused (F9 or Pause goes on)");
   viewerControl(viewer, ViewerControl::Pause, true, false, ViewerState::NOTICE_NS);
   EXPECT_EQ(viewerStatus(viewer), "");
 
   EXPECT_EQ(viewerControl(viewer, ViewerControl::Fast, true, false, 0) & VIEWER_STATUS,
             VIEWER_STATUS);
-  EXPECT_EQ(viewerNotice(viewer), "fast forward, 8 times as fast");
+  EXPECT_EQ(viewerNoticeText(viewer), "fast forward, 8 times as fast");
   EXPECT_EQ(viewerControl(viewer, ViewerControl::Fast, false, false, 1) & VIEWER_STATUS,
             VIEWER_STATUS);
-  EXPECT_EQ(viewerNotice(viewer), "");
+  EXPECT_EQ(viewerNoticeText(viewer), "");
   // Let go after another notice came, fast forward leaves it standing.
   viewerControl(viewer, ViewerControl::Fast, true, false, 0);
   viewerControl(viewer, ViewerControl::VolumeDown, true, false, 1);
   viewerControl(viewer, ViewerControl::Fast, false, false, 2);
-  EXPECT_EQ(viewerNotice(viewer), "volume -3 dB");
+  EXPECT_EQ(viewerNoticeText(viewer), "volume -3 dB");
 
   // F11 goes through the three looks and comes back.
   std::vector<std::string> looks;
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(viewerControl(viewer, ViewerControl::Look, true, false, 0),
               VIEWER_LOOK | VIEWER_STATUS);
-    looks.push_back(viewerNotice(viewer));
+    looks.push_back(viewerNoticeText(viewer));
   }
   EXPECT_EQ(looks, (std::vector<std::string>{"look: crt", "look: sharp", "look: smooth"}));
   EXPECT_EQ(viewer.look, PictureLook::Smooth);

@@ -50,7 +50,8 @@ TEST(PageFacts, TheFlagsAsTheCompilerHasThem) {
   const std::map<std::string, unsigned> want = {
       {"VIEWER_SOUND", VIEWER_SOUND},           {"VIEWER_STATUS", VIEWER_STATUS},
       {"VIEWER_SCREENSHOT", VIEWER_SCREENSHOT}, {"VIEWER_FULLSCREEN", VIEWER_FULLSCREEN},
-      {"VIEWER_CLOCK", VIEWER_CLOCK},           {"VIEWER_LOOK", VIEWER_LOOK},
+      {"VIEWER_CLOCK", VIEWER_CLOCK},           {"VIEWER_JUMP_BACK", VIEWER_JUMP_BACK},
+      {"VIEWER_JUMP_ON", VIEWER_JUMP_ON},       {"VIEWER_LOOK", VIEWER_LOOK},
       {"PAGE_KEY_BROWSERS", PAGE_KEY_BROWSERS}};
   for (const auto& [name, value] : want) {
     ASSERT_TRUE(facts.count(name)) << name;
@@ -59,7 +60,7 @@ TEST(PageFacts, TheFlagsAsTheCompilerHasThem) {
   size_t flags = 0;
   for (const auto& [name, value] : facts)
     flags += name.rfind("VIEWER_", 0) == 0 ? 1 : 0;
-  EXPECT_EQ(flags, 6u) << "a flag the test does not know";
+  EXPECT_EQ(flags, 8u) << "a flag the test does not know";
 }
 
 TEST(PageFacts, EveryViewerControlWithItsNumber) {
@@ -73,6 +74,8 @@ TEST(PageFacts, EveryViewerControlWithItsNumber) {
                                                      {"Fast", ViewerControl::Fast},
                                                      {"Screenshot", ViewerControl::Screenshot},
                                                      {"Fullscreen", ViewerControl::Fullscreen},
+                                                     {"JumpBack", ViewerControl::JumpBack},
+                                                     {"JumpOn", ViewerControl::JumpOn},
                                                      {"Mute", ViewerControl::Mute},
                                                      {"Look", ViewerControl::Look}};
   std::map<std::string, int> got;

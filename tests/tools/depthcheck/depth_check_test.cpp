@@ -6,13 +6,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "geometry/trig_tables.h"
 #include "support/test_machine.h"
+#include "tools/common/depth_check.h"
 #include "tools/common/scene_file.h"
-#include "tools/depthcheck/depth_check.h"
 #include "tools/generated_assets.h"
 
 namespace {
@@ -161,6 +162,25 @@ TEST(DepthCheck, TheShowsFlightPaintsNearOverFar) {
   EXPECT_GT(report.differing.size(), 600u);
   EXPECT_EQ(report.framesOver(LIMIT), 0) << "worst frame " << worst;
   EXPECT_LE(report.worstPixels(), LIMIT);
+}
+
+// As the runner's --frames does, the picture folder is made, its parents
+// too; a file in its way is refused by name.
+TEST(DepthCheck, ThePictureFolderIsMadeWhenMissing) {
+  TempFolder data;
+  data.write("title6.dat", generatedFile("title6.dat"));
+  // Backing off from a square before a slope: frames no face covers much of.
+  data.write("keys.dat", std::vector<uint8_t>(40, 'x'));
+  data.write("level01.bi2", squareBeforeSlope(250));
+  const ProgramRun run =
+      runProgramOfBuild("zebranium-depthcheck", {data.path(), data.file("new/pictures")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(std::filesystem::is_empty(data.file("new/pictures"))) << run.out;
+  data.write("in-the-way", "x");
+  const ProgramRun blocked =
+      runProgramOfBuild("zebranium-depthcheck", {data.path(), data.file("in-the-way")});
+  EXPECT_EQ(blocked.status, 1);
+  EXPECT_NE(blocked.err.find(data.file("in-the-way") + ": "), std::string::npos) << blocked.err;
 }
 
 TEST(DepthCheck, InputsItCannotUseAreRefusedByName) {

@@ -333,6 +333,27 @@ TEST(FlyTool, RefusesUnknownOptionsAndUnusableFilesBeforeAnyWindow) {
   const ProgramRun missing = runProgramOfBuild("zebranium-fly", {"--replay", "/nonexistent/k.dat"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("/nonexistent/k.dat"), std::string::npos) << missing.err;
+  // What is no flight or no scene is named for what it is, with the tool that
+  // makes the right kind.
+  TempFolder folder;
+  folder.write("picture.png", std::string("\x89PNG\r\n\x1a\n...", 12));
+  folder.write("model.obj", std::string("# a model\nv 0 0 -5\nv 1 0 -5\nv 0 1 -5\nf 1 2 3\n"));
+  const ProgramRun png = runProgramOfBuild(
+      "zebranium-fly", {"--data", generatedFolder(), "--replay", folder.file("picture.png")});
+  EXPECT_EQ(png.status, 2);
+  EXPECT_NE(png.err.find(folder.file("picture.png") +
+                         ": not a flight (it looks like a PNG picture); record one with "
+                         "zebranium-fly; --replay plays a command stream (keys.dat)"),
+            std::string::npos)
+      << png.err;
+  const ProgramRun obj = runProgramOfBuild(
+      "zebranium-fly", {"--data", generatedFolder(), "--scene", folder.file("model.obj")});
+  EXPECT_EQ(obj.status, 2);
+  EXPECT_NE(obj.err.find(folder.file("model.obj") +
+                         ": not a scene file: it looks like an OBJ model; make one with "
+                         "zebranium-scene"),
+            std::string::npos)
+      << obj.err;
   const ProgramRun noMap = runProgramOfBuild(
       "zebranium-fly", {"--data", generatedFolder(), "--map", "/nonexistent/map.png"});
   EXPECT_EQ(noMap.status, 2);

@@ -12,7 +12,7 @@
 #include "platform/versions/version_archive.h"
 #include "shell/show_files.h"
 #include "support/test_machine.h"
-#include "tools/pack/show_file_kind.h"
+#include "tools/common/show_file_kind.h"
 #include "tools/pack/version_pack.h"
 
 namespace {

@@ -5,6 +5,7 @@
 // a model in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -250,6 +251,41 @@ TEST(BigModels, ThirtyThousandTrianglesFitKeepingTheirShape) {
     EXPECT_EQ(figures.frames, 129);
     EXPECT_GT(figures.closest, 20.0);
   }
+}
+
+// A ground of 30 x 30 tiles under the viewer beside a sphere that needs
+// simplifying: simplification merges the flat ground, and the cutting after
+// it brings it back to pieces the show draws well, none longer a side than
+// 80 file units, covering the whole ground.
+TEST(BigModels, ATiledGroundKeepsItsTilesThroughSimplification) {
+  std::string obj = sphereObj();
+  const int vertices = 150 * 102;
+  constexpr int N = 30;
+  for (int i = 0; i <= N; ++i)
+    for (int j = 0; j <= N; ++j)
+      obj += "v " + std::to_string(-300 + 20 * j) + " -4 " + std::to_string(20 - 20 * i) + "\n";
+  for (int i = 0; i < N; ++i)
+    for (int j = 0; j < N; ++j) {
+      const int a = vertices + i * (N + 1) + j + 1;
+      obj += "f " + std::to_string(a) + " " + std::to_string(a + 1) + " " +
+             std::to_string(a + N + 2) + " " + std::to_string(a + N + 1) + "\n";
+    }
+  TempFolder folder;
+  const ConvertedModel r = convertModel(folder, obj, {});
+  ASSERT_EQ(r.run.status, 0) << r.run.err;
+  ASSERT_TRUE(reported(r.run.out).found) << r.run.out;
+  double ground = 0, longest = 0;
+  for (const auto& f : r.mesh.faces) {
+    if (isFiller(f))
+      continue;
+    const Vec a = cornerOf(r.mesh, f[0], 1), b = cornerOf(r.mesh, f[1], 1),
+              c = cornerOf(r.mesh, f[2], 1);
+    longest = std::max({longest, length(b - a), length(c - b), length(a - c)});
+    if (std::fabs(a.y - 4) < 1e-3 && std::fabs(b.y - 4) < 1e-3 && std::fabs(c.y - 4) < 1e-3)
+      ground += length(cross(b - a, c - a)) / 2;
+  }
+  EXPECT_LE(longest, 80.0);
+  EXPECT_NEAR(ground, 600.0 * 600.0, 1.0) << "the ground has holes or overlaps";
 }
 
 TEST(BigModels, PiecesThatShareNoEdgeFitTheVertexCountToo) {

@@ -114,7 +114,8 @@ TEST(SceneTool, CubeBecomesAFileTheLoaderReadsWithShadesByFacing) {
   const Converted c = convert(folder, CUBE_OBJ);
   ASSERT_EQ(c.status, 0) << c.err;
   EXPECT_NE(c.out.find("8 vertices, 12 faces"), std::string::npos) << c.out;
-  EXPECT_NE(c.out.find("bounds x -2..2 y -2..2 z 6..10"), std::string::npos) << c.out;
+  EXPECT_NE(c.out.find("bounds x -2..2 y -2..2 z -10..-6 in the model's units"), std::string::npos)
+      << c.out;
   SceneMesh mesh;
   ASSERT_TRUE(decodeScene(c.bytes, mesh));
   EXPECT_EQ(c.bytes.size(), 4u + 12 * 8 + 6 * 12);
@@ -230,6 +231,16 @@ TEST(SceneTool, WhatIsNoModelAndOptionsOutOfPlaceAreRefused) {
        "model.obj: a PNG picture, not the text of a Wavefront OBJ model; give the "
        "model's .obj file"},
       {std::string("v 0 0 0\0v 1 0 0\n", 16), {}, "model.obj: binary data, not the text"},
+      // Models of other formats: the command that makes an OBJ of them.
+      {std::string("MM\x10\0\0\0\x02\0\x0a\0\0\0\x03\0\0\0", 16),
+       {},
+       "model.obj: a 3DS model, not the text of a Wavefront OBJ model; convert it first: "
+       "assimp export "},
+      {"ply\nformat ascii 1.0\n", {}, "model.obj: a PLY model, not the text"},
+      {"solid cube\n facet normal 0 0 1\n", {}, "model.obj: an STL model, not the text"},
+      {"newmtl red\nKd 1 0 0\n",
+       {},
+       "model.obj: a material library (.mtl), not a model: give the .obj file that names it"},
       {std::string(CUBE_OBJ),
        {"--data", "/tmp"},
        "--data only says where title5.dat is read for --preview; give --preview FILE.png too"},

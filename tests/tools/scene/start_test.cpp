@@ -6,6 +6,7 @@
 // first frame as the runner shows it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -304,7 +305,7 @@ TEST(SceneStart, AModelMadeWithAnotherUpAxisGetsAHint) {
     const ConvertedModel c = convertModel(folder, k.obj, k.options);
     ASSERT_EQ(c.run.status, 0) << c.run.err;
     if (k.hint.empty())
-      EXPECT_EQ(c.run.out.find("hint:"), std::string::npos) << c.run.out;
+      EXPECT_EQ(c.run.out.find("hint: the model"), std::string::npos) << c.run.out;
     else
       EXPECT_NE(c.run.out.find("hint: " + k.hint + "\n"), std::string::npos) << c.run.out;
   }
@@ -422,6 +423,108 @@ TEST(SceneStart, ThePreviewIsTheRunnersFirstSceneFrame) {
     }
     EXPECT_EQ(hex(fnv1a64(six.data(), six.size())), dac);
   }
+}
+
+// A ground 600 wide running on under the viewer, 1.7 above it.
+const char* const GROUND_OBJ = "v -300 0 20\nv 300 0 20\nv 300 0 -580\nv -300 0 -580\nf 1 2 3 4\n";
+
+// The rows of a preview, from the bottom up, that hold nothing but black.
+int blackRowsAtTheBottom(const Preview& p) {
+  int rows = 0;
+  for (int y = 199; y > 0; --y) {
+    for (int x = 0; x < 320; ++x)
+      if (p.indices[static_cast<size_t>(y * 320 + x)] != 0)
+        return rows;
+    ++rows;
+  }
+  return rows;
+}
+
+// A large face crossing under the viewer is cut where the show's near clip
+// would miss it: the ground reaches the bottom of the first frame, as the
+// runner draws it too.
+TEST(SceneStart, AGroundUnderTheViewerReachesTheBottomOfTheFirstFrame) {
+  TempFolder data;
+  for (const auto& entry : std::filesystem::directory_iterator(generatedFolder()))
+    std::filesystem::copy_file(entry.path(), data.file(entry.path().filename().string()));
+  data.write("keys.dat", std::string("sqqq"));
+  TempFolder work;
+  const ConvertedModel c =
+      convertModel(work, GROUND_OBJ, {"--eye-height", "1.7", "--preview", work.file("first.png")},
+                   data.file("level01.bi2"));
+  ASSERT_EQ(c.run.status, 0) << c.run.err;
+  const Preview preview = readPreview(work.file("first.png"));
+  ASSERT_EQ(preview.indices.size(), 64000u);
+  EXPECT_EQ(blackRowsAtTheBottom(preview), 0);
+  // Above the horizon, nothing: the rows of the ground are all ground.
+  for (int y = 110; y < 200; ++y)
+    for (int x = 0; x < 320; ++x)
+      ASSERT_NE(preview.indices[static_cast<size_t>(y * 320 + x)], 0) << x << "," << y;
+  const ProgramRun render =
+      runProgramOfBuild("zebranium-render", {"--data", data.path(), "--keys", "pgdn@0.2,enter@0.4",
+                                             "--until", "60", "--trace", work.file("trace")});
+  ASSERT_EQ(render.status, 0) << render.err;
+  std::string screen, dac;
+  ASSERT_TRUE(firstSceneFrame(readFileText(work.file("trace")), screen, dac));
+  EXPECT_EQ(hex(fnv1a64(preview.indices.data(), preview.indices.size())), screen);
+  // No side of a face past what the show draws well: 80 file units.
+  for (const auto& f : c.mesh.faces) {
+    if (f[0] == f[1] && f[1] == f[2])
+      continue;
+    for (int k = 0; k < 3; ++k) {
+      const MeshVertex& a = c.mesh.vertices[static_cast<size_t>(f[static_cast<size_t>(k)])];
+      const MeshVertex& b =
+          c.mesh.vertices[static_cast<size_t>(f[static_cast<size_t>((k + 1) % 3)])];
+      EXPECT_LE(std::hypot(a.x - b.x, a.y - b.y, a.z - b.z), 80.0);
+    }
+  }
+}
+
+// An open scene is said to be one, from a look round the start, and --sky
+// closes it: a box round it, seen from inside, leaves no pixel uncovered.
+TEST(SceneStart, AnOpenSceneIsSaidAndTheSkyClosesIt) {
+  TempFolder work;
+  const ConvertedModel open =
+      convertModel(work, std::string(GROUND_OBJ) + BOX_OBJ, {"--eye-height", "1.7"});
+  ASSERT_EQ(open.run.status, 0) << open.run.err;
+  EXPECT_NE(open.run.out.find("views round the start show pixels no face covers"),
+            std::string::npos)
+      << open.run.out;
+  EXPECT_NE(open.run.out.find("--sky closes the scene in a box"), std::string::npos);
+  const ConvertedModel sky = convertModel(work, std::string(GROUND_OBJ) + BOX_OBJ,
+                                          {"--eye-height", "1.7", "--sky", "--preview",
+                                           work.file("sky.png"), "--data", generatedFolder()});
+  ASSERT_EQ(sky.run.status, 0) << sky.run.err;
+  EXPECT_EQ(sky.run.out.find("views round the start show pixels"), std::string::npos)
+      << sky.run.out;
+  EXPECT_NE(sky.run.out.find("; a sky of "), std::string::npos) << sky.run.out;
+  const Preview preview = readPreview(work.file("sky.png"));
+  ASSERT_EQ(preview.indices.size(), 64000u);
+  EXPECT_EQ(std::count(preview.indices.begin() + 320, preview.indices.end(), 0), 0);
+}
+
+// The inside test looks from where the show's projection looks from, 16
+// file units behind the start: a model the start stands in but the first
+// frame shows from outside gets no warning; one round that eye too does.
+TEST(SceneStart, OnlyAModelRoundTheShowsEyeWarnsOfTheInside) {
+  auto box = [](double back) {
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "v -3 -1 -10\nv 3 -1 -10\nv 3 3 -10\nv -3 3 -10\n"
+                  "v -3 -1 %g\nv 3 -1 %g\nv 3 3 %g\nv -3 3 %g\n"
+                  "f 1 4 3 2\nf 5 6 7 8\nf 1 5 8 4\nf 2 3 7 6\nf 4 8 7 3\nf 1 2 6 5\n",
+                  back, back, back, back);
+    return std::string(text);
+  };
+  TempFolder work;
+  const ConvertedModel before = convertModel(work, box(4), {});
+  ASSERT_EQ(before.run.status, 0) << before.run.err;
+  EXPECT_EQ(before.run.err.find("warning"), std::string::npos) << before.run.err;
+  const ConvertedModel round = convertModel(work, box(30), {});
+  ASSERT_EQ(round.run.status, 0) << round.run.err;
+  EXPECT_NE(round.run.err.find("warning: the start lies inside the model's closed parts"),
+            std::string::npos)
+      << round.run.err;
 }
 
 TEST(SceneStart, APreviewWithoutItsColoursIsRefusedBeforeAnythingIsWritten) {

@@ -435,6 +435,66 @@ TEST(SpritesTool, ClearAndSharpKeepPixelArtAsItIs) {
   }
 }
 
+// A JPEG sheet's background is magenta only near enough: --clear with a
+// tolerance takes it all, one exact colour leaves speckles; a sheet with
+// nothing see-through and no --clear, and a cell size that does not tile
+// the sheet, are warned of.
+TEST(SpritesTool, ClearWithAToleranceAndTheSheetsFaultsWarnedOf) {
+  TempFolder in;
+  writeJpeg(in.file("backdrop.jpg"), photographLikePicture(96, 64), 90);
+  // Three cells of 22x22 on magenta, a green disc in each, as a JPEG.
+  RgbaPicture sheet{66, 22, std::vector<uint8_t>(66 * 22 * 4, 255)};
+  for (int y = 0; y < 22; ++y)
+    for (int x = 0; x < 66; ++x) {
+      const int dx = x % 22 - 11, dy = y - 11;
+      const bool disc = dx * dx + dy * dy < 36;
+      uint8_t* p = sheet.at(x, y);
+      p[0] = disc ? 30 : 255;
+      p[1] = disc ? 200 : 0;
+      p[2] = disc ? 40 : 255;
+    }
+  writeJpeg(in.file("sheet.jpg"), sheet, 75);
+  auto run = [&](const std::vector<std::string>& options, const std::string& cell) {
+    TempFolder out;
+    std::vector<std::string> args = options;
+    for (const std::string& a :
+         {std::string("--sheet"), in.file("sheet.jpg"), std::string("--cell"), cell,
+          in.file("backdrop.jpg"), out.file("5.dat"), out.file("6.dat")})
+      args.push_back(a);
+    const ProgramRun r = runProgramOfBuild("zebranium-sprites", args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    // Pixels of the background left in the stamp's square (6-bit colours).
+    const Decoded six(out.file("6.dat"));
+    int speckles = 0;
+    for (int y = 0; y < 22; ++y)
+      for (int x = 0; x < 22; ++x) {
+        const uint8_t p = six.image.at(SCENE_SPRITE_CUT.column + x, y);
+        const Rgb c = six.image.palette[p];
+        speckles += p != 0 && c.r > 45 && c.b > 45 && c.g < 12 ? 1 : 0;
+      }
+    return std::pair{r, speckles};
+  };
+  const auto [exact, left] = run({"--clear", "ff00ff"}, "22x22");
+  EXPECT_GT(left, 0) << "one exact colour takes all of a JPEG's background";
+  const auto [near, none] = run({"--clear", "ff00ff:60"}, "22x22");
+  EXPECT_EQ(none, 0);
+  EXPECT_EQ(near.err, "");
+
+  const auto [solid, unused] = run({}, "22x22");
+  EXPECT_NE(solid.err.find("the scene's stamp (sheet.jpg cell 2 (22x22 at 44,0)) has no "
+                           "see-through pixel: it shows as a solid box; a sheet without alpha "
+                           "needs --clear RRGGBB[:TOLERANCE] with its background colour (its top "
+                           "left pixel is "),
+            std::string::npos)
+      << solid.err;
+  const auto [untiled, unused2] = run({"--clear", "ff00ff:60"}, "20x20");
+  EXPECT_NE(untiled.err.find("sheet.jpg (66x22) is no whole number of 20x20 cells: 6 columns "
+                             "and 2 rows are left over at its right and bottom; check --cell "
+                             "against the sheet"),
+            std::string::npos)
+      << untiled.err;
+}
+
 TEST(SpritesTool, RefusesWhatItCannotMeet) {
   TempFolder in;
   writeRgbaPng(in.file("sheet.png"), artSheet({&BIG_ART, &SCROLL_ART, &STAMP_ART}));
@@ -462,7 +522,10 @@ TEST(SpritesTool, RefusesWhatItCannotMeet) {
       {{"--sheet", sheet, "--cell", "50x50"},
        sheet + ": the 120x40 sheet holds no whole cell of 50x50; give a --cell size that fits it"},
       {{"--clear", "magenta"},
-       "--clear takes a colour as six hexadecimal digits like ff00ff, not \"magenta\""},
+       "--clear takes a colour as six hexadecimal digits like ff00ff, and a tolerance of 0 to "
+       "255 after a colon if it is to take near colours too (ff00ff:40), not \"magenta\""},
+      {{"--clear", "ff00ff:256"}, "(ff00ff:40), not \"ff00ff:256\""},
+      {{"--clear", "ff00ff:"}, "(ff00ff:40), not \"ff00ff:\""},
       {{"--shades", sheet},
        sheet + ": a PNG picture, not a title picture (a 256-colour PCX file); --shades takes a "
                "title file such as the show's title5.dat"},

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "tools/depthcheck/depth_check.h"
+#include "tools/common/depth_check.h"
 
 #include <algorithm>
 #include <cmath>
@@ -211,6 +211,33 @@ int countPatchPixels(const uint8_t* differs, uint8_t* counted) {
     }
   }
   return static_cast<int>(std::count(counted, counted + PIXELS, uint8_t{1}));
+}
+
+std::vector<uint8_t> depthCheckPanels(const DepthCheckImages& f, const uint8_t* palette) {
+  constexpr int GAP = 4;
+  std::vector<uint8_t> rgb(static_cast<size_t>(DEPTH_PANELS_WIDTH * HEIGHT * 3), 40);
+  for (int y = 0; y < HEIGHT; ++y) {
+    for (int x = 0; x < WIDTH; ++x) {
+      const int p = y * WIDTH + x;
+      const uint8_t* images[3] = {f.stage, f.depth, f.stage};
+      for (int panel = 0; panel < 3; ++panel) {
+        const size_t at =
+            static_cast<size_t>((y * DEPTH_PANELS_WIDTH + panel * (WIDTH + GAP) + x) * 3);
+        const uint8_t* c = palette + 3 * images[panel][p];
+        for (int k = 0; k < 3; ++k)
+          rgb[at + static_cast<size_t>(k)] = static_cast<uint8_t>(c[k] / (panel == 2 ? 3 : 1));
+        if (panel == 2 && f.counted[p]) {
+          rgb[at] = 255;
+          rgb[at + 1] = rgb[at + 2] = 0;
+        }
+        if (panel == 2 && p >= WIDTH && f.paintedFace[p] < 0) {
+          rgb[at + 1] = 255;
+          rgb[at] = rgb[at + 2] = 0;
+        }
+      }
+    }
+  }
+  return rgb;
 }
 
 DepthCheckReport checkPaintersOrder(const std::string& sceneFile, const std::vector<uint8_t>& keys,

@@ -35,6 +35,12 @@ struct DepthCheckReport {
 // edges overlap by a pixel) count nothing, patches count every pixel.
 int countPatchPixels(const uint8_t* differs, uint8_t* counted);
 
+// One frame as three panels side by side, 968x200 RGB: the stage's frame,
+// the depth-buffered one, and the stage's dimmed with the counted pixels red
+// and those no face covers green. palette: 256 RGB entries, 8 bits each.
+constexpr int DEPTH_PANELS_WIDTH = 320 * 3 + 8;
+std::vector<uint8_t> depthCheckPanels(const DepthCheckImages& frame, const uint8_t* palette);
+
 // Replays keys (one command byte per tick) over the scene file; every
 // drawn frame is checked. The trigonometric tables must be built.
 DepthCheckReport

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "tools/pack/show_file_kind.h"
+#include "tools/common/show_file_kind.h"
 
 #include <algorithm>
 #include <cstring>

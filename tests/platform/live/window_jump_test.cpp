@@ -1,0 +1,363 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Jumps in the window, the whole show played on SDL's dummy drivers: from
+// every jump on the live trace is the runner's for the keys the window wrote
+// (--keys-out); --part and --at start at their moment; F5 after the end and
+// --loop play it again without the dialog; a jump in the dialog is refused.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/live/window_host.h"
+#include "platform/live/window_test_fixture.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/pc.h"
+#include "shell/program_entry.h"
+#include "shell/show_parts.h"
+#include "support/test_machine.h"
+
+namespace {
+
+constexpr uint64_t MS = 1000000;
+
+void tap(SDL_Scancode scancode) {
+  LiveHostTest::pushKey(SDL_KEYDOWN, scancode);
+  LiveHostTest::pushKey(SDL_KEYUP, scancode);
+}
+
+// Escape down, and held: the stage that polls it next sees it.
+void holdEscape() {
+  LiveHostTest::pushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);
+}
+
+// What the test does at the live waits: each step once its condition holds.
+struct Step {
+  std::function<bool(uint64_t showNs)> when;
+  std::function<void()> what;
+};
+std::vector<Step> script;
+size_t nextStep = 0;
+int holdTurns = 0;
+std::function<void()> onHold;
+
+bool holding = false;
+
+void atWait(uint64_t showNs) {
+  holding = false;
+  if (nextStep < script.size() && script[nextStep].when(showNs))
+    script[nextStep++].what();
+}
+
+// The first hold does onHold; every later one ends with a key.
+void atHold() {
+  if (holding)
+    return;
+  holding = true;
+  if (++holdTurns == 1 && onHold)
+    onHold();
+  else if (holdTurns > 1)
+    tap(SDL_SCANCODE_SPACE);
+}
+
+int part() {
+  return windowHostJumps().part();
+}
+uint64_t partStart() {
+  return windowHostJumps().partStartNs(part());
+}
+// The part playing has played for ms of the show's time.
+std::function<bool(uint64_t)> into(int wanted, uint64_t ms) {
+  return [wanted, ms](uint64_t now) { return part() == wanted && now >= partStart() + ms * MS; };
+}
+
+using Fields = std::vector<std::string>;
+
+// The trace's lines, their first six fields (the runner's line).
+std::vector<std::string> runnerFields(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string word, kept;
+    for (int i = 0; i < 6 && words >> word; ++i)
+      kept += (i ? " " : "") + word;
+    lines.push_back(kept);
+  }
+  return lines;
+}
+
+class WindowJumpTest : public testing::Test {
+protected:
+  void SetUp() override {
+    if (!showDataPresent())
+      GTEST_SKIP() << "the show's data is not in " << ZEBRANIUM_DATA_DIR;
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("ZEBRANIUM_PACE");
+    setenv("ZEBRANIUM_TRACE", folder_.file("live.trace").c_str(), 1);
+    script.clear();
+    nextStep = 0;
+    holdTurns = 0;
+    holding = false;
+    onHold = [] { tap(SDL_SCANCODE_SPACE); };
+  }
+  void TearDown() override { unsetenv("ZEBRANIUM_TRACE"); }
+
+  // The whole program in the window as its entry plays it, from the sound
+  // setup's keys on; the status it ends with.
+  int play(WindowStart start, const std::vector<SDL_Scancode>& setup) {
+    start.parts.assign(std::begin(SHOW_PARTS), std::end(SHOW_PARTS));
+    start.keysOut = folder_.file("keys.txt");
+    char name[] = "zebranium";
+    char* argv[] = {name, nullptr};
+    EXPECT_TRUE(startWindowHost(1, argv, start));
+    windowHostSetWaitObserver(atWait);
+    windowHostSetHoldObserver(atHold);
+    for (SDL_Scancode key : setup)
+      tap(key);
+    ChangeFolder data(ZEBRANIUM_DATA_DIR);
+    for (;;) {
+      const int status = runProgram() & 0xFF;
+      if (!windowHostRunsAgain(status)) {
+        finishHost(status);
+        releaseRunMemory(); // the next play in this process starts afresh too
+        return status;
+      }
+      releaseRunMemory();
+    }
+  }
+
+  std::vector<std::string> liveLines() const {
+    return runnerFields(readFileText(folder_.file("live.trace")));
+  }
+
+  // The runner's trace for the keys the window wrote.
+  std::vector<std::string> runnerLines() const {
+    const ProgramRun run = runProgramOfBuild(
+        "zebranium-render", {"--data", ZEBRANIUM_DATA_DIR, "--keys", "@" + folder_.file("keys.txt"),
+                             "--trace", folder_.file("runner.trace")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    return runnerFields(readFileText(folder_.file("runner.trace")));
+  }
+
+  // Every live line is the runner's, in runs of consecutive lines that start
+  // where a jump went: the number of such runs.
+  static int runsOfRunnerLines(const std::vector<std::string>& live,
+                               const std::vector<std::string>& runner) {
+    int runs = 0;
+    size_t at = runner.size();
+    for (size_t i = 0; i < live.size(); ++i) {
+      if (at < runner.size() && runner[at] == live[i]) {
+        ++at;
+        continue;
+      }
+      // A jump: the line must be one of the runner's.
+      size_t found = 0;
+      while (found < runner.size() && runner[found] != live[i])
+        ++found;
+      EXPECT_LT(found, runner.size())
+          << "live line " << i << " is none of the runner's: " << live[i];
+      if (found == runner.size())
+        return -1;
+      at = found + 1;
+      ++runs;
+    }
+    return runs;
+  }
+
+  TempFolder folder_;
+};
+
+constexpr std::initializer_list<SDL_Scancode> NO_SOUND = {SDL_SCANCODE_PAGEDOWN,
+                                                          SDL_SCANCODE_RETURN};
+constexpr std::initializer_list<SDL_Scancode> AUTODETECT = {SDL_SCANCODE_PAGEUP,
+                                                            SDL_SCANCODE_RETURN};
+
+TEST_F(WindowJumpTest, FromEveryJumpOnTheTraceIsTheRunnersForTheKeysWritten) {
+  const int title = 1, sprites = 2, fly = 3, credits = 5;
+  script = {
+      {into(0, 0), [] { tap(SDL_SCANCODE_F6); }},
+      // A key the show sees, kept by every jump after it.
+      {into(title, 300), [] { tap(SDL_SCANCODE_A); }},
+      {into(title, 600), [] { tap(SDL_SCANCODE_F6); }},
+      {into(sprites, 1500),
+       [] {
+         EXPECT_NE(windowHostTitle().find("ZeBRaNiUM - Sprite sequence - F5/F6 parts"),
+                   std::string::npos)
+             << windowHostTitle();
+         tap(SDL_SCANCODE_F5);
+       }},
+      // Back at the sprite sequence's start: a key that the next jump back
+      // leaves behind, then on.
+      {into(sprites, 300), [] { tap(SDL_SCANCODE_B); }},
+      {into(sprites, 600), [] { tap(SDL_SCANCODE_F6); }},
+      // Twice within a second: back past the fly-through's start.
+      {into(fly, 900),
+       [] {
+         tap(SDL_SCANCODE_F5);
+         tap(SDL_SCANCODE_F5);
+       }},
+      {into(sprites, 200), [] { tap(SDL_SCANCODE_F6); }},
+      {into(fly, 200), [] { tap(SDL_SCANCODE_F6); }},
+      // The closing picture to its end, fast.
+      {into(fly + 1, 100), [] { LiveHostTest::pushKey(SDL_KEYDOWN, SDL_SCANCODE_F10); }},
+  };
+  EXPECT_EQ(play({}, AUTODETECT), 0);
+  EXPECT_EQ(nextStep, script.size()) << "the script stopped at its step " << nextStep;
+  EXPECT_EQ(part(), credits);
+  // The two F5s in a row make one jump.
+  EXPECT_EQ(windowHostJumpTimes().count, 7u);
+  const std::string keys = readFileText(folder_.file("keys.txt"));
+  EXPECT_NE(keys.find("\npgup@"), std::string::npos) << keys;
+  EXPECT_NE(keys.find("\na@"), std::string::npos) << keys;
+  EXPECT_EQ(keys.find("\nb@"), std::string::npos) << keys;
+  EXPECT_NE(keys.find("# at "), std::string::npos) << keys;
+  const std::vector<std::string> live = liveLines();
+  const std::vector<std::string> runner = runnerLines();
+  ASSERT_GT(live.size(), 100u);
+  // A run from the start and one from each jump.
+  EXPECT_EQ(runsOfRunnerLines(live, runner), 8);
+  // The show's last line, its credits, is the runner's last.
+  EXPECT_EQ(live.back(), runner.back());
+}
+
+// The live run's lines from where it started on are the runner's from the
+// first of its lines at or after that time.
+void expectRunnersLinesFrom(uint64_t startNs, const std::vector<std::string>& live,
+                            const std::vector<std::string>& runner) {
+  size_t at = 0;
+  while (at < runner.size() &&
+         std::stoull(runner[at].substr(0, runner[at].find(' '))) < startNs / MS)
+    ++at;
+  ASSERT_FALSE(live.empty());
+  ASSERT_LE(at + live.size(), runner.size());
+  for (size_t i = 0; i < live.size(); ++i)
+    ASSERT_EQ(live[i], runner[at + i]) << "line " << i << " of the live run";
+}
+
+// Where each part starts: --part NAME and --at its moment start the window
+// there after the sound setup, the live show going on as the runner's does.
+class WindowStartTest : public WindowJumpTest, public testing::WithParamInterface<int> {};
+
+TEST_P(WindowStartTest, PartAndAtStartThereAfterTheSoundSetup) {
+  const int wanted = GetParam();
+  // Escape at the first wait seen: the run ends at the stage's next poll.
+  script = {{[](uint64_t) { return true; }, [] { holdEscape(); }}};
+  WindowStart byName;
+  byName.startPart = wanted;
+  EXPECT_EQ(play(byName, NO_SOUND), 0);
+  const uint64_t setupEnd = windowHostJumps().setupEndNs();
+  const uint64_t start = windowHostJumps().partStartNs(wanted);
+  ASSERT_NE(start, JumpTarget::NO_TIME);
+  EXPECT_EQ(windowHostJumps().part(), wanted);
+  std::vector<std::string> live = liveLines();
+  std::vector<std::string> runner = runnerLines();
+  expectRunnersLinesFrom(start, live, runner);
+  const std::vector<std::string> byNameLines = live;
+
+  script = {{[](uint64_t) { return true; }, [] { holdEscape(); }}};
+  nextStep = 0;
+  holdTurns = 0;
+  holding = false;
+  WindowStart byMoment;
+  byMoment.startSeconds = static_cast<double>(start - setupEnd) / 1e9;
+  EXPECT_EQ(play(byMoment, NO_SOUND), 0);
+  EXPECT_EQ(windowHostJumps().part(), wanted);
+  live = liveLines();
+  runner = runnerLines();
+  expectRunnersLinesFrom(start, live, runner);
+  EXPECT_EQ(live.front(), byNameLines.front());
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, WindowStartTest, testing::Range(1, 5),
+                         [](const testing::TestParamInfo<int>& p) {
+                           std::string name = SHOW_PARTS[p.param];
+                           name.erase(std::remove_if(name.begin(), name.end(),
+                                                     [](char c) { return !std::isalnum(c); }),
+                                      name.end());
+                           return name;
+                         });
+
+// The credits have no wait: the window holds them at once.
+TEST_F(WindowJumpTest, PartCreditsHoldsTheCreditsPage) {
+  WindowStart credits;
+  credits.startPart = 5;
+  onHold = [] {
+    EXPECT_EQ(textRow(6).substr(19, 8), "Tarnwick");
+    tap(SDL_SCANCODE_SPACE);
+  };
+  EXPECT_EQ(play(credits, NO_SOUND), 0);
+  EXPECT_EQ(holdTurns, 1);
+  EXPECT_EQ(windowHostJumps().part(), 5);
+}
+
+// F5 on the held screen after the credits plays the show again, the same
+// sound choice taken without the dialog: the second round's first line is
+// the start-up's first wait, at the time the first round's setup ended.
+TEST_F(WindowJumpTest, F5AfterTheEndPlaysAgainWithoutTheDialog) {
+  WindowStart credits;
+  credits.startPart = 5;
+  onHold = [] {
+    EXPECT_NE(textRow(18).find("F5 plays the show again"), std::string::npos) << textRow(18);
+    tap(SDL_SCANCODE_F5);
+  };
+  script = {{[](uint64_t) { return true; }, [] { holdEscape(); }}};
+  EXPECT_EQ(play(credits, NO_SOUND), 0);
+  EXPECT_EQ(nextStep, 1u) << "the second round saw no wait";
+  const std::vector<std::string> live = liveLines();
+  ASSERT_FALSE(live.empty());
+  EXPECT_EQ(live.front().substr(0, live.front().find(' ')),
+            std::to_string(windowHostJumps().setupEndNs() / MS));
+  EXPECT_NE(live.front().find(" delay 10 03 "), std::string::npos) << live.front();
+  expectRunnersLinesFrom(windowHostJumps().setupEndNs(), live, runnerLines());
+  // The round the keys tell: the sound choice, then its Escape.
+  const std::string keys = readFileText(folder_.file("keys.txt"));
+  EXPECT_NE(keys.find("\npgdn@"), std::string::npos) << keys;
+  EXPECT_NE(keys.find("\nesc@"), std::string::npos) << keys;
+}
+
+// --loop: after the credits (held a while) the show starts its second round,
+// without the dialog; an Escape in it ends the program.
+TEST_F(WindowJumpTest, LoopStartsTheSecondRoundAfterTheCredits) {
+  WindowStart loop;
+  loop.startPart = 5;
+  loop.loop = true;
+  script = {{[](uint64_t) { return true; }, [] { holdEscape(); }}};
+  onHold = [] { EXPECT_NE(textRow(18).find("Again in 5 s"), std::string::npos) << textRow(18); };
+  EXPECT_EQ(play(loop, NO_SOUND), 0);
+  EXPECT_EQ(nextStep, 1u) << "no second round";
+  EXPECT_EQ(holdTurns, 2) << "the second round's end was not held";
+  EXPECT_EQ(windowHostJumps().part(), 1) << "the Escape in the title pictures ended it";
+}
+
+// In the dialog nothing is recorded yet: F5 and F6 are refused with a notice,
+// and the dialog goes on.
+TEST_F(WindowJumpTest, AJumpDuringTheDialogIsRefused) {
+  std::string title;
+  script = {{[](uint64_t) { return true; },
+             [&title] {
+               title = windowHostTitle();
+               holdEscape();
+             }}};
+  EXPECT_EQ(
+      play({}, {SDL_SCANCODE_F5, SDL_SCANCODE_F6, SDL_SCANCODE_PAGEDOWN, SDL_SCANCODE_RETURN}), 0);
+  EXPECT_NE(title.find("no jump during the sound setup: nothing is recorded yet"),
+            std::string::npos)
+      << title;
+  EXPECT_EQ(windowHostJumpTimes().count, 0u);
+  const std::string keys = readFileText(folder_.file("keys.txt"));
+  EXPECT_EQ(keys.rfind("pgdn@", 0), 0u) << keys;
+}
+
+} // namespace
