@@ -286,7 +286,11 @@ test('the buttons and the slider drive the same states and texts as the viewer\'
     await page.focus('#pause');
     await page.keyboard.press('Enter');
     assert.equal(await text(page, '#pause'), 'Pause', 'Enter on the button goes on');
-    assert.equal(await page.evaluate(() => Module._webKeyboardLatch()), latch, 'no key reached port 0x60');
+    // Only the release of Alt+Enter's Alt may still come: a paused machine
+    // takes it once it goes on, as soon as it reads its port.
+    const latchAfter = await page.evaluate(() => Module._webKeyboardLatch());
+    assert.ok([latch, 0x38 | 0x80].includes(latchAfter),
+      `no key reached port 0x60: ${latch} then ${latchAfter}`);
     assert.deepEqual(opened.errors, []);
   } finally {
     await closePage(opened);
