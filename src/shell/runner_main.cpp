@@ -71,6 +71,9 @@ int main(int argc, char** argv) {
     settings.height = options.videoHeight;
     settings.look = options.look;
     settings.title = SHOW_TITLE;
+    // Enough to make the capture again: the program's version and the keys.
+    settings.comment = programVersionLine("zebranium-render") +
+                       (options.keysText.empty() ? ", no --keys" : " --keys " + options.keysText);
     if (options.host.untilSeconds > 0)
       settings.runSeconds = options.host.untilSeconds - options.fromSeconds;
     settings.progress = errorsToTerminal();

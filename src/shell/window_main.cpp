@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   std::string error;
   WindowOptions options;
   if (!dataOptionIn(argc, argv, data, error) || !parseWindowOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "zebranium: %s\n%s", error.c_str(), USAGE);
+    showFailure("zebranium", "zebranium: " + error + "\n" + USAGE);
     return 2;
   }
   WindowStart start;
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
   // A version is refused, or laid out, before any window opens.
   std::string folder;
   if (!data.empty() && !playFolderOf(data, names, folder, error)) {
-    std::fprintf(stderr, "zebranium: --data %s\n", error.c_str());
+    showFailure("zebranium", "zebranium: --data " + error + "\n");
     return 2;
   }
   if (!startWindowHost(argc, argv, start))

@@ -21,6 +21,7 @@ struct VideoFileSettings {
   int height = 1080;
   PictureLook look = PictureLook::Smooth; // of the enlarged frames
   std::string title;                      // the file's title in its metadata
+  std::string comment;                    // and its comment: what made it, and how
   double runSeconds = 0;                  // the part's length when known, for the progress line
   bool progress = false;                  // a progress line on standard error
 };

@@ -8,7 +8,9 @@ import { applySound, audio } from './audio.js';
 import { CONTROL, VIEWER_CLOCK, VIEWER_FULLSCREEN, VIEWER_LOOK, VIEWER_SCREENSHOT, VIEWER_SOUND,
   VIEWER_STATUS } from './facts.js';
 import { holdable } from './input.js';
-import { draw, focusPicture, toggleFullscreen } from './screen.js';
+import { installMedia, showMedia } from './media.js';
+import { toggleFullscreen } from './fullscreen.js';
+import { draw, focusPicture } from './screen.js';
 import { $, program, running, session } from './session.js';
 import { inputCame } from './turns.js';
 
@@ -212,9 +214,13 @@ export function showControls() {
   }
   buttons.again.hidden = session.state !== 'ended';
   buttons.fast.setAttribute('aria-pressed', String(fastHeld));
-  if (!on) return;
+  if (!on) {
+    showMedia(false, false);
+    return;
+  }
   const p = program();
   const paused = p._webViewerPaused() !== 0;
+  showMedia(true, paused);
   buttons.pause.textContent = paused ? 'Play' : 'Pause';
   // The slider's lowest step is silence.
   const db = p._webViewerVolume();
@@ -263,6 +269,8 @@ export function closeHelp() {
  */
 export function installControls({ playAgain }) {
   click(buttons.pause, () => tapControl(CONTROL.Pause));
+  installMedia({ paused: () => running() && program()._webViewerPaused() !== 0,
+    togglePause: () => tapControl(CONTROL.Pause) });
   click(buttons.screenshot, () => tapControl(CONTROL.Screenshot));
   click(buttons.fullscreen, () => {
     if (running()) tapControl(CONTROL.Fullscreen);

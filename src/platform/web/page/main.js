@@ -6,13 +6,15 @@
 // does, hands it the keyboard, the on-screen keys and the viewer's controls,
 // and plays its sound through Web Audio. "Play again" and a version of one's
 // own start a fresh program from the bytes already here.
-import { audio, audioFor, openAudioContext, resetSound } from './audio.js';
+import { audio, audioFor, openAudioContext, resetSound, tellNoSoundWith } from './audio.js';
 import {
   forgetRun, follow, installControls, releaseFast, restoreKept, say, showControls, showStatus, stopTicks,
 } from './controls.js';
 import { SHOW_FILES } from './facts.js';
+import { installFullscreen } from './fullscreen.js';
 import { installInput, setKeysWanted, showPad, touchScreen } from './input.js';
 import { SITE, fetchAll, loadScript } from './load.js';
+import { keepForOffline } from './offline.js';
 import { writePng } from './png.js';
 import { draw, focusPicture, forgetPicture, presentLast } from './screen.js';
 import { $, current, params, program, session } from './session.js';
@@ -199,18 +201,10 @@ async function load() {
   openLinkedVersion();
 }
 
-// After the first visit the whole site plays without the network: the
-// service worker keeps it. Registered once the page has its files, so that
-// the worker's copies come from the browser's cache, not the network again.
-function keepForOffline() {
-  if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
-  navigator.serviceWorker.register('service-worker.js').catch((e) => {
-    console.warn(`offline use: ${e}`);
-  });
-}
-
 installInput({ start, follow });
 installControls({ playAgain });
+tellNoSoundWith(say);
+installFullscreen();
 installVersions({ start, playAgain });
 if (testing) installTestHooks();
 showControls();

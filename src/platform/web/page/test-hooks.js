@@ -7,6 +7,7 @@
 import { sound, viewer } from './audio.js';
 import { shots } from './controls.js';
 import { keys } from './input.js';
+import { media } from './media.js';
 import { pngs } from './png.js';
 import { picture } from './screen.js';
 import { session } from './session.js';
@@ -66,6 +67,8 @@ export function installTestHooks() {
     set versionRefused(_) { refusalsSeen = versions.refusals; },
     get viewer() { return { ...viewer, shots: [...shots] }; },
     get pngsPending() { return pngs.pending; },
+    get awake() { return media.awake; },
+    get mediaState() { return media.state; },
     audioPeaks,
   };
   Object.defineProperty(window, 'zebraniumTest', { value: hooks });
