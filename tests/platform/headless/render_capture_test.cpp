@@ -319,13 +319,13 @@ TEST_F(RenderCapture, TheSharpSizeIsWholeCopiesAndTheDefaultTheWindowsPicture) {
 TEST_F(RenderCapture, TheLookOfTheFramesIsTheWindowsLook) {
   TempFolder out;
   for (const char* look : {"sharp", "crt"}) {
-    const ProgramRun run = render({"--keys", SB16_KEYS, "--frames", out.file("frames"), "--video",
-                                   out.file(std::string(look) + ".mkv"), "--look", look, "--from",
-                                   "12", "--to", "12.01"});
+    const ProgramRun run = render(
+        {"--keys", SB16_KEYS, "--frames", out.file(std::string("frames-") + look), "--video",
+         out.file(std::string(look) + ".mkv"), "--look", look, "--from", "12", "--to", "12.01"});
     ASSERT_EQ(run.status, 3) << run.err;
   }
   ScreenPicture picture;
-  pictureOfFrame(decodedRgb(frameName(out.file("frames"), 12 * 70)), picture);
+  pictureOfFrame(decodedRgb(frameName(out.file("frames-sharp"), 12 * 70)), picture);
   for (PictureLook look : {PictureLook::Sharp, PictureLook::Crt}) {
     SCOPED_TRACE(pictureLookName(look));
     const std::string shown =
