@@ -583,14 +583,18 @@ test('fullscreen lays the controls over the picture, fading when left alone; wit
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
     await page.click('#fullscreen');
-    await page.waitForFunction(() => document.fullscreenElement?.id === 'frame', { timeout: 5000 });
+    // The controls go over the picture once the page is told it is fullscreen.
+    await page.waitForFunction(() => document.fullscreenElement?.id === 'frame' &&
+      document.getElementById('controls').closest('#frame') !== null, { timeout: 5000 });
     assert.deepEqual(await where(page).then((w) => [w.over, w.faded]), [true, false]);
     await page.waitForFunction(() => document.getElementById('deck').classList.contains('faded'), { timeout: 6000 });
     await page.mouse.move(100, 100);
     await page.mouse.move(120, 110);
     assert.equal((await where(page)).faded, false, 'a move brings them back');
     await page.click('#fullscreen'); // over the picture, as under it
-    await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
+    // The controls go back under it once the page is told fullscreen has ended.
+    await page.waitForFunction(() => document.fullscreenElement === null &&
+      document.getElementById('controls').closest('#frame') === null, { timeout: 5000 });
     assert.deepEqual(await where(page).then((w) => [w.over, w.faded]), [false, false]);
     assert.deepEqual(desktop.errors, []);
   } finally {
