@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/files/os_calls.h"
+#include "platform/files/program_guard.h"
 #include "platform/files/program_info.h"
 #include "platform/files/show_folder.h"
 #include "platform/files/write_signals.h"
@@ -62,10 +63,7 @@ constexpr const char* USAGE =
   }
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-  ignoreWriteSignals();
+int run(int argc, char** argv) {
   ProgramArguments arguments(argc, argv);
   argc = arguments.count();
   argv = arguments.values();
@@ -111,4 +109,11 @@ int main(int argc, char** argv) {
   }
   windowHostSetRunAgain(playShow);
   playShow();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  ignoreWriteSignals();
+  return runGuarded("zebranium", [&]() { return run(argc, argv); });
 }

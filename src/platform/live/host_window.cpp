@@ -24,6 +24,7 @@
 #include "platform/live/sdl_audio.h"
 #include "platform/live/window_events.h"
 #include "platform/live/window_host.h"
+#include "platform/live/window_host_probe.h"
 #include "platform/live/window_icon.h"
 #include "platform/live/window_presenter.h"
 #include "platform/live/x11_window.h"
@@ -36,6 +37,7 @@
 #include "platform/viewer/picture_scaler.h"
 #include "platform/viewer/present_schedule.h"
 #include "platform/viewer/replay_sound.h"
+#include "platform/viewer/screen_change.h"
 #include "platform/viewer/screen_picture.h"
 #include "platform/viewer/screenshot.h"
 #include "platform/viewer/settings_store.h"
@@ -343,7 +345,7 @@ public:
   }
 
   bool captureFrame(std::vector<uint8_t>& rgb, int& width, int& height) {
-    return drawFrame(true) && presenter_.readBack(rgb, width, height);
+    return drawFrame() && presenter_.readBack(rgb, width, height);
   }
 
   bool fullscreen() const {
@@ -378,6 +380,11 @@ public:
   const WindowJumpTimes& jumpTimes() const { return jumpTimes_; }
   std::string keysText() const {
     return keyListText(jumps_.log().keys(), jumps_.nowNs(), jumps_.notes());
+  }
+
+  void passRealTime(uint64_t ns) {
+    start_ -= std::chrono::nanoseconds(ns);
+    audio_.setClock(viewer_.clock, start_);
   }
 
 private:
@@ -578,7 +585,7 @@ private:
   // arrives, which is handled.
   void idle(uint64_t ns) {
     const uint64_t now = realNs();
-    if (window_ && !closed() && machineChangeCount() != seenChange_)
+    if (window_ && !closed() && change_.mayDiffer())
       ns = std::min(ns, schedule_.nextNs() > now ? schedule_.nextNs() - now : 0);
     const uint64_t heldUntil = input_.heldUntilNs();
     if (heldUntil != UINT64_MAX)
@@ -628,7 +635,7 @@ private:
     redraw_ = true;
     presenter_.forget();
     if (lost)
-      shownState_.clear();
+      change_.forget();
   }
 
   void setFullscreen(bool on) {
@@ -831,18 +838,12 @@ private:
       return;
     const uint64_t now = realNs();
     const uint64_t showNow = nowNs();
-    if (machineChangeCount() != seenChange_ && (force || schedule_.due(now))) {
-      seenChange_ = machineChangeCount();
-      snapshotScreenState(state_);
-      if (state_ != shownState_) {
-        shownState_.swap(state_);
-        redraw_ = true;
-      }
-    }
+    if ((force || schedule_.due(now)) && change_.differs())
+      redraw_ = true;
     if (!redraw_)
       return;
     redraw_ = false;
-    if (!drawFrame(false))
+    if (!drawFrame())
       return;
     const uint64_t called = realNs();
     presenter_.present();
@@ -859,7 +860,7 @@ private:
   // refresh that shows the first, which places the refreshes.
   void placeRefreshes() {
     for (int i = 0; i < 2; ++i) {
-      if (!drawFrame(true))
+      if (!drawFrame())
         return;
       const uint64_t called = realNs();
       presenter_.present();
@@ -869,11 +870,8 @@ private:
 
   // The picture, letterboxed, with the notice over it, into the window's
   // next frame.
-  bool drawFrame(bool fresh) {
-    if (fresh) {
-      snapshotScreenState(shownState_);
-      seenChange_ = machineChangeCount();
-    }
+  bool drawFrame() {
+    change_.shown();
     takeScreenPicture(picture_);
     scaler_.setLook(viewer_.look);
     return presenter_.draw(picture_, scaler_, viewerNoticeText(viewer_));
@@ -937,9 +935,7 @@ private:
   PictureScaler scaler_;
   WindowPresenter presenter_;
   PresentSchedule schedule_;
-  std::vector<uint8_t> state_;
-  std::vector<uint8_t> shownState_; // what the window shows, as snapshotScreenState takes it
-  uint64_t seenChange_ = UINT64_MAX;
+  ScreenChange change_; // the window's picture against the machine's
   uint64_t presents_ = 0;
   uint64_t lastPresentNs_ = 0;
   uint64_t nextPumpNs_ = 0;
@@ -1074,4 +1070,8 @@ std::string windowHostLastScreenshot() {
 
 void windowHostSetHoldObserver(void (*observer)()) {
   current().setHoldObserver(observer);
+}
+
+void windowHostPassRealTime(uint64_t ns) {
+  current().passRealTime(ns);
 }

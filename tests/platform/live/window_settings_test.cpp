@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/live/window_host.h"
+#include "platform/live/window_host_probe.h"
 #include "platform/live/window_test_fixture.h"
 #include "platform/pc/pc.h"
 #include "platform/viewer/viewer_settings.h"

@@ -1,224 +1,192 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The picture's three looks: each against its plain definition at the
-// sizes the window, the page and captures use; what each look promises
-// (sharp: only the picture's colours, in whole rows; crt: scanlines and
-// stripes, its light kept); their names and F11's order.
+// The picture enlarged to an output: whole factors as plain copies with no
+// colour mixed, a remaining step that mixes only neighbours, the pitch kept,
+// and a scaler drawing one size after another as a fresh one would.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdint>
 #include <set>
-#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/viewer/picture_scaler.h"
 #include "platform/viewer/screen_picture.h"
-#include "reference/plain_looks.h"
 
 namespace {
 
-// A picture of width x height in count colours, none of them black,
-// scattered so that every row and column differs from its neighbours.
-ScreenPicture testPicture(int width, int height, int count) {
-  ScreenPicture p;
-  p.width = width;
-  p.height = height;
-  p.colourCount = count;
-  for (int i = 0; i < count; ++i) {
-    const uint8_t rgb[3] = {static_cast<uint8_t>(40 + i * 37 % 216),
-                            static_cast<uint8_t>(255 - i * 53 % 200),
-                            static_cast<uint8_t>(30 + i * 91 % 226)};
-    for (int k = 0; k < 3; ++k)
-      p.palette[i * 3 + k] = rgb[k];
-    p.colours[i] = (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
+// A mode 13h picture of pseudo-random pixels over a palette of distinct
+// colours, so that any mixing shows as a colour outside it.
+ScreenPicture noisePicture(int width, int height, uint32_t seed) {
+  ScreenPicture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.colourCount = 256;
+  for (int i = 0; i < 256; ++i) {
+    const auto c = static_cast<uint32_t>(i);
+    picture.colours[i] = ((c * 37u) & 0xFF) << 16 | ((c * 101u + 13u) & 0xFF) << 8 | c;
   }
-  p.pixels.resize(static_cast<size_t>(width) * height);
-  uint32_t seed = 12345;
-  for (uint8_t& px : p.pixels) {
+  picture.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (uint8_t& p : picture.pixels) {
     seed = seed * 1103515245u + 12345u;
-    px = static_cast<uint8_t>((seed >> 16) % static_cast<uint32_t>(count));
+    p = static_cast<uint8_t>(seed >> 16);
   }
-  p.rows = p.pixels.data();
-  return p;
+  picture.rows = picture.pixels.data();
+  return picture;
 }
 
-int channelDifference(uint32_t a, uint32_t b) {
-  int most = 0;
-  for (int shift : {0, 8, 16})
-    most = std::max(most, std::abs(static_cast<int>((a >> shift) & 0xFF) -
-                                   static_cast<int>((b >> shift) & 0xFF)));
-  return most;
+uint32_t sourceColour(const ScreenPicture& picture, int x, int y) {
+  return picture.colours[picture.rows[static_cast<size_t>(y) * static_cast<size_t>(picture.width) +
+                                      static_cast<size_t>(x)]];
 }
 
-// One scaler through every case, as a window through looks and sizes: a
-// layout left from the case before would show.
-TEST(PictureLooks, EachLookDrawsItsPlainDefinitionAtEverySize) {
-  const ScreenPicture graphics = testPicture(320, 200, 256);
-  const ScreenPicture text = testPicture(720, 400, 16);
-  const struct {
-    int width, height;
-  } sizes[] = {{640, 480}, {1440, 1080}, {1000, 750}, {320, 240}, {533, 400}, {960, 720}};
+std::vector<uint32_t> drawn(PictureScaler& scaler, const ScreenPicture& picture, int width,
+                            int height) {
+  std::vector<uint32_t> out(static_cast<size_t>(width) * static_cast<size_t>(height), 0xDEAD);
+  scaler.draw(picture, out.data(), width, width, height);
+  return out;
+}
+
+struct WholeCase {
+  int sourceWidth, sourceHeight, width, height;
+};
+
+class WholeFactors : public testing::TestWithParam<WholeCase> {};
+
+TEST_P(WholeFactors, CopyEverySourcePixelIntoItsBlockAndMixNothing) {
+  const WholeCase& c = GetParam();
+  const ScreenPicture picture = noisePicture(c.sourceWidth, c.sourceHeight, 7);
   PictureScaler scaler;
-  for (PictureLook look : {PictureLook::Sharp, PictureLook::Smooth, PictureLook::Crt}) {
-    // The fixed-point blends truncate where the definition does not round.
-    const int tolerance = look == PictureLook::Sharp ? 0 : 3;
-    for (const ScreenPicture* picture : {&graphics, &text}) {
-      for (const auto& size : sizes) {
-        SCOPED_TRACE(std::string(pictureLookName(look)) + " " + std::to_string(picture->width) +
-                     "x" + std::to_string(picture->height) + " to " + std::to_string(size.width) +
-                     "x" + std::to_string(size.height));
-        // Drawn into a wider buffer: the pitch is kept, nothing beside it touched.
-        const int pitch = size.width + 3;
-        std::vector<uint32_t> out(static_cast<size_t>(pitch) * size.height, 0xABCDEFu);
-        scaler.setLook(look);
-        scaler.draw(*picture, out.data(), pitch, size.width, size.height);
-        const std::vector<uint32_t> plain = plainLook(*picture, look, size.width, size.height);
-        int worst = 0;
-        for (int y = 0; y < size.height; ++y) {
-          for (int x = 0; x < size.width; ++x)
-            worst =
-                std::max(worst, channelDifference(out[static_cast<size_t>(y) * pitch + x],
-                                                  plain[static_cast<size_t>(y) * size.width + x]));
-          for (int x = size.width; x < pitch; ++x)
-            ASSERT_EQ(out[static_cast<size_t>(y) * pitch + x], 0xABCDEFu);
-        }
-        EXPECT_LE(worst, tolerance);
-      }
-    }
-  }
+  const std::vector<uint32_t> out = drawn(scaler, picture, c.width, c.height);
+  const int across = c.width / c.sourceWidth;
+  const int down = c.height / c.sourceHeight;
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x)
+      ASSERT_EQ(out[static_cast<size_t>(y) * static_cast<size_t>(c.width) + static_cast<size_t>(x)],
+                sourceColour(picture, x / across, y / down))
+          << x << "," << y;
 }
 
-TEST(PictureLooks, SharpPlacesWholeRowsInFourByThree) {
-  const struct {
-    int width, height, rows;
-    PictureRect want;
-  } table[] = {
-      {1440, 1080, 200, {53, 40, 1333, 1000}},  // five copies of each row
-      {1440, 1080, 400, {186, 140, 1067, 800}}, // the text screen: two
-      {640, 480, 200, {53, 40, 533, 400}},      {320, 240, 200, {26, 20, 267, 200}},
-      {800, 600, 200, {0, 0, 800, 600}}, // exactly three
-      {320, 240, 400, {0, 0, 320, 240}}, // smaller than the source: all of it
-  };
-  for (const auto& row : table) {
-    SCOPED_TRACE(std::to_string(row.width) + "x" + std::to_string(row.height));
-    const PictureRect r = lookPictureRect(PictureLook::Sharp, row.width, row.height, row.rows);
-    EXPECT_EQ(r.x, row.want.x);
-    EXPECT_EQ(r.y, row.want.y);
-    EXPECT_EQ(r.w, row.want.w);
-    EXPECT_EQ(r.h, row.want.h);
-    for (PictureLook other : {PictureLook::Smooth, PictureLook::Crt}) {
-      const PictureRect all = lookPictureRect(other, row.width, row.height, row.rows);
-      EXPECT_EQ(all.w, row.width);
-      EXPECT_EQ(all.h, row.height);
-    }
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Sizes, WholeFactors,
+                         testing::Values(WholeCase{320, 200, 320, 200},   // as it stands
+                                         WholeCase{320, 200, 1600, 1200}, // the sharp 4:3 size
+                                         WholeCase{320, 200, 640, 400},   // the runner's frames
+                                         WholeCase{720, 400, 1440, 1200}, // text, 2 by 3
+                                         WholeCase{320, 200, 960, 200})); // one way only
 
-// No colour the picture does not hold, every source row the same number of
-// output rows, every column one of two widths.
-TEST(PictureLooks, SharpShowsOnlyThePicturesColoursInWholeRows) {
-  const ScreenPicture picture = testPicture(320, 200, 256);
-  std::set<uint32_t> held(picture.colours, picture.colours + 256);
-  std::vector<uint8_t> rgb;
-  drawPictureRgb(picture, 1440, 1080, rgb, PictureLook::Sharp);
-  const PictureRect inner = lookPictureRect(PictureLook::Sharp, 1440, 1080, 200);
-  auto pixel = [&](int x, int y) {
-    const uint8_t* p = rgb.data() + (static_cast<size_t>(y) * 1440 + x) * 3;
-    return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-  };
+TEST(PictureScaler, TheLastStepMixesOnlyNeighbouringPixelsAndKeepsTheirOrder) {
+  // 320x200 at 1440x1080: 5 across to 1600 then down to 1440; 6 down to 1200
+  // then down to 1080.
+  const ScreenPicture picture = noisePicture(320, 200, 11);
+  PictureScaler scaler;
+  const std::vector<uint32_t> out = drawn(scaler, picture, 1440, 1080);
+  std::set<uint32_t> palette(picture.colours, picture.colours + 256);
+  size_t mixed = 0;
   for (int y = 0; y < 1080; ++y) {
+    // The destination pixel's centre in source pixels, and its neighbours.
+    const int sy = static_cast<int>((y + 0.5) * 200 / 1080);
     for (int x = 0; x < 1440; ++x) {
-      const bool inside =
-          x >= inner.x && x < inner.x + inner.w && y >= inner.y && y < inner.y + inner.h;
-      if (inside) {
-        ASSERT_TRUE(held.count(pixel(x, y))) << x << "," << y;
-      } else {
-        ASSERT_EQ(pixel(x, y), 0u) << x << "," << y;
+      const int sx = static_cast<int>((x + 0.5) * 320 / 1440);
+      const uint32_t got = out[static_cast<size_t>(y) * 1440 + static_cast<size_t>(x)];
+      if (!palette.count(got))
+        ++mixed;
+      // Each component lies within the 3x3 source neighbourhood's range.
+      for (const int shift : {16, 8, 0}) {
+        int low = 255;
+        int high = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = std::clamp(sx + dx, 0, 319);
+            const int ny = std::clamp(sy + dy, 0, 199);
+            const int v = static_cast<int>(sourceColour(picture, nx, ny) >> shift & 0xFF);
+            low = std::min(low, v);
+            high = std::max(high, v);
+          }
+        const int v = static_cast<int>(got >> shift & 0xFF);
+        ASSERT_GE(v, low) << x << "," << y;
+        ASSERT_LE(v, high) << x << "," << y;
       }
     }
   }
-  for (int y = 0; y < inner.h; ++y)
-    for (int x = inner.x; x < inner.x + inner.w; ++x)
-      ASSERT_EQ(pixel(x, inner.y + y), pixel(x, inner.y + y / 5 * 5)) << x << "," << y;
-  // Runs of a column's colour along a row cover 4 or 5 output columns.
-  std::vector<int> widths;
-  int run = 1;
-  for (int x = inner.x + 1; x < inner.x + inner.w; ++x) {
-    bool same = true;
-    for (int y = inner.y; y < inner.y + inner.h && same; y += 5)
-      same = pixel(x, y) == pixel(x - 1, y);
-    if (same) {
-      ++run;
-    } else {
-      widths.push_back(run);
-      run = 1;
-    }
-  }
-  widths.push_back(run);
-  EXPECT_EQ(widths.size(), 320u);
-  for (int w : widths)
-    EXPECT_TRUE(w == 4 || w == 5) << w;
+  EXPECT_GT(mixed, 0u) << "a reduction that mixes nothing is a nearest-neighbour scale";
+  // Corners are the source's corners unmixed.
+  EXPECT_EQ(out[0], sourceColour(picture, 0, 0));
+  EXPECT_EQ(out[1440 * 1080 - 1], sourceColour(picture, 319, 199));
 }
 
-// A plain grey picture in the crt look at 1440x1080: dark gaps between
-// bright scanlines, each column's stripe colour strongest, and most of its
-// light kept.
-TEST(PictureLooks, CrtDrawsScanlinesThroughAGrilleAndKeepsItsLight) {
-  ScreenPicture grey = testPicture(320, 200, 1);
-  grey.palette[0] = grey.palette[1] = grey.palette[2] = 128;
-  grey.colours[0] = 0x808080;
+TEST(PictureScaler, AFlatPictureStaysFlatAtAnySize) {
+  ScreenPicture picture = noisePicture(320, 200, 3);
+  std::fill(picture.pixels.begin(), picture.pixels.end(), uint8_t{42});
+  PictureScaler scaler;
+  for (const auto& [w, h] : std::vector<std::pair<int, int>>{{1, 1}, {333, 250}, {1439, 1079}})
+    for (const uint32_t p : drawn(scaler, picture, w, h))
+      ASSERT_EQ(p, picture.colours[42]) << w << "x" << h;
+}
+
+TEST(PictureScaler, DrawsOnlyItsRectangleOfAWiderBuffer) {
+  const ScreenPicture picture = noisePicture(320, 200, 5);
+  PictureScaler scaler;
+  const int pitch = 700;
+  std::vector<uint32_t> buffer(static_cast<size_t>(pitch) * 500, 0xDEAD);
+  scaler.draw(picture, buffer.data(), pitch, 640, 480);
+  PictureScaler fresh;
+  const std::vector<uint32_t> alone = drawn(fresh, picture, 640, 480);
+  for (int y = 0; y < 500; ++y)
+    for (int x = 0; x < pitch; ++x) {
+      const uint32_t got = buffer[static_cast<size_t>(y) * pitch + static_cast<size_t>(x)];
+      if (x < 640 && y < 480)
+        ASSERT_EQ(got, alone[static_cast<size_t>(y) * 640 + static_cast<size_t>(x)]);
+      else
+        ASSERT_EQ(got, 0xDEADu) << x << "," << y;
+    }
+}
+
+TEST(PictureScaler, OneScalerDrawsEachSizeAndEachPictureAsAFreshOneWould) {
+  // A window resized, the mode changed (text to graphics), the picture
+  // changed at one size: nothing of an earlier draw may stay behind.
+  const ScreenPicture graphics = noisePicture(320, 200, 1);
+  const ScreenPicture other = noisePicture(320, 200, 2);
+  const ScreenPicture text = noisePicture(720, 400, 9);
+  struct Step {
+    const ScreenPicture* picture;
+    int width, height;
+  };
+  const Step steps[] = {{&graphics, 800, 600},  {&graphics, 800, 700}, {&graphics, 1024, 700},
+                        {&other, 1024, 700},    {&text, 1024, 700},    {&text, 720, 400},
+                        {&graphics, 1440, 1080}};
+  PictureScaler reused;
+  for (const Step& step : steps) {
+    PictureScaler fresh;
+    EXPECT_EQ(drawn(reused, *step.picture, step.width, step.height),
+              drawn(fresh, *step.picture, step.width, step.height))
+        << step.picture->width << " at " << step.width << "x" << step.height;
+  }
+}
+
+TEST(PictureScaler, DrawsNothingWithoutAPictureOrARectangle) {
+  PictureScaler scaler;
+  ScreenPicture none;
+  std::vector<uint32_t> out(16, 0xDEAD);
+  scaler.draw(none, out.data(), 4, 4, 4);
+  const ScreenPicture picture = noisePicture(320, 200, 4);
+  scaler.draw(picture, out.data(), 4, 0, 4);
+  scaler.draw(picture, out.data(), 4, 4, 0);
+  for (const uint32_t p : out)
+    EXPECT_EQ(p, 0xDEADu);
+}
+
+TEST(PictureScaler, TheRgbPictureIsTheScalersInRedGreenBlueBytes) {
+  const ScreenPicture picture = noisePicture(320, 200, 8);
   std::vector<uint8_t> rgb;
-  drawPictureRgb(grey, 1440, 1080, rgb, PictureLook::Crt);
-  std::vector<double> rowLight(1080, 0.0);
-  double total = 0;
-  for (int y = 0; y < 1080; ++y) {
-    for (int x = 0; x < 1440; ++x) {
-      const uint8_t* p = rgb.data() + (static_cast<size_t>(y) * 1440 + x) * 3;
-      const int stripe = x % 3;
-      for (int k = 0; k < 3; ++k) {
-        if (k != stripe) {
-          ASSERT_GT(p[stripe], p[k]) << x << "," << y;
-        }
-      }
-      rowLight[y] += (p[0] + p[1] + p[2]) / 3.0;
-    }
-    rowLight[y] /= 1440;
-    total += rowLight[y];
+  drawPictureRgb(picture, 333, 250, rgb);
+  PictureScaler scaler;
+  const std::vector<uint32_t> out = drawn(scaler, picture, 333, 250);
+  ASSERT_EQ(rgb.size(), out.size() * 3);
+  for (size_t i = 0; i < out.size(); ++i) {
+    ASSERT_EQ(rgb[i * 3], static_cast<uint8_t>(out[i] >> 16));
+    ASSERT_EQ(rgb[i * 3 + 1], static_cast<uint8_t>(out[i] >> 8));
+    ASSERT_EQ(rgb[i * 3 + 2], static_cast<uint8_t>(out[i]));
   }
-  // Each scanline's centre row and the gap half a line on.
-  for (int line = 1; line < 199; ++line) {
-    const auto centre = static_cast<size_t>((line + 0.5) * 5.4);
-    const auto gap = static_cast<size_t>((line + 1) * 5.4);
-    EXPECT_LT(rowLight[gap], 0.75 * rowLight[centre]) << line;
-  }
-  EXPECT_GT(total / 1080, 0.7 * 128);
-  EXPECT_LT(total / 1080, 1.05 * 128);
-
-  // Where a source row gets under two output rows there are no lines to
-  // draw: every row is as light as the next.
-  const ScreenPicture text = [] {
-    ScreenPicture t = testPicture(720, 400, 1);
-    t.colours[0] = 0x808080;
-    t.palette[0] = t.palette[1] = t.palette[2] = 128;
-    return t;
-  }();
-  drawPictureRgb(text, 640, 480, rgb, PictureLook::Crt);
-  for (int y = 1; y < 480; ++y)
-    ASSERT_TRUE(std::equal(rgb.begin() + y * 640 * 3, rgb.begin() + (y + 1) * 640 * 3, rgb.begin()))
-        << y;
-}
-
-TEST(PictureLooks, NamesAndTheOrderF11Takes) {
-  PictureLook look = PictureLook::Smooth;
-  for (PictureLook l : {PictureLook::Sharp, PictureLook::Smooth, PictureLook::Crt}) {
-    ASSERT_TRUE(pictureLookNamed(pictureLookName(l), look));
-    EXPECT_EQ(look, l);
-  }
-  for (const char* bad : {"", "Sharp", "crt ", "vga", "smoothest"})
-    EXPECT_FALSE(pictureLookNamed(bad, look)) << bad;
-  EXPECT_EQ(nextPictureLook(PictureLook::Sharp), PictureLook::Smooth);
-  EXPECT_EQ(nextPictureLook(PictureLook::Smooth), PictureLook::Crt);
-  EXPECT_EQ(nextPictureLook(PictureLook::Crt), PictureLook::Sharp);
 }
 
 } // namespace
