@@ -8,7 +8,7 @@
 // own start a fresh program from the bytes already here.
 import { audio, audioFor, openAudioContext, resetSound, tellNoSoundWith } from './audio.js';
 import {
-  forgetRun, follow, installControls, releaseFast, restoreSound, say, showControls, showStatus, stopTicks,
+  forgetRun, follow, installControls, releaseFast, restoreKept, say, showControls, showStatus, stopTicks,
 } from './controls.js';
 import { SHOW_FILES } from './facts.js';
 import { installFullscreen } from './fullscreen.js';
@@ -123,7 +123,7 @@ function run() {
     if (e !== 'unwind' && !(e && /** @type {any} */ (e).name === 'ExitStatus')) throw e;
   }
   // The host is up once the program first gives the browser a turn.
-  if (current(p) && session.state === 'running') restoreSound();
+  if (current(p) && session.state === 'running') restoreKept();
 }
 
 /**
