@@ -37,5 +37,6 @@ node --test tests/web/runner.test.js
 node --test tests/web/page.test.js
 node --test tests/web/controls.test.js
 node --test tests/web/versions.test.js
+node --test tests/web/jumps.test.js
 node --test tests/web/capture.test.js
 node --test tests/web/site.test.js

@@ -97,7 +97,7 @@ test('the timeline names the six parts, the survey having played the show to its
   }
 });
 
-test('a jump on and a jump back give, from each jump on, the runner\'s lines for the kept keys', async () => {
+test(`a jump on and a jump back give, from each jump on, the runner's lines for the kept keys`, async () => {
   const opened = await openPage('?test');
   const { page } = opened;
   try {

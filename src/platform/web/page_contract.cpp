@@ -182,8 +182,10 @@ EMSCRIPTEN_KEEPALIVE const char* webKeyHelp() {
 EMSCRIPTEN_KEEPALIVE const char* webScreenshot(int width, int height) {
   return webHost() ? webHost()->screenshot(width, height).c_str() : "";
 }
+// Port 0x60 as it stands once the keys on their way to the machine (which
+// arrive as the show's time moves) have arrived.
 EMSCRIPTEN_KEEPALIVE int webKeyboardLatch() {
-  return machineKeyboardLatch();
+  return webHost() ? webHost()->jumps().log().latch() : machineKeyboardLatch();
 }
 
 EMSCRIPTEN_KEEPALIVE int webChanged() {
