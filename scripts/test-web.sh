@@ -5,12 +5,13 @@
 # one and the kept trace, then the page in headless Chromium, the native runner's
 # shareable videos played there, then the site as web servers send it (the
 # local one and Debian's nginx, started as an ordinary process on a free
-# port). Needs the native build in build/ (scripts/test.sh makes it first);
-# builds build-web/ itself.
+# port); beside them the page's main tests in the three engines (Chromium,
+# Firefox ESR, WebKitGTK under a private Xvfb display). Needs the native
+# build in build/ (scripts/test.sh makes it first); builds build-web/ itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-PACKAGES=(chromium nginx libnginx-mod-http-brotli-static)
+PACKAGES=(chromium firefox-esr webkit2gtk-driver xvfb nginx libnginx-mod-http-brotli-static)
 command -v npm > /dev/null || PACKAGES+=(npm)
 . scripts/debian-packages.sh
 install_missing "${PACKAGES[@]}"
@@ -34,9 +35,14 @@ TOOLS=tests/web/node_modules/.bin
 "$TOOLS/tsc" -p build-web/src/platform/web/tsconfig.worker.json
 echo "The page's scripts: lint and type checks clean"
 node --test tests/web/runner.test.js
+# The engines' table runs beside the rest: most of its time is the shows'.
+node --test tests/web/engines.test.js > build-web/engines-test.log 2>&1 &
+engines=$!
 node --test tests/web/page.test.js
 node --test tests/web/controls.test.js
 node --test tests/web/versions.test.js
 node --test tests/web/jumps.test.js
 node --test tests/web/capture.test.js
 node --test tests/web/site.test.js
+wait "$engines" || { cat build-web/engines-test.log; exit 1; }
+grep -E '^# (measure|pass|fail)' build-web/engines-test.log

@@ -8,13 +8,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
 scripts/setup.sh build
-# The Windows build beside the native tests: its libraries and Wine's first
-# start, built once, take the longest; scripts/test-windows.sh checks it.
-mkdir -p build-win
-scripts/windows.sh > build-win/windows.log 2>&1 &
-windows=$!
 ctest --test-dir build --output-on-failure -j"$jobs"
+# The Windows build beside the sanitizer build, where no test runs whose
+# pace a busy machine could upset: its libraries and Wine's first start,
+# made once, take the longest. scripts/test-windows.sh checks it.
+mkdir -p build-win
+nice scripts/windows.sh > build-win/windows.log 2>&1 &
+windows=$!
 scripts/setup.sh build-sanitize -DZEBRANIUM_SANITIZE=ON -DZEBRANIUM_BENCHMARKS=OFF
+wait "$windows" || { tail -40 build-win/windows.log >&2; exit 1; }
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
@@ -24,5 +26,4 @@ scripts/test-web.sh
 # The Debian package, unpacked and checked.
 scripts/test-package.sh
 # The Windows build under Wine.
-wait "$windows" || { tail -40 build-win/windows.log >&2; exit 1; }
 scripts/test-windows.sh

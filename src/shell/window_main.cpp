@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/files/os_calls.h"
+#include "platform/files/program_guard.h"
 #include "platform/files/program_info.h"
 #include "platform/files/show_folder.h"
 #include "platform/files/write_signals.h"
@@ -52,10 +53,7 @@ constexpr const char* USAGE =
   }
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-  ignoreWriteSignals();
+int run(int argc, char** argv) {
   ProgramArguments arguments(argc, argv);
   argc = arguments.count();
   argv = arguments.values();
@@ -67,7 +65,7 @@ int main(int argc, char** argv) {
   std::string data;
   std::string error;
   if (!dataOptionIn(argc, argv, data, error)) {
-    std::fprintf(stderr, "zebranium: %s\n%s", error.c_str(), USAGE);
+    showFailure("zebranium", "zebranium: " + error + "\n" + USAGE);
     return 2;
   }
   WindowStart start;
@@ -79,7 +77,7 @@ int main(int argc, char** argv) {
   // A version is refused, or laid out, before any window opens.
   std::string folder;
   if (!data.empty() && !playFolderOf(data, names, folder, error)) {
-    std::fprintf(stderr, "zebranium: --data %s\n", error.c_str());
+    showFailure("zebranium", "zebranium: --data " + error + "\n");
     return 2;
   }
   if (!startWindowHost(argc, argv, start))
@@ -98,4 +96,11 @@ int main(int argc, char** argv) {
   }
   windowHostSetRunAgain(playShow);
   playShow();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  ignoreWriteSignals();
+  return runGuarded("zebranium", [&]() { return run(argc, argv); });
 }

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "support/video_probe.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 
 #include "support/test_machine.h"
@@ -186,4 +188,64 @@ std::string frameName(const std::string& folder, int index) {
   char name[32];
   std::snprintf(name, sizeof name, "/frame-%06d.png", index);
   return folder + name;
+}
+
+TrackLengths trackLengths(const std::string& file) {
+  TrackLengths lengths;
+  const std::string quoted = "'" + file + "'";
+  const std::string lastPacket =
+      commandOutput("ffprobe -v error -select_streams v:0 -show_entries packet=pts,duration "
+                    "-of csv=p=0 " +
+                    quoted + " | tail -n 1");
+  const std::string base = commandOutput(
+      "ffprobe -v error -select_streams v:0 -show_entries stream=time_base -of csv=p=0 " + quoted);
+  long long pts = 0, duration = 0, num = 0, den = 0;
+  if (std::sscanf(lastPacket.c_str(), "%lld,%lld", &pts, &duration) == 2 &&
+      std::sscanf(base.c_str(), "%lld/%lld", &num, &den) == 2 && den > 0)
+    lengths.pictureFrames =
+        static_cast<uint64_t>(std::llround(static_cast<double>(pts + duration) * 70.0 *
+                                           static_cast<double>(num) / static_cast<double>(den)));
+  const std::string audio = commandOutput(
+      "ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate,duration_ts "
+      "-of default=nw=1 " +
+      quoted);
+  long long declared = -1;
+  std::istringstream fields(audio);
+  for (std::string line; std::getline(fields, line);) {
+    if (line.rfind("sample_rate=", 0) == 0)
+      lengths.rate = std::atoi(line.c_str() + 12);
+    else if (line.rfind("duration_ts=", 0) == 0 && line.find("N/A") == std::string::npos)
+      declared = std::atoll(line.c_str() + 12);
+  }
+  FILE* pipe =
+      popen(("ffmpeg -v error -i " + quoted + " -map 0:a:0 -ac 1 -f s16le -").c_str(), "r");
+  if (!pipe)
+    return lengths;
+  int16_t samples[16384];
+  size_t n;
+  uint64_t decoded = 0;
+  while ((n = std::fread(samples, sizeof samples[0], std::size(samples), pipe)) > 0) {
+    for (size_t i = 0; i < n && lengths.firstHeard < 0; ++i)
+      if (samples[i] != 0)
+        lengths.firstHeard = static_cast<int64_t>(decoded + i);
+    decoded += n;
+  }
+  pclose(pipe);
+  const bool mp4 = file.size() > 4 && file.compare(file.size() - 4, 4, ".mp4") == 0;
+  lengths.soundSamples = mp4 && declared >= 0 ? static_cast<uint64_t>(declared) : decoded;
+  return lengths;
+}
+
+long long musicStartMs(const std::string& trace) {
+  std::istringstream lines(trace);
+  std::string line;
+  while (std::getline(lines, line)) {
+    long long t = 0;
+    char kind[8] = {};
+    int amount = 0;
+    if (std::sscanf(line.c_str(), "%lld %7s %d", &t, kind, &amount) == 3 &&
+        std::string(kind) == "delay" && amount == 1000)
+      return t + 1000;
+  }
+  return -1;
 }

@@ -64,6 +64,23 @@ std::vector<std::string> frameHashes(const std::string& input);
 // Interleaved int16 of a video's sound track, as the track holds it.
 std::vector<int16_t> decodedSound(const std::string& file);
 
+// How long a capture's tracks are: the picture in scanout frames, to the
+// end of its last frame; the sound in samples at its rate, as the file
+// declares it (.mp4, whose decoder keeps the encoder's padding) or as it
+// decodes (every sample a player hears); and the first sample heard, -1 for
+// none. Read through pipes, so an hour's capture costs no memory.
+struct TrackLengths {
+  uint64_t pictureFrames = 0;
+  int rate = 0;
+  uint64_t soundSamples = 0;
+  int64_t firstHeard = -1;
+};
+TrackLengths trackLengths(const std::string& file);
+
+// Where the music starts in a trace (--trace): as the tint's hold of 1000 ms
+// ends and the ripple begins; -1 when the trace has no such hold.
+long long musicStartMs(const std::string& trace);
+
 // The samples of a WAV file's data chunk, and its rate and channels.
 struct WavData {
   int rate = 0;

@@ -23,7 +23,7 @@ struct OutputRow {
   std::string what;
   std::string program;
   std::vector<std::string> args;
-  std::string output; // a file there before the run
+  std::string output; // a file there before the run (unless newFile)
   // Arguments the program refuses once it has parsed them; the run names a
   // fresh output, which must not appear. Empty: none for this program.
   std::vector<std::string> refusedArgs = {};
@@ -35,6 +35,9 @@ struct OutputRow {
   // The file a write that fails part way stops at, when the program writes
   // another before this one; empty: the output itself.
   std::string failsAt = {};
+  // The output is not there before the run: the runner puts frames only in
+  // an empty folder. What is left untouched is then its absence.
+  bool newFile = false;
 };
 
 const std::string OLD_BYTES = "the bytes that were there before\n";
@@ -175,10 +178,16 @@ public:
         {"runner trace", "zebranium-render", render({"--trace", out("trace/run.trace")}),
          out("trace/run.trace"), render({"--trace", out("trace/new.trace"), "--hold", "1"}),
          out("trace/new.trace")},
-        {"runner frame", "zebranium-render", render({"--frames", out("frames")}),
+        {"runner frame",
+         "zebranium-render",
+         render({"--frames", out("frames")}),
          out("frames/frame-000000.png"),
          render({"--frames", out("frames-new"), "--video", out("frames/x.gif")}),
-         out("frames-new")},
+         out("frames-new"),
+         {},
+         false,
+         {},
+         true},
     };
     table.insert(table.end(), runner.begin(), runner.end());
     return table;
@@ -196,7 +205,8 @@ public:
     std::filesystem::remove_all(folderOfRow(row), ec);
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(row.output).parent_path(), ignored);
-    std::ofstream(row.output, std::ios::binary) << OLD_BYTES;
+    if (!row.newFile)
+      std::ofstream(row.output, std::ios::binary) << OLD_BYTES;
   }
 
 private:
@@ -219,7 +229,10 @@ Before look(const std::string& output) {
 
 // The old output as it was, and nothing new beside it.
 void expectUntouched(const OutputRow& row, const Before& before) {
-  EXPECT_EQ(readFileText(row.output), OLD_BYTES) << row.what;
+  if (row.newFile)
+    EXPECT_FALSE(std::filesystem::exists(row.output)) << row.what;
+  else
+    EXPECT_EQ(readFileText(row.output), OLD_BYTES) << row.what;
   EXPECT_EQ(folderNames(before.outputFolder), before.outputFolderNames) << row.what;
 }
 
@@ -288,6 +301,8 @@ TEST(SafeOutputs, AnInterruptWhileWritingLeavesTheOldFileAndNoTemporary) {
 TEST(SafeOutputs, AWriteProtectedTargetIsRefusedAndKept) {
   const Outputs outputs;
   for (const OutputRow& row : outputs.rows()) {
+    if (row.newFile)
+      continue; // nothing there to protect
     SCOPED_TRACE(row.what);
     outputs.prepare(row);
     ASSERT_EQ(chmod(row.output.c_str(), 0444), 0);

@@ -74,8 +74,8 @@ async function play(file) {
   return seen;
 }
 
-// Scanout frames 1715 (24.5 s) to 2002 (28.6 s), and the screen left behind.
-const LENGTH = 289 / 70;
+// Scanout frames 1715 (24.5 s) to 2001, the last to begin before 28.6 s.
+const LENGTH = 287 / 70;
 
 async function playsThePart(name) {
   const seen = await play(renderRipple(name));

@@ -449,21 +449,18 @@ test('every control fits inside the screen and off the picture, big enough for a
       const seen = await check(what, touch);
       const ids = seen.boxes.map((b) => b.id);
       assert.ok(ids.includes('pause') && ids.includes('volume-box'), `${what}: ${ids}`);
-      // Where "More" stands, what it holds comes up once it is open: on the
-      // smallest screens below the others, the page scrolling to it.
+      // Where "More" stands, what it holds comes up beside the rest once it
+      // is open, every control still inside the screen.
       if (ids.includes('more-toggle')) {
         await page.click('#more-toggle');
         await sleep(200);
+        const open = await check(`${what}, More open`, touch);
+        const inMore = open.boxes.map((b) => b.id);
         for (const id of ['screenshot', 'fullscreen', 'pad-toggle', 'version-open']) {
-          const box = await page.$eval(`#${id}`, (e) => {
-            e.scrollIntoView({ block: 'nearest' });
-            const r = e.getBoundingClientRect();
-            return { id: e.id, top: r.top, bottom: r.bottom, height: r.height, width: r.width, shown: r.height > 0 };
-          });
-          assert.ok(box.shown && box.top >= 0 && box.bottom <= height + 0.5, `${what}, More open: ${JSON.stringify(box)}`);
-          if (touch) assert.ok(box.height >= 36 && box.width >= 36, `${what}, More open: ${JSON.stringify(box)}`);
+          assert.ok(inMore.includes(id), `${what}, More open: ${inMore}`);
         }
-        await page.evaluate(() => window.scrollTo(0, 0));
+        assert.equal(await page.evaluate(() => document.documentElement.scrollHeight <= innerHeight), true,
+          `${what}, More open: no scrolling needed`);
         await page.click('#more-toggle');
       } else {
         assert.ok(ids.includes('screenshot') && ids.includes('version-open'), `${what}: ${ids}`);
@@ -481,5 +478,167 @@ test('every control fits inside the screen and off the picture, big enough for a
     assert.deepEqual(opened.errors, []);
   } finally {
     await closePage(opened);
+  }
+});
+
+test('the text screen is read out: its lines in a live region, the highlighted line of the dialog as it moves', async () => {
+  const opened = await openPage(chromium.browser, SITE, '?test&nosound');
+  const { page } = opened;
+  const heard = () => page.evaluate(() => [document.getElementById('screen-text').textContent.split('\n'),
+    document.getElementById('screen-choice').textContent]);
+  try {
+    assert.match(await page.$eval('noscript', (e) => e.textContent), /needs JavaScript/);
+    assert.deepEqual(await page.evaluate(() => ['screen-text', 'screen-choice'].map((id) =>
+      document.getElementById(id).getAttribute('aria-live'))), ['polite', 'assertive']);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0 &&
+      document.getElementById('screen-choice').textContent !== '', { timeout: 10000 });
+    // The dialog's lines, boxes and shades left out, the key line's arrows read as arrows.
+    const [lines, highlighted] = await heard();
+    assert.deepEqual(lines, ['Sound Setup', 'Select sound device', 'Autodetect best device', 'AMD InterWave',
+      'Gravis UltraSound', 'Sound Blaster 1.0 or clone', 'Sound Blaster 1.5', 'Sound Blaster 2.0', 'Sound Blaster Pro',
+      'Sound Blaster 16', 'Internal Speaker', 'No sound', '↑↓ Move PgUp/PgDn First/Last Enter Choose Esc Cancel']);
+    // Each line is one of the text screen's rows, as the program wrote it.
+    const rows = (await textRows(page)).map((r) => r.replace(/[^\x20-\x7e]/g, ' ').replace(/\s+/g, ' ').trim());
+    for (const line of lines.slice(0, -1)) assert.ok(rows.includes(line), line);
+    assert.equal(highlighted, 'No sound', 'with no sound output found, "No sound" is chosen');
+    for (const [key, then] of [['ArrowUp', 'Internal Speaker'], ['ArrowUp', 'Sound Blaster 16'], ['PageDown', 'No sound'],
+      ['PageUp', 'Autodetect best device']]) {
+      await page.keyboard.press(key);
+      await page.waitForFunction((want) => document.getElementById('screen-choice').textContent === want,
+        { timeout: 5000 }, then);
+    }
+    // A failure is read out too; the pictures are not text.
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => zebraniumTest.state === 'ended', { timeout: 10000 });
+    await page.waitForFunction(() => document.getElementById('screen-text').textContent.startsWith('Failed'),
+      { timeout: 5000 });
+    assert.equal((await heard())[1], '');
+    assert.deepEqual(opened.errors, []);
+  } finally {
+    await closePage(opened);
+  }
+});
+
+test('a media page: the media controls of the system pause and play the show, the screen kept awake while it plays', async () => {
+  const opened = await openPage(chromium.browser, SITE, '?test&nosound');
+  const { page } = opened;
+  const media = () => page.evaluate(() => [zebraniumTest.mediaState, zebraniumTest.awake]);
+  try {
+    const cdp = await chromium.browser.target().createCDPSession();
+    await cdp.send('Browser.grantPermissions', { origin: new URL(page.url()).origin, permissions: ['wakeLockScreen'] });
+    assert.equal(await page.evaluate(() => navigator.mediaSession.metadata?.title), 'ZeBRaNiUM');
+    assert.deepEqual(await media(), ['none', false]);
+    await page.keyboard.press('Enter');
+    await press(page, ['PageDown', 'Enter']); // "No sound"
+    await page.waitForFunction(() => zebraniumTest.mediaState === 'playing' && zebraniumTest.awake, { timeout: 10000 });
+    assert.equal(await page.evaluate(() => navigator.mediaSession.playbackState), 'playing');
+    // The lock screen's and the media keys' pause and play, as Chromium
+    // hands them to the page.
+    await page.evaluate(() => window.zebraniumMediaActions.pause());
+    assert.equal(await text(page, '#status'), 'paused (F9 or Pause goes on)');
+    await page.waitForFunction(() => !zebraniumTest.awake, { timeout: 5000 });
+    assert.deepEqual(await media(), ['paused', false]);
+    await page.evaluate(() => window.zebraniumMediaActions.pause()); // already paused: nothing
+    assert.equal(await text(page, '#pause'), 'Play');
+    await page.evaluate(() => window.zebraniumMediaActions.play());
+    await page.waitForFunction(() => zebraniumTest.mediaState === 'playing' && zebraniumTest.awake, { timeout: 5000 });
+    assert.equal(await text(page, '#pause'), 'Pause');
+    await page.evaluate(() => window.dispatchEvent(new Event('pagehide'))); // leaving ends it
+    await page.waitForFunction(() => zebraniumTest.state === 'ended', { timeout: 10000 });
+    assert.deepEqual(await media(), ['none', false]);
+    assert.deepEqual(opened.errors, []);
+  } finally {
+    await closePage(opened);
+  }
+});
+
+test('fullscreen lays the controls over the picture, fading when left alone; without it the picture fills the page', async () => {
+  const where = (page) => page.evaluate(() => {
+    const controls = document.getElementById('controls');
+    const deck = document.getElementById('deck');
+    const frame = document.getElementById('frame').getBoundingClientRect();
+    return { over: controls.closest('#frame') !== null, faded: deck.classList.contains('faded'),
+      frame: [frame.left, frame.top, frame.width, frame.height], viewport: [0, 0, innerWidth, innerHeight] };
+  });
+  const desktop = await openPage(chromium.browser, SITE, '?test&nosound');
+  try {
+    const { page } = desktop;
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
+    await page.click('#fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement?.id === 'frame', { timeout: 5000 });
+    assert.deepEqual(await where(page).then((w) => [w.over, w.faded]), [true, false]);
+    await page.waitForFunction(() => document.getElementById('deck').classList.contains('faded'), { timeout: 6000 });
+    await page.mouse.move(100, 100);
+    await page.mouse.move(120, 110);
+    assert.equal((await where(page)).faded, false, 'a move brings them back');
+    await page.click('#fullscreen'); // over the picture, as under it
+    await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
+    assert.deepEqual(await where(page).then((w) => [w.over, w.faded]), [false, false]);
+    assert.deepEqual(desktop.errors, []);
+  } finally {
+    await closePage(desktop);
+  }
+  // An iPhone's browser: no fullscreen for an element.
+  const opened = await openPage(chromium.browser, SITE, '?test&nosound', KnownDevices['iPhone 13'], (page) =>
+    page.evaluateOnNewDocument(() => {
+      delete Element.prototype.requestFullscreen;
+      delete Element.prototype.webkitRequestFullscreen;
+    }));
+  try {
+    const { page } = opened;
+    await tap(page, '#cover');
+    await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
+    await tap(page, '#fullscreen');
+    const filled = await where(page);
+    assert.ok(filled.over, JSON.stringify(filled));
+    assert.deepEqual(filled.frame, filled.viewport, 'the picture fills the viewport');
+    const picture = await canvasMatchesScreen(page);
+    assert.ok(picture.share === 1 && Math.abs(picture.ratio - 4 / 3) < 0.01, JSON.stringify(picture));
+    await tap(page, '#fullscreen');
+    const back = await where(page);
+    assert.ok(!back.over && back.frame[3] < back.viewport[3], JSON.stringify(back));
+    assert.deepEqual(opened.errors, []);
+  } finally {
+    await closePage(opened);
+  }
+});
+
+test('a one-line notice when sound cannot start', async () => {
+  const expected = nativeTrace();
+  const rippleFirst = expected.findIndex((l) => l.startsWith('delay 1 ')) + 1;
+  const NOTICE = 'No sound: the browser gives this page no sound output';
+  // A browser without Web Audio: said as the program looks for its sound.
+  const without = await openPage(chromium.browser, SITE, '?test', null, (page) =>
+    page.evaluateOnNewDocument(() => { window.AudioContext = undefined; window.webkitAudioContext = undefined; }));
+  try {
+    await without.page.keyboard.press('Enter');
+    await without.page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
+    assert.equal(await text(without.page, '#status'), NOTICE);
+    assert.deepEqual(without.errors, []);
+  } finally {
+    await closePage(without);
+  }
+  // A sound context that never begins to play (no sound device): said once
+  // the music should have been heard.
+  const silent = await openPage(chromium.browser, SITE, '?test', null, (page) =>
+    page.evaluateOnNewDocument(() => { AudioContext.prototype.resume = () => new Promise(() => {}); }));
+  const { page } = silent;
+  try {
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
+    assert.equal(await text(page, '#status'), '');
+    await press(page, ['Enter', 'Enter', 'Enter', 'Enter', 'Enter', 'Enter'], 300);
+    // The titles held fast, to the ripple and its music.
+    await page.keyboard.down('F10');
+    await page.waitForFunction((n) => Module._webWaits() >= n, { timeout: 60000, polling: 50 }, rippleFirst - 10);
+    await page.keyboard.up('F10');
+    await page.waitForFunction((n) => Module._webWaits() >= n, { timeout: 30000, polling: 50 }, rippleFirst + 5);
+    await page.waitForFunction((want) => document.getElementById('status').textContent === want,
+      { timeout: 10000 }, NOTICE);
+    assert.deepEqual(silent.errors, []);
+  } finally {
+    await closePage(silent);
   }
 });

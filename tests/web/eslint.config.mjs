@@ -36,7 +36,7 @@ export default [
   },
   {
     // What the tests run inside the page.
-    files: ['tests/web/*.test.js', 'tests/web/page-support.js', 'scripts/web-cost.js'],
+    files: ['tests/web/*.test.js', 'tests/web/page-support.js', 'tests/web/engines.js', 'scripts/web-cost.js'],
     languageOptions: {
       globals: { ...globals.browser, Module: 'readonly', zebraniumTest: 'readonly' },
     },

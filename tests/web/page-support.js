@@ -68,11 +68,25 @@ async function watchErrors(page) {
 }
 
 // The site in a new page, ready to start. device: one of puppeteer's
-// KnownDevices, else the desktop viewport.
-async function openPage(browser, site, query = '?test', device = null) {
+// KnownDevices, else the desktop viewport; before: what to do to the page
+// before it loads.
+async function openPage(browser, site, query = '?test', device = null, before = null) {
   const server = await serve(site);
   const page = await browser.newPage();
   const errors = await watchErrors(page);
+  // The media actions the page gives the system, for the tests to call.
+  await page.evaluateOnNewDocument(() => {
+    const actions = {};
+    window.zebraniumMediaActions = actions;
+    const session = navigator.mediaSession;
+    if (!session) return;
+    const set = session.setActionHandler.bind(session);
+    session.setActionHandler = (action, handler) => {
+      actions[action] = handler;
+      set(action, handler);
+    };
+  });
+  if (before) await before(page);
   if (device) await page.emulate(device);
   else await page.setViewport(VIEWPORT);
   const loadStart = Date.now();
@@ -130,6 +144,21 @@ const canvasMatchesScreen = (page) => page.evaluate(() => {
   return { share: same / (w * h), lit, ratio: w / h };
 });
 
+// Drops files onto the page as a file manager does: [name, bytes] each, or
+// [name, size] for a file of that many zero bytes made in the page.
+async function drop(page, files) {
+  await page.evaluate((given) => {
+    const transfer = new DataTransfer();
+    for (const [name, data] of given) {
+      const bytes = typeof data === 'number' ? new Uint8Array(data)
+        : Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+      transfer.items.add(new File([bytes], name));
+    }
+    document.getElementById('screen').dispatchEvent(new DragEvent('drop',
+      { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, files.map(([name, data]) => [name, typeof data === 'number' ? data : Buffer.from(data).toString('base64')]));
+}
+
 // The page's wait trace so far, a line a wait (the native trace less its time).
 const pageTrace = async (page) => (await page.evaluate(() => Module.UTF8ToString(Module._webTrace())))
   .trim().split('\n').filter(Boolean);
@@ -139,5 +168,5 @@ const untimed = (trace) => trace.trim().split('\n').map((l) => l.slice(l.indexOf
 
 module.exports = {
   VIEWPORT, sleep, serve, launchBrowser, watchErrors, openPage, closePage, press, state, textRows,
-  canvasMatchesScreen, pageTrace, untimed,
+  canvasMatchesScreen, pageTrace, untimed, drop,
 };

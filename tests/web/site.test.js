@@ -14,11 +14,17 @@ const net = require('net');
 const path = require('path');
 const zlib = require('zlib');
 const { ROOT, SITE, GOLDEN, tempFolder } = require('./support');
-const { launchBrowser, watchErrors } = require('./page-support');
+const { launchBrowser, watchErrors, drop } = require('./page-support');
+const { zipOf } = require('./zip-writer');
 
 const WEB_BUILD = path.dirname(SITE);
 const NGINX_CONF = path.join(ROOT, 'src', 'platform', 'web', 'nginx', 'zebranium.conf');
-const FIRST_VISIT_LIMIT = 700 * 1024;
+const PAGE_SOURCE = path.join(ROOT, 'src', 'platform', 'web', 'page');
+const MAKE_SITE = path.join(ROOT, 'src', 'platform', 'web', 'make-site.js');
+const WEB_GENERATED = path.join(WEB_BUILD, 'src', 'platform', 'web');
+const FIRST_VISIT_LIMIT = 700 * 1024; // what the page needs to play
+const READER_LIMIT = 64 * 1024; // the version reader, fetched for offline use beside it
+const isReader = (url) => /\/zebranium-version\.[0-9a-f]{12}\.(js|wasm)$/.test(url);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 function siteFiles(dir = '') {
@@ -54,8 +60,8 @@ function get(base, pathname, headers = {}, method = 'GET') {
   });
 }
 
-function startServer() {
-  const child = spawn(process.execPath, [path.join(ROOT, 'scripts', 'web-serve.js'), SITE, '0'],
+function startServer(folder = SITE) {
+  const child = spawn(process.execPath, [path.join(ROOT, 'scripts', 'web-serve.js'), folder, '0'],
     { stdio: ['ignore', 'pipe', 'inherit'] });
   return new Promise((resolve, reject) => {
     child.stdout.once('data', (line) => resolve({ child, url: String(line).trim() }));
@@ -129,22 +135,33 @@ test('every file of the site has its .br and .gz beside it, and the release arch
     assert.ok(fs.readFileSync(path.join(SITE, 'fonts', `${font}.copyright`), 'utf8').length > 500);
   }
   assert.match(fs.readFileSync(path.join(SITE, 'fonts', 'default8x16.psf.copyright'), 'utf8'), /GPL/);
-  // The manifest's icons are the program's own, PNGs of the sizes it says,
-  // one at least 144 pixels square as browsers want for an app.
+  // The manifest's icons are the generator's, PNGs of the sizes it says:
+  // 192 and 512 pixels for any use, and one for launchers' masks.
   const manifest = JSON.parse(fs.readFileSync(path.join(SITE, 'manifest.webmanifest'), 'utf8'));
   assert.equal(manifest.name, 'ZeBRaNiUM');
-  assert.ok(manifest.icons.some((i) => Number(i.sizes.split('x')[0]) >= 144), JSON.stringify(manifest.icons));
+  const forAny = manifest.icons.filter((i) => !i.purpose).map((i) => i.sizes);
+  for (const size of ['192x192', '512x512']) assert.ok(forAny.includes(size), JSON.stringify(manifest.icons));
+  assert.deepEqual(manifest.icons.filter((i) => i.purpose).map((i) => [i.purpose, i.sizes]), [['maskable', '512x512']]);
+  const iconDir = path.join(WEB_BUILD, 'src', 'platform', 'web', 'icons');
   for (const icon of manifest.icons) {
     const png = fs.readFileSync(path.join(SITE, icon.src));
     assert.equal(`${png.readUInt32BE(16)}x${png.readUInt32BE(20)}`, icon.sizes, icon.src);
-    const own = path.join(WEB_BUILD, 'src', 'platform', 'web', 'icons', icon.sizes, 'apps', 'zebranium.png');
+    const own = icon.purpose ? path.join(iconDir, 'maskable.png') : path.join(iconDir, icon.sizes, 'apps', 'zebranium.png');
     assert.ok(png.equals(fs.readFileSync(own)), `${icon.src} is the program's icon`);
   }
-  // The service worker keeps every file the page needs, and nothing compressed.
+  // The service worker keeps every file the page needs from its install on
+  // (the version reader among them), the manifest's icons once fetched, and
+  // nothing compressed.
   const worker = fs.readFileSync(path.join(SITE, 'service-worker.js'), 'utf8');
   const kept = JSON.parse(/^const FILES = (.*);$/m.exec(worker)[1]);
-  for (const name of [pageScript, ...modules, program, wasm, 'index.html', ...Object.keys(sizes)]) assert.ok(kept.includes(name), name);
-  for (const name of kept.filter((n) => n !== './')) assert.ok(files.includes(name), `${name} is in the site`);
+  const later = JSON.parse(/^const LATER = (.*);$/m.exec(worker)[1]);
+  const html = fs.readFileSync(path.join(SITE, 'index.html'), 'utf8');
+  const linked = [...html.matchAll(/<link rel="[a-z-]+"[^>]* href="([^"]+)">/g)].map((m) => m[1]);
+  const { version } = JSON.parse(/<script id="site" type="application\/json">([^<]*)<\/script>/.exec(html)[1]);
+  for (const name of [pageScript, ...modules, program, wasm, version.program, version.wasm, 'index.html', ...linked,
+    ...Object.keys(sizes)]) assert.ok(kept.includes(name), name);
+  for (const icon of manifest.icons) assert.ok(kept.includes(icon.src) || later.includes(icon.src), icon.src);
+  for (const name of [...kept.filter((n) => n !== './'), ...later]) assert.ok(files.includes(name), `${name} is in the site`);
 
   const archives = fs.readdirSync(WEB_BUILD).filter((f) => /^zebranium-web-\d+\.\d+\.\d+\.tar\.gz$/.test(f));
   assert.equal(archives.length, 1, archives.join(' '));
@@ -355,18 +372,22 @@ test('behind nginx: a first visit costs at most 700 KB on the wire, installs as 
     assert.deepEqual(installErrors, [], 'the browser can install the page as an app');
 
     const total = [...wire.values()].reduce((n, r) => n + r.bytes, 0);
+    const reader = [...wire.values()].filter((r) => isReader(r.url)).reduce((n, r) => n + r.bytes, 0);
     const byUrl = [...wire.values()].sort((a, b) => b.bytes - a.bytes);
     console.log(`measure: first visit behind nginx: ${total} bytes on the wire in ${wire.size} responses ` +
-      `(brotli module ${nginx.brotli ? 'on' : 'absent'}); load to "click or press a key" ${readyMs} ms`);
-    for (const r of byUrl.slice(0, 6)) console.log(`measure:   ${r.bytes} ${r.url.replace(nginx.url, '/')} ${r.headers['content-encoding'] || r.headers['Content-Encoding'] || ''}`);
-    assert.ok(total <= FIRST_VISIT_LIMIT, `${total} bytes on the wire`);
+      `(brotli module ${nginx.brotli ? 'on' : 'absent'}), ${total - reader} to play and ${reader} for the ` +
+      `version reader kept offline; load to "click or press a key" ${readyMs} ms`);
+    for (const r of byUrl.slice(0, 8)) console.log(`measure:   ${r.bytes} ${r.url.replace(nginx.url, '/')} ${r.headers['content-encoding'] || r.headers['Content-Encoding'] || ''}`);
+    assert.ok(reader > 0, 'the version reader is kept from the first visit on');
+    assert.ok(total - reader <= FIRST_VISIT_LIMIT, `${total - reader} bytes on the wire to play`);
+    assert.ok(reader <= READER_LIMIT, `${reader} bytes on the wire for the version reader`);
     const wasmResponse = byUrl.find((r) => r.url.endsWith('.wasm'));
     assert.equal(wasmResponse.headers['content-encoding'] || wasmResponse.headers['Content-Encoding'], nginx.brotli ? 'br' : 'gzip');
     // nginx's own count of what it sent agrees.
     const logged = fs.readFileSync(path.join(nginx.dir, 'access.log'), 'utf8').trim().split('\n')
       .reduce((n, line) => n + Number(line.split(' ').pop()), 0);
     console.log(`measure: nginx sent ${logged} bytes`);
-    assert.ok(logged <= FIRST_VISIT_LIMIT, `nginx sent ${logged} bytes`);
+    assert.ok(logged <= FIRST_VISIT_LIMIT + READER_LIMIT, `nginx sent ${logged} bytes`);
 
     await page.keyboard.press('Space');
     await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
@@ -377,6 +398,10 @@ test('behind nginx: a first visit costs at most 700 KB on the wire, installs as 
     nginx.child.kill();
     await new Promise((resolve) => nginx.child.once('exit', resolve));
     const offline = await context.newPage();
+    const offlineErrors = await watchErrors(offline);
+    const failed = [];
+    offline.on('requestfailed', (r) => failed.push(`${r.url()}: ${r.failure()?.errorText}`));
+    offline.on('console', (m) => { if (m.type() === 'error') failed.push(m.text()); });
     await offline.setViewport({ width: 800, height: 686 });
     const offlineSession = await offline.createCDPSession();
     await offlineSession.send('Network.enable');
@@ -396,9 +421,90 @@ test('behind nginx: a first visit costs at most 700 KB on the wire, installs as 
     const trace = (await offline.evaluate(() => Module.UTF8ToString(Module._webTrace()))).trim().split('\n');
     for (let i = 0; i < sceneLine + 20; ++i) assert.equal(trace[i], golden[i], `wait ${i + 1}`);
     assert.equal(await offline.evaluate(() => Module._webVideoMode()), 0x13);
+    // A version opens offline: the reader came with the rest.
+    await drop(offline, [['keys.zip', zipOf([{ name: 'keys.dat', data: fs.readFileSync(path.join(SITE, 'data', 'keys.dat')) }])]]);
+    await offline.waitForFunction(() => zebraniumTest.runs === 2 && zebraniumTest.firstFrameAt > 0, { timeout: 20000 });
+    assert.deepEqual(await offline.evaluate(() => [zebraniumTest.version, zebraniumTest.versionRefused]), [['keys.dat'], null]);
+    assert.deepEqual(failed, [], 'no request fails offline');
+    assert.deepEqual(offlineErrors, []);
     await offline.close();
   } finally {
     if (nginx.child.exitCode === null) nginx.child.kill();
     fs.rmSync(nginx.dir, { recursive: true, force: true });
+  }
+});
+
+// The next build of a site: make-site.js over the program and page the
+// site was made from (the program as the site holds it, already
+// optimised), the page's index.html edited; only index.html differs.
+function nextBuild(site, work) {
+  const html = fs.readFileSync(path.join(site, 'index.html'), 'utf8');
+  const names = JSON.parse(/<script id="site" type="application\/json">([^<]*)<\/script>/.exec(html)[1]);
+  const program = path.join(work, 'program');
+  fs.mkdirSync(program);
+  fs.copyFileSync(path.join(site, names.program), path.join(program, 'zebranium.js'));
+  fs.copyFileSync(path.join(site, names.wasm), path.join(program, 'zebranium.wasm'));
+  fs.copyFileSync(path.join(site, names.version.program), path.join(program, 'zebranium-version.js'));
+  fs.copyFileSync(path.join(site, names.version.wasm), path.join(program, 'zebranium-version.wasm'));
+  const page = path.join(work, 'page');
+  fs.cpSync(PAGE_SOURCE, page, { recursive: true });
+  const index = fs.readFileSync(path.join(page, 'index.html'), 'utf8');
+  const edited = index.replace('<h1>ZeBRaNiUM</h1>', '<h1>ZeBRaNiUM</h1><span id="next-build">the next build</span>');
+  assert.notEqual(edited, index);
+  fs.writeFileSync(path.join(page, 'index.html'), edited);
+  const fonts = Object.entries(names.fonts).flatMap(([at, file]) => ['--font', `${at}.gz=${path.join(site, `${file}.copyright`)}`]);
+  execFileSync(process.execPath, [MAKE_SITE, '--program', program, '--page', page,
+    '--facts', path.join(WEB_GENERATED, 'generated', 'facts.js'), '--data', path.join(WEB_BUILD, 'data'),
+    '--out', site, '--tar', path.join(work, 'next.tar.gz'), '--icons', path.join(WEB_GENERATED, 'icons'),
+    '--wasm-opt', '', ...fonts], { stdio: 'inherit' });
+}
+
+const workerOf = (site) => {
+  const text = fs.readFileSync(path.join(site, 'service-worker.js'), 'utf8');
+  return { version: JSON.parse(/^const VERSION = (.*);$/m.exec(text)[1]), files: JSON.parse(/^const FILES = (.*);$/m.exec(text)[1]) };
+};
+
+test('a new build reaches an open page: "A new version is ready — reload", one tap into it', async () => {
+  const work = tempFolder('zebranium-update-');
+  const served = path.join(work, 'site');
+  fs.cpSync(SITE, served, { recursive: true });
+  const server = await startServer(served);
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    const errors = await watchErrors(page);
+    await page.setViewport({ width: 800, height: 686 });
+    await page.goto(`${server.url}?test&nosound`, { waitUntil: 'load' });
+    await page.waitForFunction(() => zebraniumTest.state === 'ready', { timeout: 60000 });
+    // The first visit's worker takes the page at once.
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 30000 });
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
+    const offer = () => page.$eval('#update', (e) => (e.hidden ? null : e.textContent));
+    assert.equal(await offer(), null, 'nothing new yet');
+
+    const before = workerOf(served);
+    nextBuild(served, work);
+    const after = workerOf(served);
+    assert.deepEqual(after.files, before.files, 'the same files under the same names');
+    assert.notEqual(after.version, before.version, 'index.html alone makes a new worker');
+
+    // The page comes back into view: it looks, and offers what it found;
+    // the show goes on meanwhile.
+    await page.evaluate(() => document.dispatchEvent(new Event('visibilitychange')));
+    await page.waitForFunction(() => !document.getElementById('update').hidden, { timeout: 30000 });
+    assert.equal(await offer(), 'A new version is ready — reload');
+    assert.deepEqual(await page.evaluate(() => [zebraniumTest.state, document.getElementById('next-build')]),
+      ['running', null], 'the show plays on in the old page');
+    await Promise.all([page.waitForNavigation({ waitUntil: 'load', timeout: 30000 }), page.click('#update')]);
+    await page.waitForFunction(() => window.zebraniumTest?.state === 'ready', { timeout: 60000 });
+    assert.equal(await page.$eval('#next-build', (e) => e.textContent), 'the next build');
+    assert.deepEqual(await page.evaluate(() => caches.keys()), [`zebranium-${after.version}`], 'the old copy is gone');
+    assert.equal(await offer(), null);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+    server.child.kill();
+    fs.rmSync(work, { recursive: true, force: true });
   }
 });

@@ -11,7 +11,7 @@ const fs = require('fs');
 const path = require('path');
 const { DATA, SITE, SB16_KEYS, NATIVE_RUNNER, tempFolder, runRunner, nearPlaneDataSet } =
   require('./support');
-const { launchBrowser, openPage, closePage, press, pageTrace, untimed, sleep } = require('./page-support');
+const { launchBrowser, openPage, closePage, press, pageTrace, untimed, sleep, drop } = require('./page-support');
 const { zipOf } = require('./zip-writer');
 
 const PACK = path.join(path.dirname(NATIVE_RUNNER), 'zebranium-pack');
@@ -39,21 +39,6 @@ test.after(async () => {
   if (folder) fs.rmSync(folder, { recursive: true, force: true });
   if (work) fs.rmSync(work, { recursive: true, force: true });
 });
-
-// Drops files onto the page as a file manager does: [name, bytes] each, or
-// [name, size] for a file of that many zero bytes made in the page.
-async function drop(page, files) {
-  await page.evaluate((given) => {
-    const transfer = new DataTransfer();
-    for (const [name, data] of given) {
-      const bytes = typeof data === 'number' ? new Uint8Array(data)
-        : Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
-      transfer.items.add(new File([bytes], name));
-    }
-    document.getElementById('screen').dispatchEvent(new DragEvent('drop',
-      { dataTransfer: transfer, bubbles: true, cancelable: true }));
-  }, files.map(([name, data]) => [name, typeof data === 'number' ? data : Buffer.from(data).toString('base64')]));
-}
 
 const refusal = (page) => page.evaluate(() => [zebraniumTest.versionRefused,
   document.getElementById('status').textContent, zebraniumTest.state]);

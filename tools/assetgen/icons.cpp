@@ -64,10 +64,14 @@ uint8_t backgroundAt(double x, double y, int px, int py) {
   return ditherRamp(GROUND, 0.9 - fade * 0.8, px, py);
 }
 
-// The painted picture: size * SAMPLES square, in the title's palette.
-std::vector<uint8_t> paintSamples(int size) {
+// The painted picture: size * SAMPLES square, in the title's palette; the
+// layout square's middle inner / size of it, the rest painted on around it.
+std::vector<uint8_t> paintSamples(int size, int inner) {
   const int edge = size * SAMPLES;
-  const double unit = SQUARE / edge;
+  const double unit = SQUARE / (inner * SAMPLES);
+  // Whole samples, a multiple of the dither's 4, so that the middle is the
+  // icon at that size pixel for pixel.
+  const double margin = (size - inner) / 2 * SAMPLES * unit;
   const Lettering letter("Z", (SQUARE - 4 * LETTER_H / 6 * LETTER_WF) / 2, (SQUARE - LETTER_H) / 2,
                          LETTER_H, LETTER_WF, LETTER_TH);
   const double outline = 2.0 * LETTER_SCALE;
@@ -75,8 +79,8 @@ std::vector<uint8_t> paintSamples(int size) {
   std::vector<uint8_t> pixels(static_cast<size_t>(edge * edge));
   for (int py = 0; py < edge; ++py) {
     for (int px = 0; px < edge; ++px) {
-      const double x = (px + 0.5) * unit;
-      const double y = (py + 0.5) * unit;
+      const double x = (px + 0.5) * unit - margin;
+      const double y = (py + 0.5) * unit - margin;
       uint8_t index = 0;
       const LetterShape s = letter.at(x, y);
       if (s.inside) {
@@ -104,11 +108,10 @@ std::vector<uint8_t> paintSamples(int size) {
   return pixels;
 }
 
-} // namespace
-
-std::vector<uint8_t> paintIcon(int size) {
+// size x size RGB pixels, the layout square in the middle inner of them.
+std::vector<uint8_t> paintPixels(int size, int inner) {
   const std::array<Rgb, 256> palette = paintTitle().palette;
-  const std::vector<uint8_t> samples = paintSamples(size);
+  const std::vector<uint8_t> samples = paintSamples(size, inner);
   const int edge = size * SAMPLES;
   std::vector<uint8_t> rgb(static_cast<size_t>(size * size * 3));
   for (int y = 0; y < size; ++y) {
@@ -134,6 +137,16 @@ std::vector<uint8_t> paintIcon(int size) {
   return rgb;
 }
 
+} // namespace
+
+std::vector<uint8_t> paintIcon(int size) {
+  return paintPixels(size, size);
+}
+
+std::vector<uint8_t> paintMaskableIcon(int size) {
+  return paintPixels(size, size * 4 / 5);
+}
+
 bool writeIcons(const std::string& folder, std::string& error) {
   for (const int size : ICON_SIZES) {
     const std::string dir =
@@ -149,4 +162,9 @@ bool writeIcons(const std::string& folder, std::string& error) {
       return false;
   }
   return true;
+}
+
+bool writeMaskableIcon(const std::string& file, std::string& error) {
+  const std::vector<uint8_t> rgb = paintMaskableIcon(MASKABLE_ICON_SIZE);
+  return writePng(file, MASKABLE_ICON_SIZE, MASKABLE_ICON_SIZE, rgb.data(), error);
 }

@@ -111,6 +111,10 @@ void onInterrupt(void (*cleanup)());
 // none.
 void showAnswer(const char* program, const std::string& text);
 
+// Says why a program stops before it has a window of its own: on standard
+// error, or in a message box when a desktop program has none.
+void showFailure(const char* program, const std::string& text);
+
 // Whether standard error goes to a terminal (or a console).
 bool errorsToTerminal();
 // The program's arguments in UTF-8 (on Windows, main's own argv is read

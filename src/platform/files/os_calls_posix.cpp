@@ -390,6 +390,10 @@ void showAnswer(const char*, const std::string& text) {
   std::fflush(stdout);
 }
 
+void showFailure(const char*, const std::string& text) {
+  std::fputs(text.c_str(), stderr);
+}
+
 bool errorsToTerminal() {
   return isatty(STDERR_FILENO) == 1;
 }

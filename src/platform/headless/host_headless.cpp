@@ -32,7 +32,7 @@ public:
 
   ~HeadlessHost() override {
     std::string error;
-    if (!finishOutputs(false, error))
+    if (!finishOutputs(RunEnd::Abrupt, error))
       std::fprintf(stderr, "zebranium-render: %s\n", error.c_str());
   }
 
@@ -123,7 +123,7 @@ public:
   void finish(int status) override {
     (void)status;
     std::string error;
-    if (!finishOutputs(true, error))
+    if (!finishOutputs(RunEnd::Program, error))
       fail(error);
   }
 
@@ -158,6 +158,10 @@ public:
   int audioChannels_ = 0;
 
 private:
+  // How the run came to its end: the program ended (its last screen is held
+  // in the video), the run reached its bound, or the process is leaving.
+  enum class RunEnd { Program, Bound, Abrupt };
+
   // An output that cannot be written stops the run: its name and the reason,
   // exit status 2. The files not yet in place are removed at the exit.
   [[noreturn]] void fail(const std::string& message) {
@@ -167,12 +171,19 @@ private:
     std::exit(2);
   }
 
-  bool finishOutputs(bool programEnded, std::string& error) {
+  bool finishOutputs(RunEnd end, std::string& error) {
     if (finished_)
       return true;
     finished_ = true;
     catchUpAudio(true);
-    return recording_.finish(programEnded, now_, error);
+    if (!recording_.finishFiles(end != RunEnd::Bound, now_, error))
+      return false;
+    // A bound between two frames: the device plays on to the end of the
+    // video's last frame, so that its sound does not stop short of it.
+    if (end == RunEnd::Bound && recording_.videoEndNs() > now_)
+      catchUpAudioTo(recording_.videoEndNs(), true);
+    return recording_.finishVideo(end == RunEnd::Program ? options_.videoHoldSeconds : 0, now_,
+                                  error);
   }
 
   void advanceTo(uint64_t target) {
@@ -182,7 +193,7 @@ private:
       runUntil(untilNs_);
       std::fflush(stdout);
       std::string error;
-      if (!finishOutputs(false, error))
+      if (!finishOutputs(RunEnd::Bound, error))
         fail(error);
       std::fprintf(stderr, "zebranium-render: stopped at the %s bound of %g s of virtual time\n",
                    options_.untilOption.c_str(), options_.untilSeconds);
@@ -191,15 +202,23 @@ private:
     runUntil(target);
   }
 
+  // To a time, the keys due by then and the frames that begin by then; but
+  // none at or after the bound, whose frame would show time after it.
   void runUntil(uint64_t target) {
     for (;;) {
       const uint64_t keyAt = keys_.nextAt();
-      const uint64_t frameAt = recording_.nextFrameAt();
+      uint64_t frameAt = recording_.nextFrameAt();
+      if (untilNs_ && frameAt >= untilNs_)
+        frameAt = UINT64_MAX;
       const uint64_t at = std::min(keyAt, frameAt);
       if (at > target)
         break;
       now_ = std::max(now_, at);
       if (frameAt <= keyAt) {
+        // The sound so far goes first, so that it lags the picture by less
+        // than a chunk however long the wait (what it pulls is the same: the
+        // program does not run meanwhile).
+        catchUpAudio(false);
         std::string error;
         if (!recording_.frame(error))
           fail(error);
@@ -214,10 +233,12 @@ private:
 
   // The sound device plays in virtual time: frames due up to now are pulled
   // (or silence while the output is stopped) and go to the outputs at once.
-  void catchUpAudio(bool all) {
+  void catchUpAudio(bool all) { catchUpAudioTo(now_, all); }
+
+  void catchUpAudioTo(uint64_t ns, bool all) {
     if (!audioOpen_)
       return;
-    const uint64_t due = framesAt(now_, static_cast<uint64_t>(audioRate_)) - audioOpenedFrame_;
+    const uint64_t due = framesAt(ns, static_cast<uint64_t>(audioRate_)) - audioOpenedFrame_;
     const auto channels = static_cast<size_t>(audioChannels_);
     while (audioFrames_ < due) {
       const uint64_t pending = due - audioFrames_;

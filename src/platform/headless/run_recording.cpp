@@ -47,6 +47,18 @@ bool RunRecording::open(std::string& error) {
               (ec ? ec.message() : std::string(std::strerror(ENOTDIR)));
       return false;
     }
+    // Frames over another run's would leave a mixed set behind, the more so
+    // when this run stops early.
+    std::filesystem::directory_iterator entries(pathOf(options_.framesDir), ec);
+    if (!ec && entries != std::filesystem::directory_iterator()) {
+      error = "--frames: " + options_.framesDir + ": the folder holds files already (" +
+              textOf(entries->path().filename()) + ", …): give an empty folder or a new one";
+      return false;
+    }
+    if (ec) {
+      error = "--frames: " + options_.framesDir + ": " + ec.message();
+      return false;
+    }
   }
   return true;
 }
@@ -191,10 +203,11 @@ bool RunRecording::finishWav(uint64_t nowNs, std::string& error) {
   return wav_.finish(error);
 }
 
-bool RunRecording::finish(bool programEnded, uint64_t nowNs, std::string& error) {
+bool RunRecording::finishFiles(bool lastScreen, uint64_t nowNs, std::string& error) {
   // The monitor goes on showing the last screen: one more sample of it, so
-  // that what the program left behind is in the frames too.
-  if (capturesFrames() && !frame(error))
+  // that what the program left behind is in the frames too. A run stopped
+  // at a bound ends there, on the last frame that began before it.
+  if (lastScreen && capturesFrames() && !frame(error))
     return false;
   if (trace_.isOpen() && !trace_.commit(error)) {
     error = "--trace: " + error;
@@ -204,6 +217,14 @@ bool RunRecording::finish(bool programEnded, uint64_t nowNs, std::string& error)
     error = "--wav: " + error;
     return false;
   }
+  return true;
+}
+
+uint64_t RunRecording::videoEndNs() const {
+  return video_ ? frameTime(frameNumber_) : 0;
+}
+
+bool RunRecording::finishVideo(double holdSeconds, uint64_t nowNs, std::string& error) {
   if (video_) {
     VideoSink* video = video_;
     video_ = nullptr;
@@ -216,9 +237,7 @@ bool RunRecording::finish(bool programEnded, uint64_t nowNs, std::string& error)
       return false;
     }
     // The ending stays on the screen until a key; in the video, for a while.
-    const uint64_t hold =
-        programEnded ? static_cast<uint64_t>(std::llround(options_.videoHoldSeconds * SCANOUT_RATE))
-                     : 0;
+    const auto hold = static_cast<uint64_t>(std::llround(holdSeconds * SCANOUT_RATE));
     if (!video->videoFinish(hold, error))
       return false;
   }

@@ -44,10 +44,15 @@ public:
   // start.
   bool sound(uint64_t at, const int16_t* samples, size_t frames, std::string& error);
 
-  // The run ended at `nowNs` (programEnded: the program itself ended, so
-  // the video holds its last screen): every output written out and put in
-  // place.
-  bool finish(bool programEnded, uint64_t nowNs, std::string& error);
+  // The run ended at `nowNs`: the frames (with one more sample of the
+  // screen the run left, when `lastScreen`), the trace and the WAV written
+  // out and put in place.
+  bool finishFiles(bool lastScreen, uint64_t nowNs, std::string& error);
+  // Where the video's last frame ends (virtual ns); 0 without a video.
+  uint64_t videoEndNs() const;
+  // Then the video, its last screen held `holdSeconds` more (the program
+  // itself ended).
+  bool finishVideo(double holdSeconds, uint64_t nowNs, std::string& error);
 
 private:
   uint64_t partSoundStart(int rate) const;

@@ -8,8 +8,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 #include "platform/files/os_calls.h"
 #include "platform/headless/video_kind.h"
@@ -30,7 +32,7 @@ const char* const RUNNER_USAGE =
     "                   xHH[.HH] (a make code and its character in hex); @FILE reads the\n"
     "                   list from a file (one a line, # comments: zebranium --keys-out)\n"
     "  --until SECONDS  stop (exit status 3) when virtual time reaches SECONDS\n"
-    "  --frames DIR     one PNG per 1/70 s of virtual time\n"
+    "  --frames DIR     one PNG per 1/70 s of virtual time, into a new or empty folder\n"
     "  --trace FILE     one line per delayMs / sleepSeconds: T KIND N MODE SCREEN DAC\n"
     "  --wav FILE       what the sound device played, from the run's start\n"
     "  --video FILE     the run as one video with its sound, one frame per 1/70 s:\n"
@@ -40,7 +42,8 @@ const char* const RUNNER_USAGE =
     "                   edges 16 to 4096) or native (640x400)\n"
     "  --from SECONDS   the video starts there (virtual time)\n"
     "  --to SECONDS     the video ends there, and so does the run (exit status 3)\n"
-    "  --hold SECONDS   the video holds the program's last screen that long (default 5)\n";
+    "  --hold SECONDS   the video holds the program's last screen that long (default 5,\n"
+    "                   at most 3600)\n";
 
 namespace {
 
@@ -137,6 +140,45 @@ bool checkVideoPart(RunnerOptions& options, bool videoOptionsGiven, std::string&
   if (chroma && !options.videoNative && (options.videoWidth % 2 || options.videoHeight % 2)) {
     error = "--video-size: 4:2:0 colour (.mp4, .webm) needs an even width and height";
     return false;
+  }
+  return true;
+}
+
+// Whether two output names lead to one file (or one folder): the same name
+// once links and dots are resolved, or the same file under two names. A
+// device (the null device) may take any number of outputs.
+bool sameOutput(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  const std::filesystem::path pa = pathOf(a), pb = pathOf(b);
+  const std::filesystem::file_status status = std::filesystem::status(pa, ec);
+  if (std::filesystem::is_character_file(status) || std::filesystem::is_block_file(status))
+    return false;
+  const std::filesystem::path ca = std::filesystem::weakly_canonical(pa, ec);
+  const bool resolved = !ec;
+  const std::filesystem::path cb = std::filesystem::weakly_canonical(pb, ec);
+  if (resolved && !ec && ca == cb)
+    return true;
+  return std::filesystem::equivalent(pa, pb, ec) && !ec;
+}
+
+// Each output a file of its own: two of them in one would lose the first.
+bool checkOutputsApart(const RunnerOptions& options, std::string& error) {
+  const std::pair<const char*, const std::string*> outputs[] = {
+      {"--frames", &options.host.framesDir},
+      {"--trace", &options.host.tracePath},
+      {"--wav", &options.host.wavPath},
+      {"--video", &options.videoPath},
+  };
+  for (size_t i = 0; i < std::size(outputs); ++i) {
+    for (size_t j = i + 1; j < std::size(outputs); ++j) {
+      const std::string& first = *outputs[i].second;
+      const std::string& second = *outputs[j].second;
+      if (!first.empty() && !second.empty() && sameOutput(first, second)) {
+        error = std::string(outputs[j].first) + ": " + second + ": already the " +
+                outputs[i].first + " output; each output needs a file of its own";
+        return false;
+      }
+    }
   }
   return true;
 }
@@ -260,6 +302,7 @@ bool parseRunnerOptions(const std::vector<std::string>& args, RunnerOptions& opt
         return false;
       if (!parseKeyList(v, options.host.keys, error))
         return false;
+      options.keysText += (options.keysText.empty() ? "" : ",") + v;
     } else if (arg == "--until") {
       if (!value(v))
         return false;
@@ -304,6 +347,13 @@ bool parseRunnerOptions(const std::vector<std::string>& args, RunnerOptions& opt
         error = arg + ": '" + v + "' is not a number of seconds";
         return false;
       }
+      if (arg == "--hold" && seconds > VIDEO_HOLD_LONGEST) {
+        char limit[120];
+        std::snprintf(limit, sizeof limit, "--hold: '%s' is longer than the longest hold, %g s",
+                      v.c_str(), VIDEO_HOLD_LONGEST);
+        error = limit;
+        return false;
+      }
       videoOptionsGiven = true;
     } else if (arg == "--to") {
       if (!value(v))
@@ -332,5 +382,5 @@ bool parseRunnerOptions(const std::vector<std::string>& args, RunnerOptions& opt
       return false;
     }
   }
-  return checkVideoPart(options, videoOptionsGiven, error);
+  return checkVideoPart(options, videoOptionsGiven, error) && checkOutputsApart(options, error);
 }

@@ -12,10 +12,14 @@
 constexpr int VIDEO_EDGE_MAX = 4096;
 constexpr int VIDEO_EDGE_MIN = 16;
 constexpr double VIDEO_HOLD_DEFAULT = 5.0;
+// The longest --hold: an hour of the last screen is already more than anyone
+// watches.
+constexpr double VIDEO_HOLD_LONGEST = 3600.0;
 
 struct RunnerOptions {
   ProgramAsk ask = ProgramAsk::Run; // --help or --version: nothing is run
   std::string dataDir;              // --data; "" finds the show's files as the window does
+  std::string keysText;             // the --keys lists as given, for a capture's metadata
   HeadlessOptions host;
   std::string videoPath; // --video: the run, or a part of it, as one video file
   bool videoNative = false;

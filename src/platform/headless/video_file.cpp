@@ -41,6 +41,16 @@ constexpr size_t MOST_PICTURES_IN_FLIGHT = 48;
 constexpr uint64_t SOUND_WAIT_FRAMES = 10 * VIDEO_FRAME_RATE;
 constexpr int SILENT_RATE = 44100;
 constexpr int SILENT_CHANNELS = 2;
+// While no sound comes (no device, or a device closed), the track is kept
+// in silence this far behind the picture: the device's sound lags the
+// picture by less than the host's chunk of 1024 frames, and the track then
+// never falls behind, however long the wait.
+constexpr uint64_t FRAMES_PER_SECOND = VIDEO_FRAME_RATE;
+constexpr uint64_t SILENCE_LAG_FRAMES = FRAMES_PER_SECOND;
+// FFmpeg's interleaving holds every sound packet while a VP9 track has none
+// waiting: a still picture is encoded again after this long, so that the
+// sound of a long wait or hold is not held in memory.
+constexpr uint64_t STILL_REPEAT_FRAMES = 10 * FRAMES_PER_SECOND;
 
 class VideoFile final : public VideoSink, private VideoStages {
 public:
@@ -83,6 +93,8 @@ public:
     }
     if (!settings_.title.empty())
       muxer_.setMetadata("title", settings_.title);
+    if (!settings_.comment.empty())
+      muxer_.setMetadata("comment", settings_.comment);
     std::string reason;
     video_ = openPictureEncoder(videoCodec, container_, width_, height_, native_,
                                 muxer_.globalHeader(), reason);
@@ -226,14 +238,32 @@ private:
   bool repeatFrame(std::string& reason) {
     if (container_ == VideoContainer::Matroska && lastPacket_) {
       AVPacket* again = av_packet_clone(lastPacket_);
+      if (!again) {
+        reason = ffmpegError(AVERROR(ENOMEM));
+        return false;
+      }
       again->pts = again->dts = static_cast<int64_t>(framesEncoded_);
+      // Each keyframe gets a cue, which Matroska's muxer adds one entry at
+      // a time: a repeat is a place to seek to once a second only.
+      if (framesEncoded_ % FRAMES_PER_SECOND != 0)
+        again->flags &= ~AV_PKT_FLAG_KEY;
       const bool ok = muxer_.writeVideo(again, reason);
       av_packet_free(&again);
       ++framesEncoded_;
       return ok;
     }
-    AVFrame* frame = av_frame_clone(lastPicture_->frame);
+    return sendPicture(lastPicture_, reason);
+  }
+
+  // A picture to the encoder as the frame now due.
+  bool sendPicture(const std::shared_ptr<VideoPicture>& picture, std::string& reason) {
+    AVFrame* frame = av_frame_clone(picture->frame);
+    if (!frame) {
+      reason = ffmpegError(AVERROR(ENOMEM));
+      return false;
+    }
     frame->pts = static_cast<int64_t>(framesEncoded_);
+    lastSentFrame_ = framesEncoded_;
     const bool ok = encodeVideo(frame, reason);
     av_frame_free(&frame);
     ++framesEncoded_;
@@ -250,29 +280,36 @@ private:
       ++framesEncoded_;
       return ok;
     }
-    if (picture == lastPicture_ && !everyFrame()) {
+    if (picture == lastPicture_ && !everyFrame() &&
+        (container_ != VideoContainer::WebM ||
+         framesEncoded_ - lastSentFrame_ < STILL_REPEAT_FRAMES)) {
       ++framesEncoded_;
       return true;
     }
     if (picture == lastPicture_)
       return repeatFrame(reason);
-    AVFrame* frame = av_frame_clone(picture->frame);
-    frame->pts = static_cast<int64_t>(framesEncoded_);
     av_packet_free(&lastPacket_);
-    const bool ok = encodeVideo(frame, reason);
-    av_frame_free(&frame);
     lastPicture_ = picture;
-    ++framesEncoded_;
-    return ok;
+    return sendPicture(picture, reason);
+  }
+
+  // Silence on the track up to a frame of the picture, where no sound was.
+  bool keepSoundUp(uint64_t frame, std::string& reason) {
+    if (!audioCodec_)
+      return true;
+    return sound_.fillTo(static_cast<uint64_t>(av_rescale(static_cast<int64_t>(frame),
+                                                          sound_.rate(), VIDEO_FRAME_RATE)),
+                         reason);
   }
 
   // The encoder thread's stages.
   bool encodePicture(const std::shared_ptr<VideoPicture>& picture, std::string& reason) override {
     if (!encodeFrame(picture, reason))
       return false;
-    if (!muxer_.started() && framesEncoded_ >= SOUND_WAIT_FRAMES)
-      return startFile(SILENT_RATE, SILENT_CHANNELS, reason);
-    return true;
+    if (!muxer_.started())
+      return framesEncoded_ < SOUND_WAIT_FRAMES || startFile(SILENT_RATE, SILENT_CHANNELS, reason);
+    return framesEncoded_ <= SILENCE_LAG_FRAMES ||
+           keepSoundUp(framesEncoded_ - SILENCE_LAG_FRAMES, reason);
   }
 
   bool encodeSound(const VideoSound& sound, std::string& reason) override {
@@ -288,12 +325,23 @@ private:
       if (!gif_->finish(muxer_.format(), framesEncoded_, holdFrames, reason))
         return false;
       framesEncoded_ += holdFrames;
-    } else if (everyFrame()) {
-      for (uint64_t i = 0; i < holdFrames; ++i)
-        if (!repeatFrame(reason))
-          return false;
     } else {
-      framesEncoded_ += holdFrames; // the last packet lasts to the end
+      // The last picture again, frame by frame (in .mp4 and .webm the last
+      // packet lasts to the end), with its silence beside it a second at a
+      // time.
+      for (uint64_t i = 0; i < holdFrames; ++i) {
+        if (!encodeFrame(lastPicture_, reason))
+          return false;
+        if ((i + 1) % FRAMES_PER_SECOND == 0 && !keepSoundUp(framesEncoded_, reason))
+          return false;
+      }
+    }
+    // Matroska keeps no length for a VP9 track's last block: the picture is
+    // given once more as the last frame, so that the track ends with it.
+    if (container_ == VideoContainer::WebM && framesEncoded_ > lastSentFrame_ + 1) {
+      --framesEncoded_;
+      if (!sendPicture(lastPicture_, reason))
+        return false;
     }
     if (!encodeVideo(nullptr, reason) || !muxer_.writeHeldVideo(framesEncoded_, reason))
       return false;
@@ -331,6 +379,7 @@ private:
   std::shared_ptr<VideoPicture> lastPicture_; // the picture of the last frame (and of lastPacket_)
   AVPacket* lastPacket_ = nullptr;
   uint64_t framesEncoded_ = 0;
+  uint64_t lastSentFrame_ = 0; // the last frame given to the encoder
 
   std::mutex chaptersMutex_;
   std::vector<VideoChapter> chapters_;

@@ -19,6 +19,7 @@ struct VideoFileSettings {
   int width = 1440;    // otherwise the picture's size
   int height = 1080;
   std::string title;     // the file's title in its metadata
+  std::string comment;   // and its comment: what made it, and how
   double runSeconds = 0; // the part's length when known, for the progress line
   bool progress = false; // a progress line on standard error
 };

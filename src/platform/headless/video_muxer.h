@@ -15,6 +15,8 @@ extern "C" {
 #include <string>
 #include <vector>
 
+struct GifCommentOutput;
+
 // A named part of the run from its first frame (in scanout frames).
 struct VideoChapter {
   uint64_t frame;
@@ -28,11 +30,13 @@ public:
   VideoMuxer(const VideoMuxer&) = delete;
   VideoMuxer& operator=(const VideoMuxer&) = delete;
 
-  // False when this FFmpeg has no such muxer.
+  // False when this FFmpeg has no such muxer. The same run gives the same
+  // bytes: no random identifiers.
   bool create(const char* muxer);
   AVFormatContext* format() { return format_; }
   // Whether the encoders are to put their headers in the container's.
   bool globalHeader() const;
+  // A GIF has a comment only (an extension block after its header).
   void setMetadata(const char* key, const std::string& value);
 
   void addVideoStream(const AVCodecContext* codec);
@@ -64,13 +68,19 @@ public:
 
 private:
   bool write(AVPacket* packet, AVRational from, const AVStream* stream, std::string& reason);
+  bool closeOutput(std::string& reason);
 
   AVFormatContext* format_ = nullptr;
+  bool gif_ = false;
+  std::string gifComment_;
+  GifCommentOutput* gifOutput_ = nullptr; // under format_->pb
   AVStream* videoStream_ = nullptr;
   AVStream* soundStream_ = nullptr;
   AVRational videoTimeBase_{1, 1};
   AVRational soundTimeBase_{1, 1};
   bool faststart_ = false;
+  bool matroska_ = false;
+  int64_t soundDelay_ = 0; // in the sound encoder's time base
   bool headerWritten_ = false;
   std::vector<AVPacket*> pending_;
   AVPacket* heldPacket_ = nullptr;

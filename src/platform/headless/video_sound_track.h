@@ -36,16 +36,23 @@ public:
   // rate from the track's start.
   bool place(int rate, int channels, uint64_t at, const std::vector<int16_t>& samples,
              std::string& reason);
+  // Silence up to frame `frame` of the track, if it ends before it.
+  bool fillTo(uint64_t frame, std::string& reason);
   // Silence up to `length` frames of the track and nothing after them; the
-  // encoder's last packets.
+  // encoder's last packets. Silence of any length is encoded piece by
+  // piece as it is placed.
   bool finish(uint64_t length, std::string& reason);
 
 private:
-  void pushSilence(uint64_t frames);
+  bool toFifo(void* const* planes, int frames, std::string& reason);
+  bool silence(uint64_t frames, std::string& reason);
   bool encode(bool last, std::string& reason);
+  bool writeLast(std::string& reason);
 
   AVCodecContext* audio_ = nullptr;
   PacketTaker out_;
+  PacketTaker holdBack_; // each packet waits for the next
+  AVPacket* held_ = nullptr;
   int trackRate_ = 0;
   int trackChannels_ = 0;
   uint64_t trackFrames_ = 0; // frames of the track put in the FIFO
@@ -56,4 +63,5 @@ private:
   SwrContext* resampler_ = nullptr;
   int resamplerRate_ = 0;
   int resamplerChannels_ = 0;
+  std::vector<uint8_t> zeros_; // one piece of silence, every plane
 };

@@ -22,14 +22,22 @@
 //   node make-site.js --program DIR --page DIR --facts FILE --data DIR --out SITE
 //                     --tar FILE --icons DIR [--wasm-opt FLAGS] [--font FILE=LICENCE...]
 'use strict';
-const { execFileSync } = require('child_process');
+const { execFile, execFileSync } = require('child_process');
 const crypto = require('crypto');
 const fs = require('fs');
+const os = require('os');
 const path = require('path');
+const { promisify } = require('util');
 const zlib = require('zlib');
 
-// The program's icons (zebranium-assetgen --icons) the page names.
-const ICON_SIZES = [32, 128, 256];
+const execFileAsync = promisify(execFile);
+
+// The program's icons (zebranium-assetgen --icons) the page names: the
+// page's own (32 px beside the address, 192 px for a home screen) kept for
+// offline use from the start, the larger ones the browser's to fetch when it
+// installs the app, kept once it has; and the maskable one (--maskable-icon).
+const ICON_SIZES = [32, 128, 192, 256, 512];
+const ICONS_KEPT_AT_ONCE = [32, 192];
 
 function parseArguments(argv) {
   const options = { fonts: [], wasmOpt: '' };
@@ -108,7 +116,7 @@ function pageModules(pageDir, factsFile) {
 
 // ---- the site -------------------------------------------------------------------
 
-function main() {
+async function main() {
   const options = parseArguments(process.argv.slice(2));
   const facts = readFacts(options.facts);
   const DATA_FILES = facts.SHOW_FILES;
@@ -163,6 +171,11 @@ function main() {
     fs.copyFileSync(own, path.join(fresh, name));
     return { src: name, sizes: `${size}x${size}`, type: 'image/png' };
   });
+  const maskable = path.join(options.icons, 'maskable.png');
+  const maskableSize = fs.readFileSync(maskable).readUInt32BE(16);
+  fs.copyFileSync(maskable, path.join(fresh, 'icons', 'icon-maskable.png'));
+  icons.push({ src: 'icons/icon-maskable.png', sizes: `${maskableSize}x${maskableSize}`, type: 'image/png',
+    purpose: 'maskable' });
   const manifest = JSON.parse(fs.readFileSync(path.join(options.page, 'manifest.webmanifest'), 'utf8'));
   manifest.icons = icons;
   write('manifest.webmanifest', `${JSON.stringify(manifest, null, 2)}\n`);
@@ -188,17 +201,22 @@ function main() {
     .replace('<script type="module" src="main.js"></script>', `${preloads}\n<script type="module" src="${mainModule}"></script>`);
   write('index.html', html);
 
-  // The service worker keeps exactly this site: its version is a hash of all
-  // of it, so a new build replaces the whole set.
-  // (The larger icons are the browser's to fetch when it installs the app.)
-  const kept = ['./', 'index.html', cssName, ...modules.map(([, name]) => name), glueName, wasmName, 'manifest.webmanifest',
-    icons[0].src, ...DATA_FILES.map((n) => `data/${n}`),
-    ...Object.keys(sizes).filter((n) => n.startsWith('fonts/'))];
-  const everything = kept.filter((n) => n !== './').map((n) => fs.readFileSync(path.join(fresh, n)));
-  const siteVersion = hashOf(Buffer.concat([...everything, Buffer.from(JSON.stringify(version))])).slice(0, 12);
-  // The version reader is kept once a page has fetched it.
-  const later = version ? [version.program, version.wasm] : [];
-  const worker = fs.readFileSync(path.join(options.page, 'service-worker.js'), 'utf8')
+  // The service worker keeps exactly this site: what the page needs (the
+  // version reader too, so that a version opens offline) from its install
+  // on, the larger icons once the browser has fetched them. Its version is a
+  // hash of every file it serves, index.html and its own script included,
+  // so that any change to the site is a new worker, which the page offers.
+  const iconsAtOnce = icons.filter((i) => ICONS_KEPT_AT_ONCE.includes(Number(i.sizes.split('x')[0])) && !i.purpose);
+  const kept = ['./', 'index.html', cssName, ...modules.map(([, name]) => name), glueName, wasmName,
+    ...(version ? [version.program, version.wasm] : []), 'manifest.webmanifest', ...iconsAtOnce.map((i) => i.src),
+    ...DATA_FILES.map((n) => `data/${n}`), ...Object.keys(sizes).filter((n) => n.startsWith('fonts/'))];
+  const later = icons.map((i) => i.src).filter((n) => !kept.includes(n));
+  const workerSource = fs.readFileSync(path.join(options.page, 'service-worker.js'), 'utf8');
+  const served = [...kept.filter((n) => n !== './'), ...later].sort();
+  const siteHash = crypto.createHash('sha256').update(workerSource);
+  for (const name of served) siteHash.update(name).update(fs.readFileSync(path.join(fresh, name)));
+  const siteVersion = siteHash.digest('hex').slice(0, 12);
+  const worker = workerSource
     .replace(/^const VERSION = .*$/m, `const VERSION = ${JSON.stringify(siteVersion)};`)
     .replace(/^const FILES = .*$/m, `const FILES = ${JSON.stringify(kept)};`)
     .replace(/^const LATER = .*$/m, `const LATER = ${JSON.stringify(later)};`);
@@ -214,12 +232,13 @@ function main() {
     }
   };
   walk('');
+  const jobs = [];
   for (const name of files) {
     const file = path.join(fresh, name);
-    execFileSync('brotli', ['-q', '11', '-f', '-o', `${file}.br`, file]);
-    if (hasZopfli()) execFileSync('zopfli', ['--i15', file]);
-    else fs.writeFileSync(`${file}.gz`, execFileSync('gzip', ['-9', '-n', '-c', file]));
+    jobs.push(['brotli', ['-q', '11', '-f', '-o', `${file}.br`, file]]);
+    jobs.push(hasZopfli() ? ['zopfli', ['--i15', file]] : ['sh', ['-c', 'gzip -9 -n -c "$1" > "$1.gz"', 'sh', file]]);
   }
+  await runAll(jobs);
 
   // Readable by any web server's workers, whatever the umask and the modes
   // of what was copied: files 0644, folders 0755.
@@ -251,6 +270,17 @@ function main() {
   fs.renameSync(partial, tar);
 }
 
+// The compressors side by side, one a core (the largest files first, so
+// that the wasm does not come last).
+function runAll(jobs) {
+  const sized = jobs.map((job) => [fs.statSync(job[1][job[1].length - 1]).size, job]).sort((a, b) => b[0] - a[0]);
+  const queue = sized.map(([, job]) => job);
+  const worker = async () => {
+    for (let job = queue.shift(); job; job = queue.shift()) await execFileAsync(job[0], job[1]);
+  };
+  return Promise.all(Array.from({ length: Math.max(1, Math.min(os.availableParallelism(), 8)) }, worker));
+}
+
 let zopfli;
 function hasZopfli() {
   if (zopfli === undefined) {
@@ -264,4 +294,7 @@ function hasZopfli() {
   return zopfli;
 }
 
-main();
+main().catch((e) => {
+  console.error(`make-site.js: ${e.message}`);
+  process.exit(1);
+});

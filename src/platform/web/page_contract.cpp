@@ -213,9 +213,10 @@ EMSCRIPTEN_KEEPALIVE const int16_t* webPullAudio(int frames, double aheadMs) {
   return webHost() ? webHost()->pullAudio(frames, aheadMs) : nullptr;
 }
 
-// For the page's tests: the wait trace (KIND N MODE SCREEN DAC per line, as the
-// headless runner writes it less the time), the number of waits so far, the
-// machine's memory as it stands, and the screens kept at chosen waits.
+// The machine's mode and memory as they stand (the page mirrors the text
+// screen for screen readers); for the page's tests also the wait trace (KIND
+// N MODE SCREEN DAC per line, as the headless runner writes it less the
+// time), the number of waits so far and the screens kept at chosen waits.
 EMSCRIPTEN_KEEPALIVE const char* webTrace() {
   return webHost() ? webHost()->trace().c_str() : "";
 }

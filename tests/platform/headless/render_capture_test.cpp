@@ -93,23 +93,23 @@ TEST_F(RenderCapture, APartHoldsItsFramesAndTheSoundOfTheRunsOwnTimeline) {
 
   const size_t first = 1716; // the first scanout at or after 24.51 s (24.514)
   const std::vector<std::string> pngs = pngHashes(out.file("frames"));
-  ASSERT_EQ(pngs.size(), 26u * 70 + 2); // the run to --to, and the screen left behind
+  ASSERT_EQ(pngs.size(), 26u * 70); // the frames that began before --to, and no more
   const std::vector<std::string> video = frameHashes("-i '" + out.file("part.mkv") + "'");
   ASSERT_EQ(video.size(), pngs.size() - first); // nothing before --from
   EXPECT_TRUE(std::equal(video.begin(), video.end(), pngs.begin() + first));
 
-  // The part's sound is the WAV's from the part's first frame.
+  // The part's sound is the WAV's from the part's first frame to the bound:
+  // the music to its last sample, no silence after it.
   const WavData wav = readWav(out.file("run.wav"));
   ASSERT_EQ(wav.rate, 44100);
   ASSERT_EQ(wav.samples.size(), 26u * 44100 * 2);
   const std::vector<int16_t> sound = decodedSound(out.file("part.mkv"));
   ASSERT_EQ(sound.size(), video.size() * 630 * 2);
   const size_t start = first * 630 * 2;
-  const size_t heard = wav.samples.size() - start;
-  EXPECT_TRUE(std::equal(sound.begin(), sound.begin() + static_cast<long>(heard),
-                         wav.samples.begin() + static_cast<long>(start)));
-  EXPECT_FALSE(allSilent(sound, 0, heard)); // the music
-  EXPECT_TRUE(allSilent(sound, heard, sound.size()));
+  ASSERT_EQ(sound.size(), wav.samples.size() - start);
+  EXPECT_TRUE(
+      std::equal(sound.begin(), sound.end(), wav.samples.begin() + static_cast<long>(start)));
+  EXPECT_FALSE(allSilent(sound, sound.size() - 630 * 2, sound.size())); // the music plays on
 
   // The part lies in one stage, whose chapter starts with it.
   const std::vector<ChapterMark> chapters = chaptersOf(out.file("part.mkv"));
@@ -127,7 +127,7 @@ TEST_F(RenderCapture, AGifShowsTheNativeFramesInTheShowsOwnPalettes) {
   ASSERT_EQ(run.status, 3) << run.err;
   const size_t first = 3 * 70;
   const size_t frames = pngCount(out.file("frames")) - first;
-  ASSERT_EQ(frames, 55u * 70 / 10 - first + 2); // to 5.5 s, and the screen left behind
+  ASSERT_EQ(frames, 55u * 70 / 10 - first); // the frames that began before 5.5 s
 
   const std::vector<DecodedFrame> gif = decodedFrames(out.file("clip.gif"), 640, 400);
   ASSERT_GT(gif.size(), 20u);
@@ -142,7 +142,7 @@ TEST_F(RenderCapture, AGifShowsTheNativeFramesInTheShowsOwnPalettes) {
       EXPECT_GE(at - static_cast<int64_t>(gif[i - 1].at * 100 + 0.5), GIF_SHORTEST_DELAY);
     }
     // Each frame is the scanout frame whose time it starts at, colour for
-    // colour; the last is the screen left behind.
+    // colour; the last may wait for its delay, and is the last frame.
     const size_t k = i + 1 == gif.size() ? frames - 1 : frameAt.at(at);
     const std::string png = decodedRgb(frameName(out.file("frames"), static_cast<int>(first + k)));
     ASSERT_TRUE(gif[i].rgb == png) << "frame " << k << " differs";
@@ -280,12 +280,13 @@ TEST_F(RenderCapture, TheSharpSizeIsWholeCopiesAndTheDefaultTheWindowsPicture) {
   TempFolder out;
   // A title picture on the screen, in the lossless file at both sizes.
   for (const char* size : {"1600x1200", "1440x1080"}) {
-    const ProgramRun run = render({"--keys", SB16_KEYS, "--frames", out.file("frames"), "--video",
-                                   out.file(std::string(size) + ".mkv"), "--video-size", size,
-                                   "--from", "12", "--to", "12.01"});
+    const ProgramRun run =
+        render({"--keys", SB16_KEYS, "--frames", out.file(std::string("frames-") + size), "--video",
+                out.file(std::string(size) + ".mkv"), "--video-size", size, "--from", "12", "--to",
+                "12.01"});
     ASSERT_EQ(run.status, 3) << run.err;
   }
-  const std::string png = decodedRgb(frameName(out.file("frames"), 12 * 70));
+  const std::string png = decodedRgb(frameName(out.file("frames-1600x1200"), 12 * 70));
   ASSERT_EQ(png.size(), 640u * 400 * 3);
   ScreenPicture picture;
   pictureOfFrame(png, picture);

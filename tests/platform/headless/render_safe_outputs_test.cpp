@@ -220,6 +220,42 @@ TEST_F(RenderSafeOutputs, AFramesFolderThatCannotBeMadeIsNamedWithItsReason) {
   }
 }
 
+TEST_F(RenderSafeOutputs, FramesGoOnlyIntoAnEmptyFolder) {
+  // Another run's frames (or anything else): refused before the run, so that
+  // a run stopped early cannot leave its frames among older ones.
+  const struct {
+    const char* what;
+    std::vector<std::string> names;
+  } held[] = {
+      {"another run's frames", {"frame-000000.png", "frame-000001.png"}},
+      {"a file of the user's", {"notes.txt"}},
+  };
+  for (const auto& row : held) {
+    SCOPED_TRACE(row.what);
+    const std::string folder = out.file("held");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    for (const std::string& name : row.names)
+      std::ofstream(folder + "/" + name, std::ios::binary) << OLD_BYTES;
+    const ChildRun run = runRunner(
+        withShow({"--frames", folder, "--trace", out.file("held.trace"), "--until", "1"}));
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("--frames: " + folder + ": the folder holds files already"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(namesIn(folder), row.names);
+    for (const std::string& name : row.names)
+      EXPECT_EQ(readFileText(folder + "/" + name), OLD_BYTES);
+    EXPECT_FALSE(std::filesystem::exists(out.file("held.trace")));
+  }
+  // An empty folder that is there already is taken.
+  const std::string empty = out.file("empty");
+  std::filesystem::create_directories(empty);
+  const ChildRun run = runRunner(withShow({"--frames", empty, "--until", "0.1"}));
+  EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_EQ(pngCount(empty), 7u); // the frames that began before 0.1 s
+}
+
 TEST_F(RenderSafeOutputs, AnIdleRunKeepsItsMemoryFlatAndSaysOnceThatItWaitsForEscape) {
   const MarklessData data;
   // The sound and the trace go out as they are made.

@@ -13,10 +13,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/files/program_info.h"
 #include "platform/headless/video_kind.h"
 #include "support/test_machine.h"
 #include "support/video_probe.h"
@@ -42,7 +44,7 @@ TEST_F(RenderVideo, LosslessNativeFramesAreTheFramesPngsAndTheRunsLength) {
   // Writing the video changes neither the trace nor the frames.
   EXPECT_EQ(readFileText(out.file("video.trace")), readFileText(out.file("plain.trace")));
   const size_t frames = pngCount(out.file("frames"));
-  ASSERT_EQ(frames, 5u * 70 + 2); // 0 .. 350, and the screen left behind
+  ASSERT_EQ(frames, 5u * 70); // 0 .. 349: the frames that began before the bound
   ASSERT_EQ(pngCount(out.file("plain")), frames);
 
   const Probe p = probe(out.file("run.mkv"));
@@ -102,21 +104,7 @@ TEST_F(RenderVideo, TheFirstAudibleSampleSitsAtTheRipplesStart) {
                            "--until", "26", "--trace", out.file("t"), "--wav", out.file("run.wav"),
                            "--video", out.file("run.mkv"), "--video-size", "64x48"});
     ASSERT_EQ(run.status, 3) << run.err;
-    // The music starts as the tint's hold of 1000 ms ends and the ripple
-    // begins.
-    std::istringstream trace(readFileText(out.file("t")));
-    std::string line;
-    long long startMs = -1;
-    while (std::getline(trace, line)) {
-      long long t = 0;
-      char kind[8] = {};
-      int amount = 0;
-      if (std::sscanf(line.c_str(), "%lld %7s %d", &t, kind, &amount) == 3 &&
-          std::string(kind) == "delay" && amount == 1000) {
-        startMs = t + 1000;
-        break;
-      }
-    }
+    const long long startMs = musicStartMs(readFileText(out.file("t")));
     ASSERT_GT(startMs, 0) << "no tint hold in the trace";
 
     const Probe p = probe(out.file("run.mkv"));
@@ -131,8 +119,8 @@ TEST_F(RenderVideo, TheFirstAudibleSampleSitsAtTheRipplesStart) {
       ++first;
     ASSERT_LT(first, sound.size()) << "nothing was heard";
     EXPECT_EQ(first / channels, static_cast<size_t>(startMs * row.rate / 1000));
-    // Sound for the whole length of the video: 26 s of frames and the last.
-    const size_t frames = 26 * 70 + 2;
+    // Sound for the whole length of the video: 26 s of frames.
+    const size_t frames = 26 * 70;
     EXPECT_EQ(sound.size() / channels, frames * static_cast<size_t>(row.rate) / 70);
     // One timeline: the WAV starts with the run, silent until the card
     // opened, and holds what the video's track holds sample for sample to
@@ -141,13 +129,32 @@ TEST_F(RenderVideo, TheFirstAudibleSampleSitsAtTheRipplesStart) {
     EXPECT_EQ(wav.rate, row.rate);
     EXPECT_EQ(wav.channels, row.channels);
     ASSERT_EQ(wav.samples.size(), 26 * static_cast<size_t>(row.rate) * channels);
-    ASSERT_LE(wav.samples.size(), sound.size());
-    EXPECT_TRUE(std::equal(wav.samples.begin(), wav.samples.end(), sound.begin()));
+    ASSERT_EQ(wav.samples.size(), sound.size());
+    EXPECT_TRUE(wav.samples == sound);
     size_t wavFirst = 0;
     while (wavFirst < wav.samples.size() && wav.samples[wavFirst] == 0)
       ++wavFirst;
     EXPECT_EQ(wavFirst, first);
   }
+}
+
+TEST_F(RenderVideo, ABoundBetweenFramesEndsWithTheLastFrameAndItsSound) {
+  TempFolder out;
+  // 26.005 s: the frame that began at 26 s is the last, and the music plays
+  // to its end.
+  const ProgramRun run = runProgramOfBuild(
+      "zebranium-render", {"--data", ZEBRANIUM_DATA_DIR, "--keys", SB16_KEYS, "--until", "26.005",
+                           "--video", out.file("cut.mkv"), "--video-size", "64x48"});
+  ASSERT_EQ(run.status, 3) << run.err;
+  const TrackLengths lengths = trackLengths(out.file("cut.mkv"));
+  EXPECT_EQ(lengths.pictureFrames, 26u * 70 + 1);
+  ASSERT_EQ(lengths.rate, 44100);
+  EXPECT_EQ(lengths.soundSamples, (26u * 70 + 1) * 630);
+  const std::vector<int16_t> sound = decodedSound(out.file("cut.mkv"));
+  ASSERT_EQ(sound.size(), (26u * 70 + 1) * 630 * 2);
+  // No dropout in its last 5 ms.
+  const auto tail = sound.end() - 2 * 44100 / 200;
+  EXPECT_FALSE(std::all_of(tail, sound.end(), [](int16_t v) { return v == 0; }));
 }
 
 TEST_F(RenderVideo, WithoutASoundDeviceTheTrackIsSilenceForTheWholeRun) {
@@ -161,7 +168,7 @@ TEST_F(RenderVideo, WithoutASoundDeviceTheTrackIsSilenceForTheWholeRun) {
   EXPECT_EQ((*p.first("audio"))["sample_rate"], "44100");
   EXPECT_EQ((*p.first("audio"))["channels"], "2");
   const std::vector<int16_t> sound = decodedSound(out.file("quiet.mkv"));
-  EXPECT_EQ(sound.size(), (12u * 70 + 2) * 44100 / 70 * 2);
+  EXPECT_EQ(sound.size(), 12u * 44100 * 2);
   EXPECT_TRUE(std::all_of(sound.begin(), sound.end(), [](int16_t v) { return v == 0; }));
 }
 
@@ -182,7 +189,7 @@ TEST_F(RenderVideo, AnMp4OpensWithItsPictureAndItsSound) {
   EXPECT_EQ((*video)["pix_fmt"], "yuv420p");
   EXPECT_EQ((*video)["width"], "320");
   EXPECT_EQ((*video)["height"], "240");
-  EXPECT_NEAR(p.duration, (4.0 * 70 + 2) / 70, 0.03);
+  EXPECT_NEAR(p.duration, 4.0, 0.001);
   EXPECT_EQ((*audio)["codec_name"], "aac");
   EXPECT_EQ((*audio)["sample_rate"], "44100");
   // Each picture once, shown from a scanout frame's time for as long as the
@@ -197,7 +204,7 @@ TEST_F(RenderVideo, AnMp4OpensWithItsPictureAndItsSound) {
       EXPECT_GT(frames[i].at, frames[i - 1].at) << i;
     }
   }
-  EXPECT_NEAR(frames.back().at + frames.back().duration, (4.0 * 70 + 2) / 70, 0.001);
+  EXPECT_NEAR(frames.back().at + frames.back().duration, 4.0, 0.001);
   // The picture decodes: the dialog's blue fills the middle of the frame
   // shown at scanout 100.
   const DecodedFrame* shown = nullptr;
@@ -207,6 +214,74 @@ TEST_F(RenderVideo, AnMp4OpensWithItsPictureAndItsSound) {
   ASSERT_NE(shown, nullptr);
   const size_t centre = (120 * 320 + 40) * 3;
   EXPECT_GT(static_cast<uint8_t>(shown->rgb[centre + 2]), 100);
+}
+
+TEST_F(RenderVideo, EachContainerShowsItsFirstPictureAndSampleAtZero) {
+  for (const char* kind : {"mkv", "mp4", "webm"}) {
+    SCOPED_TRACE(kind);
+    TempFolder out;
+    const std::string file = out.file(std::string("start.") + kind);
+    const ProgramRun run = runProgramOfBuild(
+        "zebranium-render", {"--data", ZEBRANIUM_DATA_DIR, "--keys", SB16_KEYS, "--until", "1",
+                             "--video", file, "--video-size", "64x48"});
+    ASSERT_EQ(run.status, 3) << run.err;
+    // The first decoded frame of each track, its encoder's delay taken off
+    // as a player takes it.
+    std::istringstream frames(commandOutput(
+        "ffprobe -v error -read_intervals %+#8 -show_entries frame=media_type,pts_time -of "
+        "csv=p=0 '" +
+        file + "'"));
+    std::map<std::string, double> first;
+    for (std::string line; std::getline(frames, line);) {
+      const size_t comma = line.find(',');
+      if (comma != std::string::npos)
+        first.emplace(line.substr(0, comma), std::stod(line.substr(comma + 1)));
+    }
+    ASSERT_EQ(first.count("video"), 1u);
+    ASSERT_EQ(first.count("audio"), 1u);
+    EXPECT_EQ(first["video"], 0.0);
+    EXPECT_EQ(first["audio"], 0.0);
+  }
+}
+
+TEST_F(RenderVideo, ACaptureNamesItsMakerAndKeysAndTwoRunsGiveTheSameBytes) {
+  const std::string maker = programVersionLine("zebranium-render");
+  const struct {
+    const char* kind;
+    std::vector<std::string> args;
+    int status;
+    std::string comment;
+  } table[] = {
+      // Without keys the setup dialog is left at once: "Failed", then the
+      // held screen.
+      {"mkv", {"--video-size", "64x48", "--hold", "1"}, 255, maker + ", no --keys"},
+      {"mp4", {"--keys", SB16_KEYS, "--video-size", "64x48"}, 3, maker + " --keys " + SB16_KEYS},
+      {"webm",
+       {"--keys", "pgdn@0.2", "--keys", "enter@0.4", "--video-size", "64x48"},
+       3,
+       maker + " --keys pgdn@0.2,enter@0.4"},
+      {"gif", {"--keys", SB16_KEYS, "--from", "1"}, 3, maker + " --keys " + SB16_KEYS},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.kind);
+    TempFolder out;
+    std::string bytes[2];
+    for (int n = 0; n < 2; ++n) {
+      const std::string file = out.file("run" + std::to_string(n) + "." + row.kind);
+      std::vector<std::string> args = {"--data", ZEBRANIUM_DATA_DIR, "--until",
+                                       "3",      "--video",          file};
+      args.insert(args.end(), row.args.begin(), row.args.end());
+      const ProgramRun run = runProgramOfBuild("zebranium-render", args);
+      ASSERT_EQ(run.status, row.status) << run.err;
+      bytes[n] = readFileText(file);
+      EXPECT_EQ(commandOutput("ffprobe -v error -show_entries format_tags=comment -of "
+                              "default=nw=1:nk=1 '" +
+                              file + "'"),
+                row.comment + "\n");
+    }
+    EXPECT_FALSE(bytes[0].empty());
+    EXPECT_TRUE(bytes[0] == bytes[1]) << "two runs differ";
+  }
 }
 
 TEST_F(RenderVideo, AFileThatCannotBeHadStopsBeforeTheRun) {
@@ -263,8 +338,38 @@ TEST_F(RenderVideo, AVideoToAFifoIsStreamedToItsReader) {
   ASSERT_EQ(run.status, 3) << run.err;
   const Probe p = probe(out.file("copy.mkv"));
   ASSERT_NE(p.first("video"), nullptr);
-  EXPECT_EQ((*p.first("video"))["nb_read_frames"], std::to_string(3 * 70 + 2));
+  EXPECT_EQ((*p.first("video"))["nb_read_frames"], std::to_string(3 * 70));
   ASSERT_NE(p.first("audio"), nullptr);
+}
+
+TEST_F(RenderVideo, AFifoWhoseReaderLeavesEarlyIsReported) {
+  for (const char* option : {"--video", "--wav", "--trace"}) {
+    SCOPED_TRACE(option);
+    TempFolder out;
+    const std::string fifo = out.file(std::string("pipe") + (option[2] == 'v' ? ".mkv" : ""));
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // The reader takes the first 4 KB and leaves; the test's own end, held
+    // open until the run is over, keeps it from seeing an end before that.
+    FILE* reader = popen(("head -c 4096 '" + fifo + "' > /dev/null").c_str(), "r");
+    ASSERT_NE(reader, nullptr);
+    int held = -1;
+    for (int tries = 0; held < 0 && tries < 5000; ++tries) {
+      held = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (held < 0)
+        usleep(1000);
+    }
+    ASSERT_GE(held, 0) << "the reader never came";
+    std::vector<std::string> args = {
+        "--data", ZEBRANIUM_DATA_DIR, "--keys", SB16_KEYS, "--until", "30", option, fifo};
+    if (std::string(option) == "--video")
+      args.insert(args.end(), {"--video-size", "64x48"});
+    const ProgramRun run = runProgramOfBuild("zebranium-render", args);
+    close(held);
+    pclose(reader);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find(std::string(option) + ": " + fifo + ": Broken pipe"), std::string::npos)
+        << run.err;
+  }
 }
 
 TEST(VideoKind, TheExtensionPicksTheContainerInAnyCase) {

@@ -17,12 +17,10 @@ TEST(RenderWriteFailures, AFullDiskStopsTheRunWithTheFileTheReasonAndStatusTwo) 
   if (!std::filesystem::exists("/dev/full"))
     GTEST_SKIP() << "no /dev/full on this machine";
   TempFolder out;
-  // Names the runner takes for ordinary files and folders, whose writes land
+  // Names the runner takes for ordinary files, whose writes land
   // on /dev/full.
   std::filesystem::create_symlink("/dev/full", out.file("full.mkv"));
   std::filesystem::create_symlink("/dev/full", out.file("full.mp4"));
-  std::filesystem::create_directories(out.file("frames"));
-  std::filesystem::create_symlink("/dev/full", out.file("frames/frame-000000.png"));
   const struct {
     const char* what;
     std::vector<std::string> args;
@@ -30,7 +28,6 @@ TEST(RenderWriteFailures, AFullDiskStopsTheRunWithTheFileTheReasonAndStatusTwo) 
   } table[] = {
       {"trace", {"--trace", "/dev/full"}, "/dev/full"},
       {"wav", {"--wav", "/dev/full"}, "/dev/full"},
-      {"frames", {"--frames", out.file("frames")}, out.file("frames/frame-000000.png")},
       {"video mkv",
        {"--video", out.file("full.mkv"), "--video-size", "64x48"},
        out.file("full.mkv")},

@@ -130,6 +130,7 @@ TEST(RunnerOptions, RefusesUnknownOptionsMissingValuesAndBadValues) {
       {"--video", folder.file("a.mkv"), "--from", "later"},
       {"--video", folder.file("a.mkv"), "--to", "0"},
       {"--video", folder.file("a.mkv"), "--hold", "x"},
+      {"--video", folder.file("a.mkv"), "--hold", "3600.5"},
       {"--video", folder.file("a.mkv"), "--from", "5", "--to", "5"},
       {"--video", folder.file("a.mkv"), "--from", "9", "--until", "8"},
       // A .gif: 30 s at most, and only the native frames.
@@ -164,6 +165,65 @@ TEST(RunnerOptions, AGifLongerThanThirtySecondsIsRefusedByItsLimit) {
   RunnerOptions fits;
   EXPECT_TRUE(
       parseRunnerOptions({"--video", "/tmp/clip.gif", "--from", "10", "--to", "40"}, fits, error))
+      << error;
+}
+
+TEST(RunnerOptions, TheLongestHoldIsAnHourAndItsRefusalSaysSo) {
+  for (const char* hold : {"3600.5", "10000", "9999999"}) {
+    SCOPED_TRACE(hold);
+    RunnerOptions options;
+    std::string error;
+    EXPECT_FALSE(parseRunnerOptions({"--video", "/tmp/held.mp4", "--hold", hold}, options, error));
+    EXPECT_NE(error.find("--hold"), std::string::npos) << error;
+    EXPECT_NE(error.find("3600 s"), std::string::npos) << error;
+  }
+  RunnerOptions hour;
+  std::string error;
+  ASSERT_TRUE(parseRunnerOptions({"--video", "/tmp/held.mp4", "--hold", "3600"}, hour, error))
+      << error;
+  EXPECT_DOUBLE_EQ(hour.host.videoHoldSeconds, 3600.0);
+}
+
+TEST(RunnerOptions, TwoOutputsInOneFileAreRefused) {
+  TempFolder folder;
+  folder.write("old.wav", std::string("x"));
+  std::filesystem::create_symlink(folder.file("old.wav"), folder.file("link.wav"));
+  std::filesystem::create_hard_link(folder.file("old.wav"), folder.file("hard.wav"));
+  std::filesystem::create_directory(folder.file("sub"));
+  const struct {
+    const char* first;
+    std::string firstPath;
+    const char* second;
+    std::string secondPath;
+  } table[] = {
+      {"--trace", folder.file("run.out"), "--wav", folder.file("run.out")},
+      {"--trace", folder.file("run.mkv"), "--video", folder.file("run.mkv")},
+      {"--frames", folder.file("out.mp4"), "--video", folder.file("out.mp4")},
+      {"--trace", folder.file("sub/../run.out"), "--wav", folder.file("./run.out")},
+      {"--trace", folder.file("link.wav"), "--wav", folder.file("old.wav")},
+      {"--trace", folder.file("hard.wav"), "--wav", folder.file("old.wav")},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(std::string(row.first) + " " + row.firstPath + " " + row.second + " " +
+                 row.secondPath);
+    RunnerOptions options;
+    std::string error;
+    EXPECT_FALSE(
+        parseRunnerOptions({row.first, row.firstPath, row.second, row.secondPath}, options, error));
+    EXPECT_EQ(error.find(std::string(row.second) + ": "), 0u) << error;
+    EXPECT_NE(error.find(std::string("already the ") + row.first + " output"), std::string::npos)
+        << error;
+  }
+  // The null device keeps nothing, so it takes them all; distinct files are
+  // fine.
+  RunnerOptions discarded;
+  std::string error;
+  EXPECT_TRUE(parseRunnerOptions({"--trace", "/dev/null", "--wav", "/dev/null"}, discarded, error))
+      << error;
+  RunnerOptions apart;
+  EXPECT_TRUE(parseRunnerOptions({"--trace", folder.file("run.trace"), "--wav",
+                                  folder.file("run.wav"), "--frames", folder.file("frames")},
+                                 apart, error))
       << error;
 }
 

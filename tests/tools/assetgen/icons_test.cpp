@@ -3,7 +3,9 @@
 // before its sky, written where the hicolor theme looks for them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "support/test_machine.h"
 #include "tools/assetgen/icons.h"
@@ -53,11 +55,12 @@ double meanDifferenceFromLarge(const std::vector<uint8_t>& icon, int size,
 }
 
 TEST(Icons, EverySizeIsTheSamePictureScaled) {
-  const std::vector<uint8_t> large = paintIcon(256);
+  const int largest = ICON_SIZES.back();
+  const std::vector<uint8_t> large = paintIcon(largest);
   for (const int size : ICON_SIZES) {
-    const std::vector<uint8_t> icon = paintIcon(size);
+    const std::vector<uint8_t> icon = size == largest ? large : paintIcon(size);
     ASSERT_EQ(icon.size(), static_cast<size_t>(size * size * 3)) << size;
-    const double difference = meanDifferenceFromLarge(icon, size, large, 256);
+    const double difference = meanDifferenceFromLarge(icon, size, large, largest);
     // Painted afresh at each size, edges and grid lines fall a little
     // otherwise (up to 6 levels at 16 pixels); the picture mirrored or moved by
     // one pixel differs by 12 or more.
@@ -91,6 +94,42 @@ TEST(Icons, ShowTheTitlesStripedLetterBeforeItsSky) {
   EXPECT_GE(bands, 3);
 }
 
+// The maskable icon is the icon at four fifths of its size, pixel for pixel,
+// the rest sky above the horizon and ground below it, no letter.
+TEST(Icons, TheMaskableIconIsTheIconInTheMiddleWithItsSkyAndGroundToTheEdges) {
+  const std::vector<uint8_t> icon = paintIcon(256);
+  const std::vector<uint8_t> maskable = paintMaskableIcon(320);
+  ASSERT_EQ(maskable.size(), static_cast<size_t>(320 * 320 * 3));
+  size_t differing = 0;
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < 256; ++x) {
+      const Colour a = pixelOf(icon, 256, x, y);
+      const Colour b = pixelOf(maskable, 320, x + 32, y + 32);
+      differing += a.r != b.r || a.g != b.g || a.b != b.b;
+    }
+  }
+  EXPECT_EQ(differing, 0u);
+  // Around it the sky goes on to the edges: its top corners the sky's top,
+  // and along every row above the horizon (132 of the layout's 200 rows,
+  // here row 201) the colour of the icon's own edge in that row, where the
+  // letter never reaches.
+  const Rgb sky = paintTitle().palette[16];
+  for (const int x : {0, 319}) {
+    const Colour corner = pixelOf(maskable, 320, x, 0);
+    EXPECT_NEAR(corner.r, sky.r * 4, 8);
+    EXPECT_NEAR(corner.g, sky.g * 4, 8);
+    EXPECT_NEAR(corner.b, sky.b * 4, 8);
+  }
+  for (int y = 0; y < 195; ++y) {
+    for (const auto& [x, edgeX] : {std::pair{0, 32}, {16, 32}, {303, 287}, {319, 287}}) {
+      const Colour c = pixelOf(maskable, 320, x, y);
+      const Colour edge = pixelOf(maskable, 320, edgeX, y);
+      EXPECT_LT(std::abs(c.r - edge.r) + std::abs(c.g - edge.g) + std::abs(c.b - edge.b), 60)
+          << x << "," << y;
+    }
+  }
+}
+
 TEST(Icons, TheGeneratorWritesEverySizeWhereTheThemeLooks) {
   TempFolder out;
   const ProgramRun run = runProgramOfBuild("zebranium-assetgen", {"--icons", out.path()});
@@ -102,6 +141,16 @@ TEST(Icons, TheGeneratorWritesEverySizeWhereTheThemeLooks) {
     const std::vector<uint8_t> painted = paintIcon(size);
     EXPECT_EQ(std::vector<uint8_t>(rgb.begin(), rgb.end()), painted) << path;
   }
+}
+
+TEST(Icons, TheGeneratorWritesTheMaskableIcon) {
+  TempFolder out;
+  const ProgramRun run =
+      runProgramOfBuild("zebranium-assetgen", {"--maskable-icon", out.file("maskable.png")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string rgb =
+      commandOutput("convert '" + out.file("maskable.png") + "' -depth 8 rgb:-");
+  EXPECT_EQ(std::vector<uint8_t>(rgb.begin(), rgb.end()), paintMaskableIcon(MASKABLE_ICON_SIZE));
 }
 
 TEST(Icons, RefuseAFolderTheyCannotBeWrittenInto) {

@@ -9,6 +9,22 @@ import { current, params, program } from './session.js';
 
 const AUDIO_CHUNK_FRAMES = 1024;
 const AUDIO_LEAD_SECONDS = 0.2;
+// A context that has not begun to play this long after the music started
+// never will (a browser with no sound device keeps it waiting).
+const AUDIO_START_GRACE_MS = 3000;
+
+export const NO_SOUND = 'No sound: the browser gives this page no sound output';
+/** @type {(text: string) => void} */
+let tell = () => {};
+/**
+ * Where the page says that sound cannot start.
+ * @param {(text: string) => void} say
+ */
+export function tellNoSoundWith(say) {
+  tell = say;
+}
+// ?nosound is the visitor's own choice of a silent page, not a failure.
+const noSound = () => { if (!params.has('nosound')) tell(NO_SOUND); };
 
 export const sound = {
   /** @type {AudioContext | null} */
@@ -79,6 +95,7 @@ export const audio = {
   /** @type {Set<AudioBufferSourceNode>} */
   queued: new Set(),
   timer: 0,
+  startCheck: 0,
   available: () => sound.context !== null,
   /**
    * @param {number} rate
@@ -94,13 +111,18 @@ export const audio = {
     const context = sound.context;
     if (!context) return;
     this.running = true;
-    if (!viewer.paused) context.resume().catch(() => {});
+    if (!viewer.paused) context.resume().catch(noSound);
+    clearTimeout(this.startCheck);
+    this.startCheck = window.setTimeout(() => {
+      if (this.running && !viewer.paused && context.state !== 'running') noSound();
+    }, AUDIO_START_GRACE_MS);
     this.next = context.currentTime + 0.05;
     if (!this.timer) this.timer = window.setInterval(() => this.pump(), 20);
     this.pump();
   },
   stop() {
     this.running = false;
+    clearTimeout(this.startCheck);
     stopAll(this.queued);
     clearInterval(this.timer);
     this.timer = 0;
@@ -149,7 +171,11 @@ export const audio = {
 export function audioFor(owner) {
   const mine = () => current(owner);
   return {
-    available: () => mine() && audio.available(),
+    available: () => {
+      if (!mine()) return false;
+      if (!audio.available()) noSound();
+      return audio.available();
+    },
     /**
      * @param {number} rate
      * @param {number} channels

@@ -10,7 +10,9 @@ import {
   VIEWER_STATUS,
 } from './facts.js';
 import { holdable } from './input.js';
-import { focusPicture, pictureAfterJump, toggleFullscreen } from './screen.js';
+import { installMedia, showMedia } from './media.js';
+import { toggleFullscreen } from './fullscreen.js';
+import { focusPicture, pictureAfterJump } from './screen.js';
 import { $, program, running, session } from './session.js';
 import { inputCame } from './turns.js';
 
@@ -212,9 +214,13 @@ export function showControls() {
   }
   buttons.again.hidden = session.state !== 'ended';
   buttons.fast.setAttribute('aria-pressed', String(fastHeld));
-  if (!on) return;
+  if (!on) {
+    showMedia(false, false);
+    return;
+  }
   const p = program();
   const paused = p._webViewerPaused() !== 0;
+  showMedia(true, paused);
   buttons.pause.textContent = paused ? 'Play' : 'Pause';
   buttons.volume.value = String(p._webViewerVolume());
   buttons.volume.setAttribute('aria-valuetext', `${p._webViewerVolume()}%`);
@@ -286,6 +292,8 @@ export function installControls({ playAgain, jumpBack: back, momentLink, keysFil
   });
   click(buttons.keys, () => { if (running()) download(keysFile(), 'zebranium.keys'); });
   click(buttons.pause, () => tapControl(CONTROL.Pause));
+  installMedia({ paused: () => running() && program()._webViewerPaused() !== 0,
+    togglePause: () => tapControl(CONTROL.Pause) });
   click(buttons.screenshot, () => tapControl(CONTROL.Screenshot));
   click(buttons.fullscreen, () => {
     if (running()) tapControl(CONTROL.Fullscreen);

@@ -5,17 +5,13 @@
 // sound), then runs the program, draws its screen on the canvas as the window
 // does, hands it the keyboard, the on-screen keys and the viewer's controls,
 // and plays its sound through Web Audio. "Play again" and a version of one's
-// own start a fresh program from the bytes already here, and so does a jump
-// back: the fresh program is handed the keys the one left behind saw and
-// plays unseen to the jump's moment. A link's #t=SECONDS or #part=NAME
-// (&sound=none) starts at that moment once the visitor taps.
-import { audio, audioFor, openAudioContext, resetSound } from './audio.js';
-import {
-  forgetRun, follow, installControls, releaseFast, restoreSound, say, showControls, showStatus, stopTicks,
-} from './controls.js';
-import { CONTROL, SHOW_FILES, VIEWER_STATUS } from './facts.js';
+installControls({ playAgain, jumpBack, momentLink, keysFile });
+installTimeline({ jumpTo });
+tellNoSoundWith(say);
+installFullscreen();
 import { installInput, setKeysWanted, showPad, touchScreen } from './input.js';
 import { SITE, fetchAll, loadScript } from './load.js';
+import { keepForOffline } from './offline.js';
 import { writePng } from './png.js';
 import { draw, focusPicture, forgetPicture, pictureAfterJump, presentLast } from './screen.js';
 import { $, current, params, program, running, session } from './session.js';
@@ -337,19 +333,11 @@ async function load() {
   openLinkedVersion();
 }
 
-// After the first visit the whole site plays without the network: the
-// service worker keeps it. Registered once the page has its files, so that
-// the worker's copies come from the browser's cache, not the network again.
-function keepForOffline() {
-  if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
-  navigator.serviceWorker.register('service-worker.js').catch((e) => {
-    console.warn(`offline use: ${e}`);
-  });
-}
-
 installInput({ start, follow });
 installControls({ playAgain, jumpBack, momentLink, keysFile });
 installTimeline({ jumpTo });
+tellNoSoundWith(say);
+installFullscreen();
 installVersions({ start, playAgain });
 if (testing) installTestHooks();
 showControls();

@@ -6,6 +6,7 @@
 // pixel at the device's resolution, put straight from the program's memory.
 // A frame is asked for only when the picture has changed, as the window
 // presents, so a still picture costs no frames.
+import { forgetTextScreen, mirrorTextScreen } from './screen-text.js';
 import { $, running, session } from './session.js';
 
 const frame = $('frame');
@@ -51,6 +52,7 @@ function present() {
   if (session.program && session.program._webChanged()) {
     picture.drawn = true;
     draw();
+    mirrorTextScreen(session.program);
     if (++picture.frames === 1) performance.mark('zebranium-first-picture');
     if (picture.jumping && session.program._webLive()) {
       picture.jumping = false;
@@ -83,18 +85,13 @@ export function presentLast() {
 // A fresh program has drawn nothing yet.
 export function forgetPicture() {
   Object.assign(picture, { frames: 0, drawn: false, asked: false, image: null, jumping: picture.jumping });
+  forgetTextScreen();
 }
 
 export function focusPicture() {
   canvas.focus();
 }
 
-export function toggleFullscreen() {
-  if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-  else if (frame.requestFullscreen) frame.requestFullscreen().catch(() => {});
-}
-
 // The frame changes size with the window, the lines beside the picture
 // and fullscreen; only then is the picture drawn again.
 new ResizeObserver(() => draw()).observe(frame);
-document.addEventListener('fullscreenchange', () => canvas.focus());

@@ -7,6 +7,7 @@
 import { sound, viewer } from './audio.js';
 import { links, shots } from './controls.js';
 import { keys } from './input.js';
+import { media } from './media.js';
 import { pngs } from './png.js';
 import { picture } from './screen.js';
 import { session } from './session.js';
@@ -77,6 +78,8 @@ export function installTestHooks() {
     },
     get timeline() { return { parts: [...timeline.parts], endMs: timeline.endMs }; },
     get links() { return [...links]; },
+    get awake() { return media.awake; },
+    get mediaState() { return media.state; },
     audioPeaks,
   };
   Object.defineProperty(window, 'zebraniumTest', { value: hooks });
