@@ -5,10 +5,16 @@
 // sound), then runs the program, draws its screen on the canvas as the window
 // does, hands it the keyboard, the on-screen keys and the viewer's controls,
 // and plays its sound through Web Audio. "Play again" and a version of one's
-installControls({ playAgain, jumpBack, momentLink, keysFile });
-installTimeline({ jumpTo });
-tellNoSoundWith(say);
-installFullscreen();
+// own start a fresh program from the bytes already here, and so does a jump
+// back: the fresh program is handed the keys the one left behind saw and
+// plays unseen to the jump's moment. A link's #t=SECONDS or #part=NAME
+// (&sound=none) starts at that moment once the visitor taps.
+import { audio, audioFor, openAudioContext, resetSound, tellNoSoundWith } from './audio.js';
+import {
+  forgetRun, follow, installControls, releaseFast, restoreSound, say, showControls, showStatus, stopTicks,
+} from './controls.js';
+import { CONTROL, SHOW_FILES, VIEWER_STATUS } from './facts.js';
+import { installFullscreen } from './fullscreen.js';
 import { installInput, setKeysWanted, showPad, touchScreen } from './input.js';
 import { SITE, fetchAll, loadScript } from './load.js';
 import { keepForOffline } from './offline.js';
