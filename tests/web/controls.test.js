@@ -273,12 +273,17 @@ test('the buttons and the slider drive the same states and texts as the viewer\'
     await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
 
     // From the keyboard: Tab to a button, Enter works it; the machine never
-    // sees that Enter.
-    const latch = await page.evaluate(() => Module._webKeyboardLatch());
+    // sees that Enter. Keys reach the machine as the show's time moves, so
+    // Alt's release comes through once the show goes on.
+    await page.keyboard.press('F9');
+    await page.waitForFunction(() => Module._webKeyboardLatch() === 0xB8, { timeout: 5000 });
     await page.focus('#pause');
     await page.keyboard.press('Enter');
-    assert.equal(await text(page, '#pause'), 'Pause', 'Enter on the button goes on');
-    assert.equal(await page.evaluate(() => Module._webKeyboardLatch()), latch, 'no key reached port 0x60');
+    assert.equal(await text(page, '#pause'), 'Play', 'Enter on the button pauses');
+    await page.keyboard.press('Enter');
+    assert.equal(await text(page, '#pause'), 'Pause', 'and goes on');
+    await sleep(300);
+    assert.equal(await page.evaluate(() => Module._webKeyboardLatch()), 0xB8, 'no key reached port 0x60');
     assert.deepEqual(opened.errors, []);
   } finally {
     await closePage(opened);
@@ -410,6 +415,9 @@ test('the end lets go of a held Fast, and a new run says nothing of the old end'
     assert.equal(await text(page, '#status'), 'The show has ended.');
     await page.click('#again');
     await page.waitForFunction(() => zebraniumTest.runs === 2 && zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
+    // The start-up screen may come before the dialog.
+    await page.waitForFunction(() => document.getElementById('screen-text').textContent.includes('Select sound device'),
+      { timeout: 10000 });
     assert.ok((await textRows(page)).some((r) => r.includes('Select sound device')));
     assert.equal(await text(page, '#status'), '', 'the new dialog is no ended show');
     assert.deepEqual(opened.errors, []);
@@ -567,14 +575,17 @@ test('fullscreen lays the controls over the picture, fading when left alone; wit
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
     await page.click('#fullscreen');
-    await page.waitForFunction(() => document.fullscreenElement?.id === 'frame', { timeout: 5000 });
+    // The controls move once the browser tells the change, after it has made it.
+    await page.waitForFunction(() => document.fullscreenElement?.id === 'frame' &&
+      document.getElementById('deck').closest('#frame') !== null, { timeout: 5000 });
     assert.deepEqual(await where(page).then((w) => [w.over, w.faded]), [true, false]);
     await page.waitForFunction(() => document.getElementById('deck').classList.contains('faded'), { timeout: 6000 });
     await page.mouse.move(100, 100);
     await page.mouse.move(120, 110);
     assert.equal((await where(page)).faded, false, 'a move brings them back');
     await page.click('#fullscreen'); // over the picture, as under it
-    await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
+    await page.waitForFunction(() => document.fullscreenElement === null &&
+      document.getElementById('deck').closest('#frame') === null, { timeout: 5000 });
     assert.deepEqual(await where(page).then((w) => [w.over, w.faded]), [false, false]);
     assert.deepEqual(desktop.errors, []);
   } finally {
