@@ -217,7 +217,7 @@ const LOOP_HOLD_MS = 5000;
 
 // A jump back (F5, the timeline, F5 after the end, ?loop): a fresh program,
 // handed what the one left behind saw, plays unseen to the jump's moment;
-// the pause and a held Fast carry over.
+// the pause carries over.
 async function jumpBack() {
   if (starting) return;
   starting = true;
