@@ -10,24 +10,36 @@
 # build-fuzz/artifacts/<target>/.
 #   FUZZ_TARGETS="title scene"  runs only these
 #   FUZZ_SEEDS_ONLY=1           starts every corpus afresh from the seeds
+#   scripts/fuzz.sh --build     builds the targets and runs none
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
+build_only=false
+if [ "${1:-}" = "--build" ]; then
+  build_only=true
+  shift
+fi
 seconds="${1:-1200}"
 targets=(${FUZZ_TARGETS:-title title_uncapped scene commands module cards options picture model replay version})
 out="$root/build-fuzz"
+# The picture target's quantizer runs OpenMP threads that spin while they
+# wait: with every target at once on a busy machine one small picture took
+# over the second a run has. One thread each.
+export OMP_NUM_THREADS=1
 
 if ! command -v clang++ > /dev/null; then
   echo "fuzz.sh: clang++ is missing (scripts/setup.sh installs it)" >&2
   exit 2
 fi
-if [ ! -f "$out/CMakeCache.txt" ]; then
-  CC=clang CXX=clang++ cmake -S fuzz -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-fi
+# Configured every time: a configure that failed leaves a cache but no build.
+CC=clang CXX=clang++ cmake -S fuzz -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build "$out" -j"$(nproc)" > "$out/build.log" 2>&1 || {
   cat "$out/build.log" >&2
   exit 2
 }
+if $build_only; then
+  exit 0
+fi
 
 # Inputs larger than these add nothing that a smaller one cannot reach, and
 # each byte of a command stream costs a frame.

@@ -26,7 +26,7 @@ scripts/windows.sh > /dev/null
 # Wine hands the programs their arguments in the locale's encoding.
 export LC_ALL=C.UTF-8
 export WINEPREFIX="$ROOT/build-win/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d"
-VERSION="$(sed -n 's/^project(zebranium VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+VERSION="$(scripts/project-version.sh)"
 NAME="zebranium-$VERSION-windows-x64"
 WORK="$(mktemp -d)"
 XVFB_PID=""
@@ -54,7 +54,8 @@ mkdir "$WORK/elsewhere"
 cd "$WORK/elsewhere"
 
 echo "The whole run from the zip's runner"
-wine "$WIN/zebranium-render.exe" --keys pgdn@0.2,enter@0.4 --trace whole.trace > /dev/null
+mapfile -t golden_args < "$ROOT/tests/shell/golden/whole_run.args"
+wine "$WIN/zebranium-render.exe" "${golden_args[@]}" --trace whole.trace > /dev/null
 cmp "$ROOT/tests/shell/golden/whole_run.trace" whole.trace ||
   fail "the Windows runner's whole-run trace differs from the kept one"
 

@@ -15,8 +15,8 @@
 
 #include "support/program_faults.h"
 #include "support/test_machine.h"
+#include "support/test_pictures.h"
 #include "support/zip_builder.h"
-#include "tools/test_pictures.h"
 
 namespace {
 

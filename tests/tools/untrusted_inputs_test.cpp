@@ -14,7 +14,7 @@
 #include "platform/files/png_files.h"
 #include "support/program_faults.h"
 #include "support/test_machine.h"
-#include "tools/generated_assets.h"
+#include "support/generated_assets.h"
 
 namespace {
 

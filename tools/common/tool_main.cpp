@@ -6,8 +6,13 @@
 #include "platform/files/program_info.h"
 #include "platform/files/write_signals.h"
 
+namespace {
+const char* running = "zebranium";
+} // namespace
+
 int runTool(const char* name, const char* usage, int argc, char** argv,
             int (*body)(int argc, char** argv)) {
+  running = name;
   ignoreWriteSignals();
   return runGuarded(name, [&]() {
     ProgramArguments arguments(argc, argv);
@@ -16,4 +21,13 @@ int runTool(const char* name, const char* usage, int argc, char** argv,
       return answerProgramAsk(ask, name, usage);
     return body(arguments.count(), arguments.values());
   });
+}
+
+void toolSay(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", running, message.c_str());
+}
+
+int toolFail(const std::string& message, int status) {
+  toolSay(message);
+  return status;
 }

@@ -24,6 +24,7 @@
 #include "platform/live/sdl_audio.h"
 #include "platform/live/window_events.h"
 #include "platform/live/window_host.h"
+#include "platform/live/window_host_probe.h"
 #include "platform/live/x11_window.h"
 #include "platform/pc/machine.h"
 #include "platform/viewer/held_screen.h"
@@ -33,6 +34,7 @@
 #include "platform/viewer/picture_geometry.h"
 #include "platform/viewer/picture_scaler.h"
 #include "platform/viewer/replay_sound.h"
+#include "platform/viewer/screen_change.h"
 #include "platform/viewer/screen_picture.h"
 #include "platform/viewer/screenshot.h"
 #include "platform/viewer/show_jumps.h"
@@ -288,7 +290,7 @@ public:
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface)
       return false;
-    compose(surface, true);
+    compose(surface);
     width = surface->w;
     height = surface->h;
     rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
@@ -326,6 +328,11 @@ public:
   const WindowJumpTimes& jumpTimes() const { return jumpTimes_; }
   std::string keysText() const {
     return keyListText(jumps_.log().keys(), jumps_.nowNs(), jumps_.notes());
+  }
+
+  void passRealTime(uint64_t ns) {
+    start_ -= std::chrono::nanoseconds(ns);
+    audio_.setClock(viewer_.clock, start_);
   }
 
 private:
@@ -526,7 +533,7 @@ private:
   // arrives, which is handled.
   void idle(uint64_t ns) {
     const uint64_t now = realNs();
-    if (window_ && !closed() && machineChangeCount() != seenChange_)
+    if (window_ && !closed() && change_.mayDiffer())
       ns = std::min(ns, nextPresentNs_ > now ? nextPresentNs_ - now : 0);
     const uint64_t heldUntil = input_.heldUntilNs();
     if (heldUntil != UINT64_MAX)
@@ -574,7 +581,7 @@ private:
     redraw_ = true;
     barsDrawnOn_ = nullptr;
     if (lost)
-      shownState_.clear();
+      change_.forget();
   }
 
   void toggleFullscreen() {
@@ -687,21 +694,15 @@ private:
       return;
     const uint64_t now = realNs();
     const uint64_t showNow = nowNs();
-    if (machineChangeCount() != seenChange_ && (force || now >= nextPresentNs_)) {
-      seenChange_ = machineChangeCount();
-      snapshotScreenState(state_);
-      if (state_ != shownState_) {
-        shownState_.swap(state_);
-        redraw_ = true;
-      }
-    }
+    if ((force || now >= nextPresentNs_) && change_.differs())
+      redraw_ = true;
     if (!redraw_)
       return;
     redraw_ = false;
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface)
       return;
-    compose(surface, false);
+    compose(surface);
     SDL_UpdateWindowSurface(window_);
     ++presents_;
     nextPresentNs_ = now + PRESENT_INTERVAL_NS;
@@ -713,11 +714,8 @@ private:
   }
 
   // The picture, letterboxed, into the window's pixels.
-  void compose(SDL_Surface* surface, bool fresh) {
-    if (fresh) {
-      snapshotScreenState(shownState_);
-      seenChange_ = machineChangeCount();
-    }
+  void compose(SDL_Surface* surface) {
+    change_.shown();
     takeScreenPicture(picture_);
     const PictureRect r = letterboxRect(surface->w, surface->h);
     const bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888 ||
@@ -800,9 +798,7 @@ private:
   SDL_Surface* barsDrawnOn_ = nullptr;
   int barsWidth_ = 0;
   int barsHeight_ = 0;
-  std::vector<uint8_t> state_;
-  std::vector<uint8_t> shownState_; // what the window shows, as snapshotScreenState takes it
-  uint64_t seenChange_ = UINT64_MAX;
+  ScreenChange change_; // the window's picture against the machine's
   uint64_t presents_ = 0;
   uint64_t nextPresentNs_ = 0;
   uint64_t lastPresentNs_ = 0;
@@ -934,4 +930,8 @@ std::string windowHostLastScreenshot() {
 
 void windowHostSetHoldObserver(void (*observer)()) {
   current().setHoldObserver(observer);
+}
+
+void windowHostPassRealTime(uint64_t ns) {
+  current().passRealTime(ns);
 }

@@ -15,6 +15,7 @@
 #include "platform/viewer/host_startup.h"
 #include "platform/viewer/input_log.h"
 #include "platform/viewer/screenshot.h"
+#include "platform/viewer/sound_pull.h"
 #include "platform/viewer/trace_line.h"
 #include "platform/web/page_calls.h"
 #include "platform/web/web_host.h"
@@ -417,21 +418,13 @@ const std::string& WebHost::screenshot(int width, int height) {
 
 const int16_t* WebHost::pullAudio(int frames, double aheadMs) {
   const auto channels = static_cast<size_t>(channels_);
-  audioBuffer_.assign(static_cast<size_t>(frames) * channels, 0);
+  audioBuffer_.assign(static_cast<size_t>(std::max(frames, 0)) * channels, 0);
   if (!running_ || !pull_ || frames <= 0)
     return audioBuffer_.data();
   const uint64_t rate = viewer_.clock.rate;
   const auto ahead = static_cast<uint64_t>(std::max(0.0, aheadMs) * 1e6);
   const uint64_t wanted = pacer_.take(frames, nowNs() + ahead * rate, rate);
-  scratch_.assign(static_cast<size_t>(wanted) * channels, 0);
-  if (wanted)
-    pull_(user_, scratch_.data(), static_cast<int>(wanted));
-  if (rate == 1) {
-    const auto keep =
-        static_cast<size_t>(std::min<uint64_t>(wanted, static_cast<uint64_t>(frames)));
-    std::copy(scratch_.end() - static_cast<long>(keep * channels), scratch_.end(),
-              audioBuffer_.end() - static_cast<long>(keep * channels));
-  }
+  pullSound({pull_, user_, channels_}, wanted, rate == 1, audioBuffer_.data(), frames, scratch_);
   return audioBuffer_.data();
 }
 
@@ -452,20 +445,12 @@ const uint8_t* WebHost::render(int width, int height) {
   scaler_.draw(picture_, rgba_.data(), width, width, height);
   for (uint32_t& p : rgba_)
     p |= 0xFF000000u;
-  presentedChange_ = machineChangeCount();
-  snapshotScreenState(presentedState_);
+  change_.shown();
   return reinterpret_cast<const uint8_t*>(rgba_.data());
 }
 
 bool WebHost::changed() {
-  if (machineChangeCount() == presentedChange_)
-    return false;
-  presentedChange_ = machineChangeCount();
-  snapshotScreenState(state_);
-  if (state_ == presentedState_)
-    return false;
-  presentedChange_ = ~0ULL; // until it is drawn
-  return true;
+  return change_.differs();
 }
 
 uint64_t WebHost::realNs() {

@@ -13,6 +13,7 @@
 #include "platform/viewer/period_timeline.h"
 #include "platform/viewer/picture_scaler.h"
 #include "platform/viewer/replay_sound.h"
+#include "platform/viewer/screen_change.h"
 #include "platform/viewer/screen_picture.h"
 #include "platform/viewer/show_jumps.h"
 #include "platform/viewer/sound_pacer.h"
@@ -140,12 +141,10 @@ private:
   bool tracing_;
   bool finished_ = false;
   uint64_t lastYieldNs_ = 0;
-  uint64_t presentedChange_ = ~0ULL;
+  ScreenChange change_; // the canvas's picture against the machine's
   ScreenPicture picture_;
   PictureScaler scaler_;
   std::vector<uint32_t> rgba_;
-  std::vector<uint8_t> state_;
-  std::vector<uint8_t> presentedState_;
   AudioPull pull_ = nullptr;
   void* user_ = nullptr;
   int channels_ = 2;

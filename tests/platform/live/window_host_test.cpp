@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/live/window_host.h"
+#include "platform/live/window_host_probe.h"
 #include "platform/live/window_test_fixture.h"
 #include "platform/pc/console_font.h"
 #include "platform/pc/machine.h"

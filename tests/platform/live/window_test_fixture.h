@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/live/window_host.h"
+#include "platform/live/window_host_probe.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/pc.h"
 

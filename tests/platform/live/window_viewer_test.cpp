@@ -16,12 +16,14 @@
 #include <thread>
 #include <vector>
 
-#include "platform/live/window_host.h"
+#include "platform/live/window_host_probe.h"
 #include "platform/live/window_test_fixture.h"
 #include "platform/pc/console_font.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/pc.h"
 #include "platform/viewer/period_timeline.h"
+#include "platform/viewer/viewer_keys.h"
+#include "support/png_reading.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -91,8 +93,14 @@ TEST_F(LiveHostTest, TheTitleNamesTheKeysAndShowsTheVolumeInSteps) {
     EXPECT_NE(windowHostTitle().find(step.shown), std::string::npos)
         << step.shown << ": " << windowHostTitle();
   }
-  // For a moment only: then the keys again.
-  clockDelayMs(2300);
+  // For a moment only: then the keys again. The notice's own length is the
+  // viewer's (ViewerKeys); here the window takes its end as it comes.
+  // A wait of 30 ms after 20 ms of catching up: the window idles 10 ms.
+  windowHostPassRealTime(ViewerState::NOTICE_NS - 100 * 1000000ULL);
+  clockDelayMs(30);
+  EXPECT_NE(windowHostTitle().find("volume 100%"), std::string::npos) << windowHostTitle();
+  windowHostPassRealTime(300 * 1000000ULL);
+  clockDelayMs(30);
   EXPECT_EQ(windowHostTitle().find("volume 100%"), std::string::npos) << windowHostTitle();
   EXPECT_NE(windowHostTitle().find("F9"), std::string::npos) << windowHostTitle();
 }
@@ -409,44 +417,6 @@ TEST_F(LiveHostTest, APresentIsSkippedWhenNothingChanged) {
   EXPECT_LE(static_cast<double>(shown), took / (1000.0 / 70) + 2) << took << " ms";
 }
 
-// A PNG read back: its size, colour type, palette and rows as stored.
-struct Png {
-  unsigned width = 0;
-  unsigned height = 0;
-  int colourType = -1;
-  std::vector<png_color> palette;
-  std::vector<std::vector<uint8_t>> rows;
-};
-
-bool readPng(const std::string& path, Png& out) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file)
-    return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  out.width = png_get_image_width(png, info);
-  out.height = png_get_image_height(png, info);
-  out.colourType = png_get_color_type(png, info);
-  png_colorp entries = nullptr;
-  int count = 0;
-  if (png_get_PLTE(png, info, &entries, &count))
-    out.palette.assign(entries, entries + count);
-  png_bytepp rows = png_get_rows(png, info);
-  const size_t rowBytes = png_get_rowbytes(png, info);
-  for (unsigned y = 0; y < out.height; ++y)
-    out.rows.emplace_back(rows[y], rows[y] + rowBytes);
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
-  return true;
-}
-
 std::string shownName(const std::string& raw) {
   return raw.substr(0, raw.size() - 4) + "-shown.png";
 }
@@ -468,8 +438,8 @@ TEST_F(LiveHostTest, F12WritesTheRawPictureInItsPaletteAndThePictureAsShown) {
   const std::string raw = windowHostLastScreenshot();
   ASSERT_NE(raw, "");
   EXPECT_EQ(std::filesystem::path(raw).parent_path(), screenshots_);
-  Png picture;
-  ASSERT_TRUE(readPng(raw, picture));
+  StoredPng picture;
+  ASSERT_TRUE(readStoredPng(raw, picture));
   EXPECT_EQ(picture.width, 320u);
   EXPECT_EQ(picture.height, 200u);
   EXPECT_EQ(picture.colourType, PNG_COLOR_TYPE_PALETTE);
@@ -484,8 +454,8 @@ TEST_F(LiveHostTest, F12WritesTheRawPictureInItsPaletteAndThePictureAsShown) {
       ASSERT_EQ(picture.rows[y][x], 10 + ((x + y) / 8) % 4) << x << "," << y;
 
   // The shown picture: 4:3, as large as the window allows, as the window has it.
-  Png shown;
-  ASSERT_TRUE(readPng(shownName(raw), shown));
+  StoredPng shown;
+  ASSERT_TRUE(readStoredPng(shownName(raw), shown));
   EXPECT_EQ(shown.width, 800u);
   EXPECT_EQ(shown.height, 600u);
   EXPECT_EQ(shown.colourType, PNG_COLOR_TYPE_RGB);
@@ -546,8 +516,8 @@ TEST_F(LiveHostTest, F12InTextModeWritesNineDotCellsAsTheVgaDrawsThem) {
     textPutCell(3, 10 + i, characters[i], 0x1E);
   tap(SDL_SCANCODE_F12);
   pump();
-  Png picture;
-  ASSERT_TRUE(readPng(windowHostLastScreenshot(), picture));
+  StoredPng picture;
+  ASSERT_TRUE(readStoredPng(windowHostLastScreenshot(), picture));
   EXPECT_EQ(picture.width, 720u);
   EXPECT_EQ(picture.height, 400u);
   EXPECT_EQ(picture.colourType, PNG_COLOR_TYPE_PALETTE);

@@ -9,7 +9,7 @@
 #include "support/test_machine.h"
 #include "tools/common/pcx_file.h"
 #include "tools/common/tinted_palette.h"
-#include "tools/generated_assets.h"
+#include "support/generated_assets.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "display/title_pictures.h"
 #include "display/types.h"
 #include "support/test_machine.h"
-#include "tools/generated_assets.h"
+#include "support/generated_assets.h"
 #include "tools/picture/picture_framing.h"
 #include "tools/picture/picture_input.h"
-#include "tools/test_pictures.h"
+#include "support/test_pictures.h"
 
 namespace {
 

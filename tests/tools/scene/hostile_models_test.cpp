@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "support/scene_checks.h"
+#include "support/scene_conversion.h"
 #include "support/test_machine.h"
 #include "tools/common/scene_file.h"
 #include "tools/scene/obj_reader.h"
-#include "tools/scene_checks.h"
-#include "tools/scene_conversion.h"
 
 namespace {
 

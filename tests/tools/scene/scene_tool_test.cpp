@@ -16,7 +16,7 @@
 #include "player/scene_motion.h"
 #include "support/test_machine.h"
 #include "tools/scene/obj_scene.h"
-#include "tools/scene_checks.h"
+#include "support/scene_checks.h"
 
 namespace {
 

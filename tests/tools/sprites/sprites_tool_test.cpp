@@ -26,8 +26,8 @@
 #include "tools/common/pcx_file.h"
 #include "tools/common/scene_shades.h"
 #include "tools/common/tinted_palette.h"
-#include "tools/generated_assets.h"
-#include "tools/test_pictures.h"
+#include "support/generated_assets.h"
+#include "support/test_pictures.h"
 
 namespace {
 
