@@ -72,9 +72,12 @@ std::string descriptorPath(pid_t thread, uint64_t fd) {
     putenv(const_cast<char*>(e.c_str()));
   if (setup.fault == WriteFault::InjectedCall) {
     std::string under;
-    for (const std::string& folder : setup.injectUnder) {
+    for (const std::string& place : setup.injectUnder) {
+      // The place as the shim sees paths: its folder resolved.
+      const std::filesystem::path path(place);
       std::error_code ec;
-      under += (under.empty() ? "" : ":") + std::filesystem::weakly_canonical(folder, ec).string();
+      const std::string folder = std::filesystem::weakly_canonical(path.parent_path(), ec).string();
+      under += (under.empty() ? "" : ":") + folder + "/" + path.filename().string();
     }
     setenv("LD_PRELOAD", ZEBRANIUM_FAULT_SHIM, 1);
     setenv("ZEBRANIUM_FAULT_OP", setup.injectCall.c_str(), 1);

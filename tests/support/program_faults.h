@@ -36,7 +36,8 @@ struct FaultSetup {
   bool endOnceItTells = false;
   int terminateAfterMs = 0; // SIGTERM this long after the start, unless 0
   // For InjectedCall: the kind of call ("write", "fsync", "close", "rename"
-  // on the files under the folders of injectUnder; "malloc" once the file
+  // on the files under the folders of injectUnder, or the files, or the
+  // paths that start with one ending in '*'; "malloc" once the file
   // injectAfter is opened) and the one of them to fail, counted from 1; 0
   // fails none and only counts them.
   std::string injectCall;

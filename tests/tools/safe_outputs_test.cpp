@@ -393,4 +393,83 @@ INSTANTIATE_TEST_SUITE_P(EveryRefusingOutput, RefusedOutputs,
                          })),
                          nameOfRowCase);
 
+// The calls that put an output in place, each made to fail in turn (the
+// fault shim: the Nth write, sync, close or rename of a file in the row's
+// folder; for frames, of the first frame's): the program names the file and
+// the system's reason, and the old file stays with nothing new beside it.
+class InjectedOutputs : public testing::TestWithParam<std::tuple<std::string, std::string>> {
+protected:
+  void SetUp() override {
+    if (!faultShimWorks())
+      GTEST_SKIP() << "the fault shim cannot be preloaded beside AddressSanitizer's runtime";
+  }
+
+  FaultyRun runFailing(long at) const {
+    FaultSetup setup = setupFor(row, WriteFault::InjectedCall);
+    setup.injectCall = call;
+    setup.injectAt = at;
+    const std::string folder = outputs.folderOfRow(row);
+    if (row.newFile) {
+      // Frames are written one after another: the first one's calls.
+      const std::filesystem::path first(row.output);
+      setup.injectUnder = {
+          row.output, (first.parent_path() / ("." + first.filename().string() + ".*")).string()};
+    } else {
+      setup.injectUnder = {folder};
+    }
+    return runWithWriteFault(row.program, row.args, setup);
+  }
+
+  const Outputs outputs;
+  const OutputRow row = outputs.row(std::get<0>(GetParam()));
+  const std::string call = std::get<1>(GetParam());
+};
+
+// Every call when they are few, else the first six, three between and the
+// last three.
+std::vector<long> chosenCalls(long count) {
+  std::vector<long> chosen;
+  for (long n = 1; n <= count; ++n) {
+    if (count <= 12 || n <= 6 || n > count - 3 || n == count / 4 || n == count / 2 ||
+        n == count * 3 / 4)
+      chosen.push_back(n);
+  }
+  return chosen;
+}
+
+TEST_P(InjectedOutputs, EachCallThatFailsLeavesTheOldFileAndNoTemporary) {
+  outputs.prepare(row);
+  const FaultyRun counted = runFailing(0);
+  ASSERT_EQ(counted.status, 0) << counted.err;
+  if (counted.calls == 0)
+    GTEST_SKIP() << row.what << " makes no " << call << ": it is bulk output, not synced";
+  const std::string reason = call == "write" ? "No space left on device" : "Input/output error";
+  for (const long at : chosenCalls(counted.calls)) {
+    SCOPED_TRACE(call + " " + std::to_string(at) + " of " + std::to_string(counted.calls));
+    outputs.prepare(row);
+    const Before before = look(row.output);
+    const FaultyRun run = runFailing(at);
+    ASSERT_TRUE(run.injected) << run.err;
+    EXPECT_NE(run.status, 0) << run.err;
+    EXPECT_EQ(run.signal, 0) << run.err;
+    EXPECT_NE(run.err.find(outputs.folderOfRow(row) + "/"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
+    expectUntouched(row, before);
+  }
+}
+
+std::string
+nameOfInjectedCase(const testing::TestParamInfo<std::tuple<std::string, std::string>>& row) {
+  std::string call = std::get<1>(row.param);
+  call[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(call[0])));
+  return caseName(std::get<0>(row.param)) + call;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryOutput, InjectedOutputs,
+    testing::Combine(testing::ValuesIn(rowNames()),
+                     testing::ValuesIn(std::vector<std::string>(std::begin(INJECTED_CALLS),
+                                                                std::end(INJECTED_CALLS)))),
+    nameOfInjectedCase);
+
 } // namespace

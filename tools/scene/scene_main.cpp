@@ -5,8 +5,8 @@
 // until it fits the file, placed against the viewer as asked. One file unit
 // is 20 scene units, a move is 100 scene units (5 file units). Exit status 2
 // when the model cannot be read or made to fit, 1 when the preview or OUT
-// cannot be written (each then stays as it was, and a failed preview leaves
-// OUT alone).
+// cannot be written (both then stay as they were: they are replaced
+// together).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -176,13 +176,19 @@ int convert(int argc, char** argv) {
   if (!sceneFromObj(files[0], options, mesh, report, error))
     return toolFail(error);
   const std::vector<uint8_t> frame = firstFrame(mesh);
-  // The preview first: a preview that cannot be written leaves the scene
-  // as it was.
-  if (!previewPath.empty() && !writePreview(previewPath, frame, palette, error)) {
-    return toolFail(error, 1);
-  }
+  // Both written aside and synced, then renamed together: a failure of
+  // either leaves both as they were.
   const std::vector<uint8_t> bytes = encodeScene(mesh);
-  if (!writeWholeFile(files[1], bytes.data(), bytes.size(), error)) {
+  SafeFile preview;
+  SafeFile scene;
+  std::vector<SafeFile*> together = {&scene};
+  if (!previewPath.empty())
+    together.insert(together.begin(), &preview);
+  if ((!previewPath.empty() &&
+       (!preview.open(previewPath, error) || !writePreview(preview, frame, palette, error) ||
+        !preview.settle(error))) ||
+      !scene.open(files[1], error) || !scene.write(bytes.data(), bytes.size(), error) ||
+      !commitTogether(together, error)) {
     return toolFail(error, 1);
   }
   std::printf("%s: %s\n", files[1].c_str(), describeScene(report).c_str());

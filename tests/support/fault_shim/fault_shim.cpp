@@ -6,7 +6,9 @@
 //
 //   ZEBRANIUM_FAULT_OP      write | fsync | close | rename | malloc
 //   ZEBRANIUM_FAULT_AT      N, counted from 1; 0 fails nothing, only counts
-//   ZEBRANIUM_FAULT_UNDER   folders, ':' between them, whose files count
+//   ZEBRANIUM_FAULT_UNDER   folders, ':' between them, whose files count (a
+//                           file too; one ending in '*' names the start of
+//                           the paths that count)
 //   ZEBRANIUM_FAULT_AFTER   for malloc: allocations count once a file of
 //                           this name is opened (the reader's input)
 //   ZEBRANIUM_FAULT_UNTIL   and no more once one whose name starts so is
@@ -126,8 +128,12 @@ void note(const char* text) {
 
 bool isUnder(const char* path) {
   for (int i = 0; i < setup.folders; ++i) {
-    const size_t length = strlen(setup.under[i]);
-    if (strncmp(path, setup.under[i], length) == 0 && (path[length] == '/' || path[length] == 0))
+    size_t length = strlen(setup.under[i]);
+    const bool start = length > 0 && setup.under[i][length - 1] == '*';
+    if (start)
+      --length;
+    if (strncmp(path, setup.under[i], length) == 0 &&
+        (start || path[length] == '/' || path[length] == 0))
       return true;
   }
   return false;
