@@ -67,6 +67,7 @@ int run(int argc, char** argv) {
     settings.native = options.videoNative;
     settings.width = options.videoWidth;
     settings.height = options.videoHeight;
+    settings.look = options.look;
     settings.title = SHOW_TITLE;
     // Enough to make the capture again: the program's version and the keys.
     settings.comment = programVersionLine("zebranium-render") +

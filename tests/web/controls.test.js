@@ -223,18 +223,26 @@ test('the buttons and the slider drive the same states and texts as the viewer\'
     assert.equal(await status(), '');
     assert.equal(await text(page, '#pause'), 'Pause');
 
-    // The slider and F7/F8 are one volume.
-    await page.$eval('#volume', (e) => { e.value = '40'; e.dispatchEvent(new Event('input')); });
-    assert.equal(await status(), 'volume 40%');
+    // The slider and F7/F8 are one volume, in steps of 3 dB.
+    await page.$eval('#volume', (e) => { e.value = '-12'; e.dispatchEvent(new Event('input')); });
+    assert.equal(await status(), 'volume -12 dB');
     await page.keyboard.press('F8');
-    assert.equal(await status(), 'volume 50%');
-    assert.equal(await page.$eval('#volume', (e) => e.value), '50');
+    assert.equal(await status(), 'volume -9 dB');
+    assert.equal(await page.$eval('#volume', (e) => e.value), '-9');
+    assert.equal(await page.$eval('#volume', (e) => e.getAttribute('aria-valuetext')), '-9 dB');
+    const level = await page.evaluate(() => zebraniumTest.viewer.gain);
+    assert.ok(Math.abs(20 * Math.log10(level / 100) + 9) < 1e-6, `-9 dB is ${level} % of full`);
     await page.click('#mute');
     assert.equal(await status(), 'muted');
     assert.equal(await page.$eval('#mute', (b) => b.getAttribute('aria-pressed')), 'true');
-    assert.deepEqual(await page.evaluate(() => [zebraniumTest.viewer.gain, zebraniumTest.viewer.volume]), [0, 50]);
+    assert.deepEqual(await page.evaluate(() => [zebraniumTest.viewer.gain, zebraniumTest.viewer.volume]), [0, -9]);
     await page.click('#mute');
-    assert.equal(await status(), 'volume 50%');
+    assert.equal(await status(), 'volume -9 dB');
+    // M is the same switch as the button.
+    await page.keyboard.press('KeyM');
+    assert.equal(await status(), 'muted');
+    await page.keyboard.press('KeyM');
+    assert.equal(await status(), 'volume -9 dB');
     assert.equal(await page.$eval('#mute', (b) => b.getAttribute('aria-pressed')), 'false');
     // The notice passes by itself, as the window's title does.
     await page.waitForFunction(() => document.getElementById('status').textContent === '', { timeout: 4000 });
@@ -355,7 +363,7 @@ test('"Play again" starts the program afresh in the page and plays into the dial
   }
 });
 
-test('the page remembers the volume and mute for the next run and the next visit', async () => {
+test('the page remembers the volume, mute and look for the next run and the next visit', async () => {
   const opened = await openPage(chromium.browser, SITE, '?test&nosound');
   const { page } = opened;
   const program = () => page.evaluate(() => [Module._webViewerVolume(), Module._webViewerMuted(),
@@ -363,15 +371,15 @@ test('the page remembers the volume and mute for the next run and the next visit
   try {
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
-    await page.$eval('#volume', (e) => { e.value = '40'; e.dispatchEvent(new Event('input')); });
+    await page.$eval('#volume', (e) => { e.value = '-12'; e.dispatchEvent(new Event('input')); });
     await page.click('#mute');
-    assert.deepEqual(await program(), [40, 1, '40', 'true']);
+    assert.deepEqual(await program(), [-12, 1, '-12', 'true']);
     // A new run in the page.
     await page.keyboard.press('Escape');
     await page.waitForFunction(() => zebraniumTest.state === 'ended', { timeout: 10000 });
     await page.click('#again');
     await page.waitForFunction(() => zebraniumTest.runs === 2 && zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
-    assert.deepEqual(await program(), [40, 1, '40', 'true'], 'the next run');
+    assert.deepEqual(await program(), [-12, 1, '-12', 'true'], 'the next run');
     assert.equal(await page.evaluate(() => zebraniumTest.viewer.gain), 0, 'muted, it plays nothing');
     // Taken quietly: no notice of a volume nobody just changed.
     assert.equal(await text(page, '#status'), '');
@@ -380,14 +388,16 @@ test('the page remembers the volume and mute for the next run and the next visit
     await page.waitForFunction(() => zebraniumTest.state === 'ready', { timeout: 60000 });
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
-    assert.deepEqual(await program(), [40, 1, '40', 'true'], 'the next visit');
+    assert.deepEqual(await program(), [-12, 1, '-12', 'true'], 'the next visit');
     await page.click('#mute');
     await page.keyboard.press('F8');
+    await page.keyboard.press('F11'); // smooth to crt
     await page.reload({ waitUntil: 'load' });
     await page.waitForFunction(() => zebraniumTest.state === 'ready', { timeout: 60000 });
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
-    assert.deepEqual(await program(), [50, 0, '50', 'false'], 'the last choice is the one kept');
+    assert.deepEqual(await program(), [-9, 0, '-9', 'false'], 'the last choice is the one kept');
+    assert.equal(await page.evaluate(() => Module._webViewerLook()), 2, 'the look kept: crt');
     assert.deepEqual(opened.errors, []);
   } finally {
     await closePage(opened);

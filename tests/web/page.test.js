@@ -324,7 +324,7 @@ test('without Web Audio the dialog works and "No sound" plays the show; the view
     assert.ok(fast > 3 * normal, `F10 held: ${fast} waits in a second, against ${normal}`);
     await press(page, ['F7', 'F7', 'F7', 'F8'], 50);
     const viewer = await page.evaluate(() => zebraniumTest.viewer);
-    assert.equal(viewer.volume, 80);
+    assert.equal(viewer.volume, -6);
     // F12 while paused, so that the screen stays as it was shot.
     await page.keyboard.press('F9');
     await sleep(200);

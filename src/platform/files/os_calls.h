@@ -87,7 +87,8 @@ std::string consoleFontFolder();
 std::string environmentSetting(const char* name);
 // The user's pictures folder; "" when there is none.
 std::string picturesFolder();
-// The folder where the user's programs keep their settings.
+// The folder where the user's programs keep their settings; "" when there
+// is none to be found.
 std::string settingsFolder();
 
 // This process's id; whether the process of that id is gone (one that lives,

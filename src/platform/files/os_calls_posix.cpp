@@ -366,10 +366,13 @@ std::string picturesFolder() {
 }
 
 std::string settingsFolder() {
+  // A relative XDG_CONFIG_HOME is to be ignored, the base directory
+  // specification says.
   const std::string config = environmentSetting("XDG_CONFIG_HOME");
-  if (!config.empty())
+  if (!config.empty() && config.front() == '/')
     return config;
-  return environmentSetting("HOME") + "/.config";
+  const std::string home = environmentSetting("HOME");
+  return home.empty() || home.front() != '/' ? std::string() : home + "/.config";
 }
 
 void onInterrupt(void (*cleanup)()) {

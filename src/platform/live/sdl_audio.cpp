@@ -181,10 +181,10 @@ void SdlAudio::feed(void* user, Uint8* stream, int len) {
   }
   pullSound({self->pull_, self->user_, self->channels_}, wanted, rate == 1, out, frames,
             self->scratch_);
-  const int volume = self->volume_.load();
-  if (volume < 100) {
+  const int32_t gain = self->gain_.load();
+  if (gain < UNITY_GAIN) {
     for (int i = 0; i < frames * self->channels_; ++i)
-      out[i] = static_cast<int16_t>(out[i] * volume / 100);
+      out[i] = static_cast<int16_t>((out[i] * gain) >> 16);
   }
 }
 

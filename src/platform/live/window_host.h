@@ -7,10 +7,15 @@
 
 #include "platform/viewer/jump_options.h"
 #include "platform/viewer/show_jumps.h"
+#include "platform/viewer/window_options.h"
 
 // What the window is started with beside its arguments.
 struct WindowStart : JumpOptions {
   std::vector<std::string> parts; // the show's parts, in the order it names them
+  // The show's window takes its start options and keeps its settings; a
+  // tool's window (show false) does neither.
+  bool show = false;
+  WindowOptions window;
 };
 
 // The window. Returns false (after printing why on standard error) when no

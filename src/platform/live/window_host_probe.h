@@ -22,6 +22,10 @@ bool windowHostFullscreen();
 // How many times the window has been presented so far.
 uint64_t windowHostPresents();
 
+// The display refresh the window's presents keep step with, in ns; 0 when
+// they do not (the window's own framebuffer, presented by the clock).
+uint64_t windowHostRefreshNs();
+
 // Whether the viewer has paused the show.
 bool windowHostPaused();
 

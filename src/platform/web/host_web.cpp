@@ -384,17 +384,20 @@ unsigned WebHost::control(ViewerControl control, bool pressed) {
   return asked;
 }
 
-unsigned WebHost::setVolume(int percent) {
-  return viewerSetVolume(viewer_, percent, realNs());
+unsigned WebHost::setVolume(int db) {
+  return viewerSetVolume(viewer_, db, realNs());
 }
 
 unsigned WebHost::toggleMute() {
   return viewerToggleMute(viewer_, realNs());
 }
 
-void WebHost::keepSound(int percent, bool muted) {
-  viewer_.volume = std::clamp(percent, 0, 100);
-  viewer_.muted = muted;
+void WebHost::keepSound(int db, bool muted) {
+  viewerRestoreSound(viewer_, db, muted);
+}
+
+void WebHost::keepLook(PictureLook look) {
+  viewerSetLook(viewer_, look);
 }
 
 unsigned WebHost::tick() {
@@ -411,7 +414,7 @@ double WebHost::msToNextTick() const {
 
 const std::string& WebHost::screenshot(int width, int height) {
   std::string error;
-  lastScreenshot_ = writeScreenshot("", width, height, error);
+  lastScreenshot_ = writeScreenshot("", width, height, error, viewer_.look);
   viewerScreenshotTaken(viewer_, lastScreenshot_, error, realNs());
   return lastScreenshot_;
 }
@@ -442,6 +445,7 @@ const uint8_t* WebHost::render(int width, int height) {
   }
   const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
   rgba_.resize(pixels);
+  scaler_.setLook(viewer_.look);
   scaler_.draw(picture_, rgba_.data(), width, width, height);
   for (uint32_t& p : rgba_)
     p |= 0xFF000000u;

@@ -83,9 +83,10 @@ public:
                bool onControl);
   // The page's own controls (its buttons and slider) work as the keys do.
   unsigned control(ViewerControl control, bool pressed);
-  unsigned setVolume(int percent);
+  unsigned setVolume(int db);
   unsigned toggleMute();
-  void keepSound(int percent, bool muted);
+  void keepSound(int db, bool muted);
+  void keepLook(PictureLook look);
   unsigned tick();
   // Milliseconds until the status text changes by itself; -1 when it does not.
   double msToNextTick() const;

@@ -119,17 +119,27 @@ EMSCRIPTEN_KEEPALIVE unsigned webViewerControl(int control, int pressed) {
     return 0;
   return web->control(static_cast<ViewerControl>(control), pressed != 0);
 }
-EMSCRIPTEN_KEEPALIVE unsigned webViewerSetVolume(int percent) {
-  return webHost() ? webHost()->setVolume(percent) : 0;
+// The volume slider: decibels, 0 down to the step of silence.
+EMSCRIPTEN_KEEPALIVE unsigned webViewerSetVolume(int db) {
+  return webHost() ? webHost()->setVolume(db) : 0;
 }
 EMSCRIPTEN_KEEPALIVE unsigned webViewerToggleMute() {
   return webHost() ? webHost()->toggleMute() : 0;
 }
 // The volume and mute the page kept from an earlier run, taken as they
 // were, without a notice.
-EMSCRIPTEN_KEEPALIVE void webViewerKeep(int percent, int muted) {
+EMSCRIPTEN_KEEPALIVE void webViewerKeep(int db, int muted) {
   if (webHost())
-    webHost()->keepSound(percent, muted != 0);
+    webHost()->keepSound(db, muted != 0);
+}
+// The picture's look (PictureLook's numbers: sharp, smooth, crt), and the
+// one the page kept from an earlier run, taken quietly.
+EMSCRIPTEN_KEEPALIVE int webViewerLook() {
+  return webHost() ? static_cast<int>(webHost()->viewer().look) : 1;
+}
+EMSCRIPTEN_KEEPALIVE void webViewerKeepLook(int look) {
+  if (webHost() && look >= 0 && look <= static_cast<int>(PictureLook::Crt))
+    webHost()->keepLook(static_cast<PictureLook>(look));
 }
 // A passing notice ends: VIEWER_STATUS when the text changed.
 EMSCRIPTEN_KEEPALIVE unsigned webViewerTick() {
@@ -140,12 +150,13 @@ EMSCRIPTEN_KEEPALIVE const char* webViewerStatus() {
   status = webHost() ? viewerStatus(webHost()->viewer()) : std::string();
   return status.c_str();
 }
-// The level to play at (0 to 100) and whether the show is paused.
-EMSCRIPTEN_KEEPALIVE int webViewerGain() {
-  return webHost() ? viewerGain(webHost()->viewer()) : 100;
+// The level to play at (per cent of the amplitude), the volume in
+// decibels, and whether the show is paused.
+EMSCRIPTEN_KEEPALIVE double webViewerGain() {
+  return webHost() ? viewerGain(webHost()->viewer()) * 100.0 : 100.0;
 }
 EMSCRIPTEN_KEEPALIVE int webViewerVolume() {
-  return webHost() ? webHost()->viewer().volume : 100;
+  return webHost() ? webHost()->viewer().volumeDb : 0;
 }
 EMSCRIPTEN_KEEPALIVE int webViewerPaused() {
   return webHost() && webHost()->viewer().clock.paused ? 1 : 0;

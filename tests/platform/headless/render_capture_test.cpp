@@ -302,4 +302,31 @@ TEST_F(RenderCapture, TheCapturedPictureIsTheWindowsOwnPicture) {
   EXPECT_GT(colourCount(shown), colours);
 }
 
+// --look: the frames in the window's other looks, as the window draws them.
+TEST_F(RenderCapture, TheLookOfTheFramesIsTheWindowsLook) {
+  TempFolder out;
+  for (const char* look : {"sharp", "crt"}) {
+    const ProgramRun run = render(
+        {"--keys", SB16_KEYS, "--frames", out.file(std::string("frames-") + look), "--video",
+         out.file(std::string(look) + ".mkv"), "--look", look, "--from", "12", "--to", "12.01"});
+    ASSERT_EQ(run.status, 3) << run.err;
+  }
+  ScreenPicture picture;
+  pictureOfFrame(decodedRgb(frameName(out.file("frames-sharp"), 12 * 70)), picture);
+  for (PictureLook look : {PictureLook::Sharp, PictureLook::Crt}) {
+    SCOPED_TRACE(pictureLookName(look));
+    const std::string shown =
+        decodedRgb(out.file(std::string(pictureLookName(look)) + ".mkv"), {0});
+    std::vector<uint8_t> window;
+    drawPictureRgb(picture, 1440, 1080, window, look);
+    ASSERT_EQ(shown.size(), window.size());
+    EXPECT_TRUE(std::memcmp(shown.data(), window.data(), window.size()) == 0);
+  }
+  // The screen's own pixels take no look.
+  const ProgramRun gif =
+      render({"--keys", SB16_KEYS, "--video", out.file("clip.gif"), "--look", "crt", "--to", "1"});
+  EXPECT_EQ(gif.status, 2);
+  EXPECT_NE(gif.err.find("--look: the native frames"), std::string::npos) << gif.err;
+}
+
 } // namespace

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/test_machine.h"
 #include "support/generated_assets.h"
+#include "support/test_machine.h"
 #include "support/test_pictures.h"
 
 namespace {

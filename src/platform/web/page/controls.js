@@ -6,13 +6,13 @@
 // buttons drive the same controls as the viewer's keys.
 import { applySound, audio } from './audio.js';
 import {
-  CONTROL, VIEWER_CLOCK, VIEWER_FULLSCREEN, VIEWER_JUMP_BACK, VIEWER_JUMP_ON, VIEWER_SCREENSHOT, VIEWER_SOUND,
-  VIEWER_STATUS,
+  CONTROL, VIEWER_CLOCK, VIEWER_FULLSCREEN, VIEWER_JUMP_BACK, VIEWER_JUMP_ON, VIEWER_LOOK, VIEWER_SCREENSHOT,
+  VIEWER_SOUND, VIEWER_STATUS,
 } from './facts.js';
 import { holdable } from './input.js';
 import { installMedia, showMedia } from './media.js';
 import { toggleFullscreen } from './fullscreen.js';
-import { focusPicture, pictureAfterJump } from './screen.js';
+import { draw, focusPicture, pictureAfterJump } from './screen.js';
 import { $, program, running, session } from './session.js';
 import { inputCame } from './turns.js';
 
@@ -81,10 +81,19 @@ export function stopTicks() {
 
 // ---- what the page remembers -----------------------------------------------------
 
-// The volume and mute a visitor chose, for the next run and the next visit
-// (nothing when the browser keeps no storage for the page).
+// The volume, mute and look a visitor chose, for the next run and the next
+// visit (nothing when the browser keeps no storage for the page).
 const KEPT_VOLUME = 'zebranium.volume';
 const KEPT_MUTE = 'zebranium.muted';
+const KEPT_LOOK = 'zebranium.look';
+
+function rememberLook() {
+  try {
+    localStorage.setItem(KEPT_LOOK, String(program()._webViewerLook()));
+  } catch {
+    // no storage: the next run starts in the smooth look
+  }
+}
 
 function rememberSound() {
   const p = program();
@@ -96,19 +105,23 @@ function rememberSound() {
   }
 }
 
-// A new run takes the volume and mute the visitor chose last, quietly.
-export function restoreSound() {
+// A new run takes the volume, mute and look the visitor chose last, quietly.
+export function restoreKept() {
   let volume = null;
   let muted = false;
+  let look = null;
   try {
     volume = localStorage.getItem(KEPT_VOLUME);
     muted = localStorage.getItem(KEPT_MUTE) === '1';
+    look = localStorage.getItem(KEPT_LOOK);
   } catch {
     return;
   }
+  if (look !== null && Number.isInteger(Number(look))) program()._webViewerKeepLook(Number(look));
   if (volume === null && !muted) return;
-  const percent = volume === null ? 100 : Number(volume);
-  program()._webViewerKeep(Number.isFinite(percent) ? percent : 100, muted ? 1 : 0);
+  // Decibels below full; a level kept before them (per cent) comes back full.
+  const db = volume === null ? 0 : Number(volume);
+  program()._webViewerKeep(Number.isFinite(db) ? db : 0, muted ? 1 : 0);
   applySound();
   showControls();
 }
@@ -156,6 +169,10 @@ export function follow(asked) {
   if (asked & VIEWER_SOUND) {
     applySound();
     rememberSound();
+  }
+  if (asked & VIEWER_LOOK) {
+    rememberLook();
+    draw();
   }
   if (asked & (VIEWER_STATUS | VIEWER_SCREENSHOT)) {
     showStatus();
@@ -222,8 +239,10 @@ export function showControls() {
   const paused = p._webViewerPaused() !== 0;
   showMedia(true, paused);
   buttons.pause.textContent = paused ? 'Play' : 'Pause';
-  buttons.volume.value = String(p._webViewerVolume());
-  buttons.volume.setAttribute('aria-valuetext', `${p._webViewerVolume()}%`);
+  // The slider's lowest step is silence.
+  const db = p._webViewerVolume();
+  buttons.volume.value = String(db);
+  buttons.volume.setAttribute('aria-valuetext', db <= Number(buttons.volume.min) ? 'off' : `${db} dB`);
   buttons.mute.setAttribute('aria-pressed', String(p._webViewerMuted() !== 0));
 }
 

@@ -11,7 +11,7 @@
 // (&sound=none) starts at that moment once the visitor taps.
 import { audio, audioFor, openAudioContext, resetSound, tellNoSoundWith } from './audio.js';
 import {
-  forgetRun, follow, installControls, releaseFast, restoreSound, say, showControls, showStatus, stopTicks,
+  forgetRun, follow, installControls, releaseFast, restoreKept, say, showControls, showStatus, stopTicks,
 } from './controls.js';
 import { CONTROL, SHOW_FILES, VIEWER_STATUS } from './facts.js';
 import { installFullscreen } from './fullscreen.js';
@@ -165,7 +165,7 @@ function run() {
   if (surveyed !== versions.files) survey();
   callMain(p);
   // The host is up once the program first gives the browser a turn.
-  if (current(p) && session.state === 'running') restoreSound();
+  if (current(p) && session.state === 'running') restoreKept();
 }
 
 // The parts' starts and the show's length, from a program that plays the
