@@ -53,6 +53,7 @@ background+=("$whole")
 node --test tests/web/runner.test.js
 node --test tests/web/controls.test.js
 node --test tests/web/versions.test.js
+node --test tests/web/jumps.test.js
 node --test tests/web/capture.test.js
 node --test tests/web/site.test.js
 wait "$whole" || { cat build-web/page-test.log; exit 1; }
