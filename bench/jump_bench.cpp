@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "platform/live/window_host.h"
+#include "platform/live/window_host_probe.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/pc.h"
 #include "shell/program_entry.h"

@@ -3,7 +3,10 @@
 // repeated 60,000 and 200,000 times; faces of 32,769 corners (a circle as a
 // model file holds it, to five places, so not quite convex), ten with
 // corners of their own, ten and 226 round the same corners; and a terrain of
-// 2,000,000 triangles near the model file's limit. Each is converted whole,
+// 2,000,000 triangles near the model file's limit. And models whose
+// simplified meshes cut into hundreds of thousands of the pieces the show
+// draws whole: slivers of one face to a corner far off (the model fuzzing
+// found), a ground vast against the pieces, large triangles thrown about. Each is converted whole,
 // as a user runs it, and its exit status shown; ZEBRANIUM_BENCH_BIN_DIR measures the tool of
 // another build.
 #include <benchmark/benchmark.h>
@@ -12,12 +15,14 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -99,8 +104,32 @@ void terrain(std::ofstream& out, long triangles) {
     }
 }
 
+void vastGround(std::ofstream& out, long) {
+  out << "v -300 -2 -10\nv 300 -2 -10\nv 300 -2 -610\nv -300 -2 -610\nf 1 2 3 4\n";
+}
+
+// Triangles up to 240 units a side over a field 6,000 wide.
+void thrown(std::ofstream& out, long triangles) {
+  uint32_t state = 12345;
+  auto next = [&state](double range) {
+    state = state * 1664525u + 1013904223u;
+    return (static_cast<double>(state >> 8) / 16777216.0 - 0.5) * range;
+  };
+  char line[96];
+  for (long k = 0; k < triangles; ++k) {
+    const double x = next(6000), y = next(600), z = next(6000) - 3010;
+    for (int c = 0; c < 3; ++c) {
+      std::snprintf(line, sizeof line, "v %.3f %.3f %.3f\n", x + next(240), y + next(240),
+                    z + next(240));
+      out << line;
+    }
+  }
+  for (long k = 0; k < triangles; ++k)
+    out << "f " << 3 * k + 1 << ' ' << 3 * k + 2 << ' ' << 3 * k + 3 << '\n';
+}
+
 // The tool's exit status, or -1 when it could not be run.
-int convert(const std::string& obj) {
+int convert(const std::string& obj, const std::vector<std::string>& options = {}) {
   const char* other = std::getenv("ZEBRANIUM_BENCH_BIN_DIR");
   const std::string binary =
       std::string(other && *other ? other : ZEBRANIUM_BIN_DIR) + "/zebranium-scene";
@@ -109,7 +138,13 @@ int convert(const std::string& obj) {
   if (pid == 0) {
     std::freopen("/dev/null", "w", stdout);
     std::freopen("/dev/null", "w", stderr);
-    execl(binary.c_str(), binary.c_str(), obj.c_str(), out.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+    for (const std::string& option : options)
+      argv.push_back(const_cast<char*>(option.c_str()));
+    argv.push_back(const_cast<char*>(obj.c_str()));
+    argv.push_back(const_cast<char*>(out.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
     _exit(127);
   }
   int status = 0;
@@ -119,10 +154,11 @@ int convert(const std::string& obj) {
 }
 
 // A refusal in time counts as an outcome: its status is shown beside it.
-void measure(benchmark::State& state, const std::string& obj) {
+void measure(benchmark::State& state, const std::string& obj,
+             const std::vector<std::string>& options = {}) {
   int status = 0;
   for (auto _ : state) {
-    status = convert(obj);
+    status = convert(obj, options);
     if (status < 0 || status == 127) {
       state.SkipWithError("zebranium-scene could not be run");
       return;
@@ -143,6 +179,18 @@ void BM_LargestFacesShared(benchmark::State& state) {
 void BM_Terrain(benchmark::State& state) {
   measure(state, model("terrain", terrain, state.range(0)));
 }
+// As fuzzing found it: its last byte picked the winding and the heading.
+void BM_SliversToAFarCornerAsFound(benchmark::State& state) {
+  measure(state, ZEBRANIUM_SOURCE_DIR "/tests/fixtures/model/slivers-to-a-far-corner.obj",
+          {"--flip-winding", "--heading", "37"});
+}
+// Refused once the cutting's work is spent (scale 30: 18,000 units a side).
+void BM_VastGround(benchmark::State& state) {
+  measure(state, model("vast-ground", vastGround, 0), {"--scale", std::to_string(state.range(0))});
+}
+void BM_ThrownTriangles(benchmark::State& state) {
+  measure(state, model("thrown", thrown, state.range(0)));
+}
 
 } // namespace
 
@@ -150,3 +198,6 @@ BENCHMARK(BM_RepeatedTriangle)->Arg(60000)->Arg(200000)->Unit(benchmark::kSecond
 BENCHMARK(BM_LargestFaces)->Arg(10)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_LargestFacesShared)->Arg(10)->Arg(226)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_Terrain)->Arg(2000000)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_SliversToAFarCornerAsFound)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_VastGround)->Arg(5)->Arg(30)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_ThrownTriangles)->Arg(300000)->Unit(benchmark::kSecond)->Iterations(1);

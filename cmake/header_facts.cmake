@@ -112,3 +112,8 @@ function(zebranium_header_exports out file)
   endforeach()
   set(${out} "${exports}" PARENT_SCOPE)
 endfunction()
+
+# The show's ten files, as src/shell/show_files.h names them, for the lists
+# of the build and the page.
+zebranium_header_strings(ZEBRANIUM_SHOW_FILES ${CMAKE_CURRENT_LIST_DIR}/../src/shell/show_files.h
+  SHOW_FILES)

@@ -7,7 +7,7 @@ target_compile_definitions(zebranium_files PRIVATE ZEBRANIUM_INSTALLED_DATA=".")
 
 set(ZEBRANIUM_WINDOWS_PROGRAMS zebranium zebranium-render zebranium-picture zebranium-sprites
   zebranium-scene zebranium-fly zebranium-contactsheet zebranium-depthcheck zebranium-assetgen
-  zebranium-pack)
+  zebranium-pack zebranium-check)
 install(TARGETS ${ZEBRANIUM_WINDOWS_PROGRAMS} RUNTIME DESTINATION .)
 
 get_directory_property(ZEBRANIUM_ASSET_FILES DIRECTORY tools/assetgen DEFINITION ASSET_FILES)

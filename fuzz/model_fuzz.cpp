@@ -11,7 +11,7 @@
 
 #include "fuzz_input.h"
 #include "geometry/scene_loader.h"
-#include "scene_checks.h"
+#include "support/scene_checks.h"
 #include "tools/scene/obj_scene.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

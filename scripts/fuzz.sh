@@ -22,15 +22,18 @@
 # input under build-fuzz/artifacts/<target>/.
 #   FUZZ_TARGETS="title scene"  only these
 #   FUZZ_SEEDS_ONLY=1           every grown corpus afresh from the kept inputs
+#   scripts/fuzz.sh --build     builds the targets and runs none
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
 mode=fuzz
+build_only=false
 seconds=60
 case "${1:-}" in
 --long) seconds=1200 ;;
 --replay) mode=replay ;;
 --keep) mode=keep ;;
+--build) build_only=true ;;
 "") ;;
 *) seconds="$1" ;;
 esac
@@ -39,19 +42,24 @@ targets=(${FUZZ_TARGETS:-title title_uncapped scene commands module cards option
   picture_convert model replay version})
 jobs="${FUZZ_JOBS:-$((($(nproc) + 1) / 2))}"
 out="$root/build-fuzz"
+# The picture target's quantizer runs OpenMP threads that spin while they
+# wait: with the targets side by side on a busy machine one small picture took
+# over a second. One thread each.
+export OMP_NUM_THREADS=1
 
 if ! command -v clang++ > /dev/null; then
   echo "fuzz.sh: clang++ is missing (scripts/setup.sh installs it)" >&2
   exit 2
 fi
-mkdir -p "$out"
-if [ ! -f "$out/CMakeCache.txt" ]; then
-  CC=clang CXX=clang++ cmake -S fuzz -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-fi
+# Configured every time: a configure that failed leaves a cache but no build.
+CC=clang CXX=clang++ cmake -S fuzz -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 nice cmake --build "$out" -j"$(nproc)" > "$out/build.log" 2>&1 || {
   cat "$out/build.log" >&2
   exit 2
 }
+if $build_only; then
+  exit 0
+fi
 
 # Inputs larger than these add nothing that a smaller one cannot reach, and
 # each byte of a command stream costs a frame.

@@ -20,7 +20,7 @@ fi
 
 version="$(dpkg-parsechangelog -S Version)"
 upstream="${version%-*}"
-cmake_version="$(sed -n 's/^project(zebranium VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)"
+cmake_version="$(scripts/project-version.sh)"
 if [ "$upstream" != "$cmake_version" ]; then
   echo "debian/changelog is at $upstream, CMakeLists.txt at $cmake_version" >&2
   exit 1

@@ -68,7 +68,7 @@ done
 [ "$icons" -ge 8 ] || fail "only $icons icon sizes"
 
 echo "== one version"
-cmake_version="$(sed -n 's/^project(zebranium VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)"
+cmake_version="$(scripts/project-version.sh)"
 release="$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$root"/usr/share/metainfo/*.metainfo.xml | head -n 1)"
 [ "${version%-*}" = "$cmake_version" ] || fail "debian/changelog ${version%-*}, CMake $cmake_version"
 [ "$release" = "$cmake_version" ] || fail "newest metainfo release $release, CMake $cmake_version"
@@ -85,8 +85,9 @@ done
 
 echo "== the unpacked runner from another folder"
 set +e
+mapfile -t golden_args < tests/shell/golden/whole_run.args
 (cd "$elsewhere" && env -u ZEBRANIUM_DATA "$root/usr/games/zebranium-render" \
-  --keys pgdn@0.2,enter@0.4 --trace "$elsewhere/run.trace" > "$elsewhere/out" 2> "$elsewhere/err")
+  "${golden_args[@]}" --trace "$elsewhere/run.trace" > "$elsewhere/out" 2> "$elsewhere/err")
 status=$?
 set -e
 if [ "$status" -ne 0 ]; then

@@ -5,14 +5,16 @@
 #   - its unit tests (those that need no display, no sound and no child
 #     programs);
 #   - the runner of the unpacked release zip, started from an unrelated
-#     folder, writes the kept whole-run trace byte for byte;
+#     folder, writes the kept whole-run trace byte for byte, and with the
+#     Sound Blaster 16 the same WAV as the native runner;
 #   - a version zip (under a name beyond ASCII) plays to the same trace as
 #     on Linux;
 #   - the picture and scene tools turn a photo-like picture, a JPEG and a
 #     model too big for the show into the same bytes as on Linux;
 #   - the window, under Wine on a private X server, shows the setup dialog
 #     as the native window does, F12 writes the same screenshot pair, and
-#     Escape ends it with status 255.
+#     Escape ends it with status 255; started without a console, its
+#     --version and its refusals come in a message box.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
@@ -24,7 +26,7 @@ scripts/windows.sh > /dev/null
 # Wine hands the programs their arguments in the locale's encoding.
 export LC_ALL=C.UTF-8
 export WINEPREFIX="$ROOT/build-win/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d"
-VERSION="$(sed -n 's/^project(zebranium VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+VERSION="$(scripts/project-version.sh)"
 NAME="zebranium-$VERSION-windows-x64"
 WORK="$(mktemp -d)"
 XVFB_PID=""
@@ -44,15 +46,27 @@ fail() {
 echo "Windows unit tests under Wine"
 ctest --test-dir build-win --output-on-failure -j"$(nproc)" | tail -3
 
-unzip -q "build-win/$NAME.zip" -d "$WORK"
-WIN="$WORK/$NAME"
+# Unpacked where a user's downloads may be, in a folder named beyond ASCII:
+# the programs find themselves, their files and their fonts there.
+unzip -q "build-win/$NAME.zip" -d "$WORK/Zoë's downloads ★"
+WIN="$WORK/Zoë's downloads ★/$NAME"
 mkdir "$WORK/elsewhere"
 cd "$WORK/elsewhere"
 
 echo "The whole run from the zip's runner"
-wine "$WIN/zebranium-render.exe" --keys pgdn@0.2,enter@0.4 --trace whole.trace > /dev/null
+mapfile -t golden_args < "$ROOT/tests/shell/golden/whole_run.args"
+wine "$WIN/zebranium-render.exe" "${golden_args[@]}" --trace whole.trace > /dev/null
 cmp "$ROOT/tests/shell/golden/whole_run.trace" whole.trace ||
   fail "the Windows runner's whole-run trace differs from the kept one"
+
+echo "A run with the Sound Blaster 16: the same sound and trace as the native runner's"
+SB16=enter@0.5,enter@1,enter@1.5,enter@2,enter@2.5,enter@3
+"$ROOT/build/bin/zebranium-render" --keys "$SB16" --wav native.wav --trace native-sb16.trace \
+  > /dev/null
+wine "$WIN/zebranium-render.exe" --keys "$SB16" --wav windows.wav --trace windows-sb16.trace \
+  > /dev/null
+cmp native.wav windows.wav || fail "the Windows runner's sound differs from the native one"
+cmp native-sb16.trace windows-sb16.trace || fail "the Windows runner's run with sound differs"
 
 echo "The picture and scene tools against the native ones"
 convert -size 320x200 -seed 7 plasma:fractal photo.png
@@ -114,7 +128,7 @@ window_dialog() { # PICTURE SHOTS PROGRAM...: the dialog's picture, F12, Escape 
   shift 2
   ZEBRANIUM_SCREENSHOTS="$shots" "$@" > /dev/null 2>&1 &
   local pid=$! window status
-  window="$(xdotool search --sync --onlyvisible --name 'ZeBRaNiUM' | head -1)"
+  window="$(timeout 30 xdotool search --sync --onlyvisible --name 'ZeBRaNiUM' | head -1)"
   sleep 2
   import -window "$window" "$picture"
   xdotool windowfocus --sync "$window" key F12
@@ -134,6 +148,21 @@ windows_status="$(window_dialog windows-dialog.png "$(winepath -w "$PWD")\\windo
 differing="$(compare -metric AE native-dialog.png windows-dialog.png null: 2>&1 || true)"
 [ "$differing" = 0 ] ||
   fail "the Windows window's dialog differs from the native one in $differing pixels"
+# Started as from Explorer, with no standard handles at all: --version and a
+# refused --data each answer in a message box, which Enter closes.
+message_box() { # ARGS...: the box's title, then the status the program ended with
+  wine start /wait /unix "$WIN/zebranium.exe" "$@" > /dev/null 2>&1 &
+  local pid=$! box status=0
+  box="$(timeout 30 xdotool search --sync --onlyvisible --name '^zebranium$' | head -1)"
+  xdotool getwindowname "$box"
+  xdotool windowfocus --sync "$box" key Return
+  wait "$pid" || status=$?
+  echo "$status"
+}
+[ "$(message_box --version | tr '\n' ' ')" = "zebranium 0 " ] ||
+  fail "zebranium.exe --version without a console showed no message box, or did not end with 0"
+[ "$(message_box --data "$WORK/none" | tr '\n' ' ')" = "zebranium 2 " ] ||
+  fail "zebranium.exe --data without a console showed no message box, or did not end with 2"
 # F12's raw picture, the text screen in its own palette, written by each.
 for shot in zebranium-001.png zebranium-001-shown.png; do
   differing="$(compare -metric AE "native-shots/$shot" "windows-shots/$shot" null: 2>&1 || true)"

@@ -4,6 +4,8 @@
 # to the show or its content that is meant to change what it shows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build/bin/zebranium-render --data build/data --keys pgdn@0.2,enter@0.4 \
+# The run's arguments are kept beside its trace, for every test that makes it.
+mapfile -t golden_args < tests/shell/golden/whole_run.args
+build/bin/zebranium-render --data build/data "${golden_args[@]}" \
   --trace tests/shell/golden/whole_run.trace > /dev/null
 wc -l tests/shell/golden/whole_run.trace

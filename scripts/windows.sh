@@ -171,7 +171,7 @@ fi
 
 [ "$DEPS_ONLY" -eq 1 ] && exit 0
 
-VERSION="$(sed -n 's/^project(zebranium VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+VERSION="$(scripts/project-version.sh)"
 # The build runs the generator (and the test lister) through Wine, in the
 # kept prefix whatever the caller's environment.
 EMULATOR="env;WINEPREFIX=$WINEPREFIX;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=d;wine"

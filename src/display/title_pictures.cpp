@@ -18,6 +18,7 @@ constexpr long HEADER_BYTES = 128;
 constexpr long HEADER_READ_BYTES = 12;
 constexpr uint8_t RUN_CODE = 0xC0;
 constexpr uint8_t RUN_COUNT_MASK = 0x3F;
+// As shown: cut-title-reads-0xff (a cut picture ends in colour 255)
 // Past the end of the file every byte reads as 0xFF: a run of 63 pixels of
 // colour 255, so a cut file ends in that colour.
 constexpr uint8_t PAST_END_BYTE = 0xFF;
@@ -78,6 +79,7 @@ int decodeTitlePicture(Picture& picture, Palette& palette, const char* fileName)
     return -1;
   }
 
+  // As shown: palette-marker-unchecked (the last 768 bytes, whatever byte 12 says)
   std::fseek(file, -static_cast<long>(PALETTE_BYTES), SEEK_END);
   const size_t paletteRead = std::fread(palette.components, 1, PALETTE_BYTES, file);
   for (size_t i = 0; i < paletteRead; ++i)

@@ -12,6 +12,7 @@ void nearClipEdge(const SceneVertex& a, const SceneVertex& b, int32_t& outX, int
   }
   double t = (static_cast<double>(NEAR_PLANE_Z) - a.viewZ) /
              (static_cast<double>(b.viewZ) - static_cast<double>(a.viewZ));
+  // As shown: near-clip-truncation (the clip point depends on which corner is the base)
   // The base and the step are truncated on their own and then added. Next to
   // the projection's singularity a huge base and a huge step can still meet
   // on the screen, so neither part is bounded: both stay whole numbers in

@@ -9,6 +9,7 @@ uint8_t* backBuffer = nullptr;
 
 namespace {
 
+// As shown: fill-rows-and-ends (row 0, rows past 199, span ends and bottom rows stay unwritten)
 constexpr int64_t FIRST_WRITTEN_ROW = 1; // row 0 is never written
 constexpr int64_t LAST_WRITTEN_ROW = 199;
 constexpr int64_t ROW_BYTES = 320;

@@ -7,6 +7,7 @@
 TrigTables trigTables;
 
 void buildTrigTables(int32_t amplitude) {
+  // As shown: short-turn (256 steps fall just short of a turn)
   // The angle grows by adding the step once per entry, as the table always has.
   double theta = 0.0;
   for (int i = 0; i < TRIG_ENTRIES; ++i) {

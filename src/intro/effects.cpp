@@ -28,6 +28,7 @@ constexpr int EXPLODE_PASSES = 15;
 constexpr int32_t EXPLODE_GROUP = 13;
 constexpr int32_t EXPLODE_SPREAD = 4;
 
+// As shown: ripple-margin (the ripple stays inside its margin; gaps keep older pixels)
 // Corners are taken as unsigned, so a negative coordinate fails the margin
 // test as well.
 bool insideMargin(uint32_t x, uint32_t y, uint32_t n) {
@@ -103,6 +104,7 @@ uint8_t rippleEffect() {
 // yet processed is pushed again when its new place comes up. Within a group of
 // thirteen the steps overlap by one at a+3, a+6 and a+9, so those positions are
 // processed twice, the second time moving the 0 just left there.
+// As shown: explosion-in-place (positions processed twice and pixels pushed again)
 void explodePass() {
   for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
     const int32_t dy = (y - CENTRE_Y) / EXPLODE_SPREAD;

@@ -55,6 +55,7 @@ uint8_t fadeOut(const Palette& from) {
       portOut(PORT_DAC_DATA, working.components[i]);
       if (escapePressed())
         return 1;
+      // As shown: fade-floor-one (a fade ends at 1, a very dark grey)
       if (working.components[i] <= 1) {
         working.components[i] = 1;
       } else {

@@ -54,6 +54,7 @@ uint8_t runSpriteSequence() {
 
   const uint8_t* background = titlePictures[BACKGROUND]->pixels;
   for (int32_t x = 0; x <= SCROLL_LAST_X; x += SCROLL_STEP) {
+    // As shown: scroll-trail (row 159 keeps a trail of the sprite's bottom row)
     // Where the sprite stood a frame ago, less its bottom row. At x = 0 the
     // window starts four bytes before row 49; those columns fall off the left.
     const int32_t left = x - SCROLL_STEP;

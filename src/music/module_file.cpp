@@ -90,11 +90,15 @@ int32_t readModuleFile(const char* fileName, uint8_t*& bytes, std::size_t& size)
   return MUSIC_OK;
 }
 
-bool isScreamTracker3(openmpt_module* player) {
+// MUSIC_OK for an S3M module; the library gives no type at all only when
+// the memory for its answer ran out.
+int32_t moduleTypeCheck(openmpt_module* player) {
   const char* type = openmpt_module_get_metadata(player, "type");
-  const bool s3m = type && std::strcmp(type, "s3m") == 0;
+  if (!type)
+    return MUSIC_ERROR_OUT_OF_MEMORY;
+  const bool s3m = std::strcmp(type, "s3m") == 0;
   openmpt_free_string(type);
-  return s3m;
+  return s3m ? MUSIC_OK : MUSIC_ERROR_NOT_S3M;
 }
 
 } // namespace
@@ -109,9 +113,9 @@ openmpt_module* createModulePlayer(const uint8_t* bytes, std::size_t size, int32
                                                         : MUSIC_ERROR_NOT_S3M;
     return nullptr;
   }
-  if (!isScreamTracker3(player)) {
+  error = moduleTypeCheck(player);
+  if (error != MUSIC_OK) {
     openmpt_module_destroy(player);
-    error = MUSIC_ERROR_NOT_S3M;
     return nullptr;
   }
   error = MUSIC_OK;

@@ -82,6 +82,7 @@ void musicInit(char** environment) {
 
   void* buffer = bytes <= SIZE_MAX ? std::malloc(static_cast<std::size_t>(bytes)) : nullptr;
   if (!buffer) {
+    // As shown: dma-buffer-status-0 (no line break after the message, and status 0)
     consoleWrite("Can't allocate DMA buffer.");
     consoleFlush();
     processExit(0);

@@ -13,6 +13,7 @@ void transformVertices(SceneModel& model, const SceneMotion& motion) {
     v.viewZ = v.z;
     // Depths of exactly -320 and -200 would zero a divisor; they move one
     // unit nearer (only the depth, not z).
+    // As shown: singular-depths (two exact depths nudged, those behind -200 left unprojected)
     if (v.viewZ == -320.0f || v.viewZ == -200.0f) {
       v.viewZ = static_cast<float>(static_cast<double>(v.viewZ) + 1.0);
     }

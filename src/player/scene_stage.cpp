@@ -38,6 +38,7 @@ constexpr int32_t SHEET_PICTURE = 6;
 void drawFrame(SceneModel& model, SceneMotion& motion) {
   transformVertices(model, motion);
   drawFaces(model);
+  // As shown: back-buffer-kept (the buffer is never cleared between frames)
   showPicture(backBuffer);
   motion.moveX = 0.0f;
   motion.moveY = 0.0f;
@@ -109,6 +110,7 @@ uint8_t runScene() {
       ++marks;
       if (marks == 3) {
         std::fclose(commands);
+        // As shown: closing-fade-from-palette-6 (the fade starts from title palette 6, not the DAC)
         fadeOut(*titlePalettes[SHEET_PICTURE]);
         releaseScene(model, sprite, nullptr);
         return 0;

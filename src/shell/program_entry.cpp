@@ -47,6 +47,7 @@ void releaseRunMemory() {
     releaseTitlePicture(slot);
 }
 
+// As shown: failure-status-255 (a failed step returns -1, so the process ends with 255)
 int runProgram() {
   hostPartBegins("Start-up");
   consoleWrite(BANNER);
@@ -57,6 +58,7 @@ int runProgram() {
     printSoundFailure();
     return -1;
   }
+  // As shown: successfull-spelling (the result words misspelled, the first one differently)
   consoleWrite("Successfull\n");
 
   printLabel(LABEL_MEMORY);
@@ -71,6 +73,7 @@ int runProgram() {
   buildTrigTables(1);
   consoleWrite("Succesfull\n");
 
+  // As shown: no-gfx-result (no result word ever follows this label)
   printLabel(LABEL_GRAPHICS);
   enterGraphicsMode();
 

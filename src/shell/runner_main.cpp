@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/files/os_calls.h"
+#include "platform/files/program_guard.h"
 #include "platform/files/show_folder.h"
 #include "platform/files/write_signals.h"
 #include "platform/headless/headless.h"
@@ -27,10 +28,7 @@ std::vector<std::string> showNames() {
 // The show's name, the title in a video's metadata.
 constexpr const char* SHOW_TITLE = "ZeBRaNiUM";
 
-} // namespace
-
-int main(int argc, char** argv) {
-  ignoreWriteSignals();
+int run(int argc, char** argv) {
   const std::vector<std::string> arguments = programArguments(argc, argv);
   RunnerOptions options;
   std::string error;
@@ -69,6 +67,7 @@ int main(int argc, char** argv) {
     settings.native = options.videoNative;
     settings.width = options.videoWidth;
     settings.height = options.videoHeight;
+    settings.look = options.look;
     settings.title = SHOW_TITLE;
     // Enough to make the capture again: the program's version and the keys.
     settings.comment = programVersionLine("zebranium-render") +
@@ -86,4 +85,13 @@ int main(int argc, char** argv) {
   startHeadlessHost(options.host);
   const int status = runProgram() & 0xFF;
   processExit(status);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  ignoreWriteSignals();
+  // An allocation that fails outside the show's own checks (a version zip
+  // read whole, the host's buffers) is said, and the run's files still go.
+  return runGuarded("zebranium-render", [&]() { return run(argc, argv); });
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/files/os_calls.h"
+#include "platform/files/program_guard.h"
 #include "platform/files/program_info.h"
 #include "platform/files/show_folder.h"
 #include "platform/files/write_signals.h"
@@ -16,6 +17,7 @@
 #include "platform/versions/data_option.h"
 #include "platform/versions/version_folder.h"
 #include "platform/viewer/jump_options.h"
+#include "platform/viewer/window_options.h"
 #include "shell/program_entry.h"
 #include "shell/show_files.h"
 #include "shell/show_parts.h"
@@ -24,7 +26,8 @@ namespace {
 
 constexpr const char* USAGE =
     "usage: zebranium [--data DIR|ZIP] [--part NAME | --at SECONDS] [--loop]\n"
-    "                 [--keys-out FILE] [--help | --version]\n"
+    "                 [--keys-out FILE] [--fullscreen] [--window WxH] [--display N]\n"
+    "                 [--look sharp|smooth|crt] [--no-settings] [--help | --version]\n"
     "The show in a window; any other argument is ignored, as it always was.\n"
     "Its files are read from the current folder when it holds them, else from\n"
     "ZEBRANIUM_DATA, else from the folder the show is installed with.\n"
@@ -37,10 +40,18 @@ constexpr const char* USAGE =
     "  --loop           play the show again after the credits, until Escape or a close\n"
     "  --keys-out FILE  at the end, the keys the show saw as a --keys list:\n"
     "                   zebranium-render --keys @FILE renders what was watched\n"
+    "  --fullscreen     starts fullscreen\n"
+    "  --window WxH     starts in a window of W x H pixels (at least 320x240)\n"
+    "  --display N      opens on display N (0 for the first)\n"
+    "  --look LOOK      the picture's look: sharp (whole pixels), smooth (the\n"
+    "                   default) or crt (scanlines and an aperture grille)\n"
+    "  --no-settings    neither reads nor writes the settings the window keeps\n"
+    "                   ($XDG_CONFIG_HOME/zebranium/settings, or ~/.config/...)\n"
     "Keys: Escape ends the show; F5/F6 part back/on (F5 after the end: again),\n"
-    "F7/F8 volume, F9 pause, F10 hold fast, F12 screenshot, Alt+Enter fullscreen.\n"
+    "F7/F8 volume, M mute, F9 pause, F10 hold fast, F11 look, F12 screenshot,\n"
+    "Alt+Enter fullscreen.\n"
     "Environment: ZEBRANIUM_DATA, ZEBRANIUM_PACE=native|period, ZEBRANIUM_SCREENSHOTS,\n"
-    "ZEBRANIUM_TRACE.\n";
+    "ZEBRANIUM_TRACE, ZEBRANIUM_VSYNC=auto|on|off.\n";
 
 // The program, again and again while the window asks for a fresh one.
 [[noreturn]] void playShow() {
@@ -52,10 +63,7 @@ constexpr const char* USAGE =
   }
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-  ignoreWriteSignals();
+int run(int argc, char** argv) {
   ProgramArguments arguments(argc, argv);
   argc = arguments.count();
   argv = arguments.values();
@@ -66,11 +74,14 @@ int main(int argc, char** argv) {
   const std::vector<std::string> names(std::begin(SHOW_FILES), std::end(SHOW_FILES));
   std::string data;
   std::string error;
-  if (!dataOptionIn(argc, argv, data, error)) {
-    std::fprintf(stderr, "zebranium: %s\n%s", error.c_str(), USAGE);
+  WindowOptions options;
+  if (!dataOptionIn(argc, argv, data, error) || !parseWindowOptions(argc, argv, options, error)) {
+    showFailure("zebranium", "zebranium: " + error + "\n" + USAGE);
     return 2;
   }
   WindowStart start;
+  start.show = true;
+  start.window = options;
   start.parts.assign(std::begin(SHOW_PARTS), std::end(SHOW_PARTS));
   if (!jumpOptionsIn(argc, argv, start.parts, start, error)) {
     std::fprintf(stderr, "zebranium: %s\n%s", error.c_str(), USAGE);
@@ -79,7 +90,7 @@ int main(int argc, char** argv) {
   // A version is refused, or laid out, before any window opens.
   std::string folder;
   if (!data.empty() && !playFolderOf(data, names, folder, error)) {
-    std::fprintf(stderr, "zebranium: --data %s\n", error.c_str());
+    showFailure("zebranium", "zebranium: --data " + error + "\n");
     return 2;
   }
   if (!startWindowHost(argc, argv, start))
@@ -98,4 +109,11 @@ int main(int argc, char** argv) {
   }
   windowHostSetRunAgain(playShow);
   playShow();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  ignoreWriteSignals();
+  return runGuarded("zebranium", [&]() { return run(argc, argv); });
 }

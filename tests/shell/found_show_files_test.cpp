@@ -13,6 +13,7 @@
 
 #include "platform/files/show_folder.h"
 #include "shell/show_files.h"
+#include "support/golden_run.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -53,14 +54,13 @@ TEST(FoundShowFiles, TheUnpackedLayoutRunsTheWholeShowFromAnUnrelatedFolder) {
   const std::string program = copyRunner(root.path(), "games");
   copyShowFiles((fs::path(root.path()) / "games" / installedShowFolder()).lexically_normal());
   TempFolder elsewhere;
-  const ProgramRun run =
-      runProgramFile(program, {"--keys", NO_SOUND, "--trace", elsewhere.file("run.trace")},
-                     elsewhere.path(), {"ZEBRANIUM_DATA"});
+  std::vector<std::string> args = {"--trace", elsewhere.file("run.trace")};
+  for (const std::string& arg : goldenRunArguments())
+    args.push_back(arg);
+  const ProgramRun run = runProgramFile(program, args, elsewhere.path(), {"ZEBRANIUM_DATA"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(run.out.ends_with(FAREWELL)) << run.out;
-  EXPECT_EQ(
-      readFileText(elsewhere.file("run.trace")),
-      readFileText(std::string(ZEBRANIUM_SOURCE_DIR) + "/tests/shell/golden/whole_run.trace"));
+  EXPECT_EQ(readFileText(elsewhere.file("run.trace")), goldenTrace());
 }
 
 TEST(FoundShowFiles, EachPlaceInItsTurn) {

@@ -7,18 +7,19 @@
 
 #include <sstream>
 
+#include "support/golden_run.h"
 #include "support/test_machine.h"
 
 namespace {
 
 TEST(GoldenTrace, TheWholeRunMatchesTheKeptTrace) {
   TempFolder out;
-  const ProgramRun run =
-      runProgramOfBuild("zebranium-render", {"--data", ZEBRANIUM_DATA_DIR, "--keys",
-                                             "pgdn@0.2,enter@0.4", "--trace", out.file("t")});
+  std::vector<std::string> args = {"--data", ZEBRANIUM_DATA_DIR, "--trace", out.file("t")};
+  for (const std::string& arg : goldenRunArguments())
+    args.push_back(arg);
+  const ProgramRun run = runProgramOfBuild("zebranium-render", args);
   ASSERT_EQ(run.status, 0) << run.err;
-  const std::string golden =
-      readFileText(std::string(ZEBRANIUM_SOURCE_DIR) + "/tests/shell/golden/whole_run.trace");
+  const std::string golden = goldenTrace();
   ASSERT_FALSE(golden.empty());
   std::istringstream want(golden);
   std::istringstream got(readFileText(out.file("t")));

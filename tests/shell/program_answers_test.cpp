@@ -84,4 +84,37 @@ TEST(ProgramAnswers, TheWindowAnswersWithoutOpeningAWindowAndIgnoresOtherArgumen
   EXPECT_EQ(help.err, "");
 }
 
+// The window's start options are listed in its usage and checked before
+// any window opens: a value it cannot take ends it with the reason and the
+// usage, status 2; good ones go on to the window.
+TEST(ProgramAnswers, TheWindowsStartOptionsAreCheckedBeforeAnyWindowOpens) {
+  const ProgramRun help = runProgramOfBuild("zebranium", {"--help"}, ".", NO_DISPLAY);
+  for (const char* option : {"--fullscreen", "--window WxH", "--display N", "--look LOOK",
+                             "sharp|smooth|crt", "--no-settings", "XDG_CONFIG_HOME"})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option << "\n" << help.out;
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* said;
+  } table[] = {
+      {{"--window", "big"}, 2, "zebranium: --window: \"big\" is no window size"},
+      {{"--look=vga"}, 2, "zebranium: --look: \"vga\" is no look; it can be sharp, smooth or crt"},
+      {{"--display", "second"}, 2, "zebranium: --display: \"second\" is no display"},
+      {{"--fullscreen", "--window"}, 2, "zebranium: --window needs a value"},
+      {{"--look", "crt", "--window", "800x600", "--display", "0", "--no-settings"},
+       1,
+       "zebranium: cannot open a window"},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.args[0]);
+    const ProgramRun run = runProgramOfBuild("zebranium", row.args, ".", NO_DISPLAY);
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_NE(run.err.find(row.said), std::string::npos) << run.err;
+    if (row.status == 2) {
+      EXPECT_NE(run.err.find("usage: zebranium"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(run.out, "");
+  }
+}
+
 } // namespace

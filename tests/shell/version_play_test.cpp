@@ -24,10 +24,6 @@ namespace fs = std::filesystem;
 
 const std::string NO_SOUND = "pgdn@0.2,enter@0.4";
 
-std::vector<uint8_t> bytesOf(const std::string& text) {
-  return std::vector<uint8_t>(text.begin(), text.end());
-}
-
 std::vector<std::string> namesIn(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(folder))

@@ -48,7 +48,8 @@ std::string descriptorPath(pid_t thread, uint64_t fd) {
 }
 
 [[noreturn]] void startChild(const std::string& binary, const std::vector<std::string>& args,
-                             const FaultSetup& setup, int outFd, int errFd) {
+                             const FaultSetup& setup, const std::string& report, int outFd,
+                             int errFd) {
   const int input = open("/dev/null", O_RDONLY);
   if (input < 0 || dup2(input, 0) < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0)
     _exit(126);
@@ -69,6 +70,23 @@ std::string descriptorPath(pid_t thread, uint64_t fd) {
   }
   for (const std::string& e : setup.environment)
     putenv(const_cast<char*>(e.c_str()));
+  if (setup.fault == WriteFault::InjectedCall) {
+    std::string under;
+    for (const std::string& place : setup.injectUnder) {
+      // The place as the shim sees paths: its folder resolved.
+      const std::filesystem::path path(place);
+      std::error_code ec;
+      const std::string folder = std::filesystem::weakly_canonical(path.parent_path(), ec).string();
+      under += (under.empty() ? "" : ":") + folder + "/" + path.filename().string();
+    }
+    setenv("LD_PRELOAD", ZEBRANIUM_FAULT_SHIM, 1);
+    setenv("ZEBRANIUM_FAULT_OP", setup.injectCall.c_str(), 1);
+    setenv("ZEBRANIUM_FAULT_AT", std::to_string(setup.injectAt).c_str(), 1);
+    setenv("ZEBRANIUM_FAULT_UNDER", under.c_str(), 1);
+    setenv("ZEBRANIUM_FAULT_AFTER", setup.injectAfter.c_str(), 1);
+    setenv("ZEBRANIUM_FAULT_UNTIL", setup.injectUntil.c_str(), 1);
+    setenv("ZEBRANIUM_FAULT_REPORT", report.c_str(), 1);
+  }
   if (setup.fault == WriteFault::InterruptAtWrite && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr))
     _exit(125);
   execProgram(binary, args);
@@ -146,6 +164,15 @@ std::vector<std::string> folderNames(const std::string& folder) {
 FaultyRun runWithWriteFault(const std::string& program, const std::vector<std::string>& args,
                             const FaultSetup& setup) {
   const std::string binary = std::string(ZEBRANIUM_BIN_DIR) + "/" + program;
+  // Where the shim says what it did.
+  std::string report;
+  if (setup.fault == WriteFault::InjectedCall) {
+    report = (std::filesystem::temp_directory_path() / "zebranium-fault-XXXXXX").string();
+    const int fd = mkstemp(report.data());
+    if (fd < 0)
+      throw std::runtime_error("no report file for the shim");
+    close(fd);
+  }
   int outPipe[2], errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
     throw std::runtime_error("pipe failed");
@@ -155,7 +182,7 @@ FaultyRun runWithWriteFault(const std::string& program, const std::vector<std::s
   if (pid == 0) {
     close(outPipe[0]);
     close(errPipe[0]);
-    startChild(binary, args, setup, outPipe[1], errPipe[1]);
+    startChild(binary, args, setup, report, outPipe[1], errPipe[1]);
   }
   close(outPipe[1]);
   close(errPipe[1]);
@@ -205,5 +232,27 @@ FaultyRun runWithWriteFault(const std::string& program, const std::vector<std::s
   }
   close(outPipe[0]);
   close(errPipe[0]);
+  if (!report.empty()) {
+    const std::string said = readFileText(report);
+    std::filesystem::remove(report);
+    run.injected = said.find("fired\n") != std::string::npos;
+    const size_t calls = said.rfind("calls ");
+    if (calls != std::string::npos)
+      run.calls = std::stol(said.substr(calls + 6));
+  }
   return run;
+}
+
+bool faultShimWorks() {
+#if defined(__SANITIZE_ADDRESS__)
+  return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return false;
+#else
+  return true;
+#endif
+#else
+  return true;
+#endif
 }

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "support/test_machine.h"
 
@@ -54,4 +55,19 @@ void execProgram(const std::string& binary, const std::vector<std::string>& args
   argv.push_back(nullptr);
   execv(binary.c_str(), argv.data());
   _exit(127);
+}
+
+std::string commandOutput(const std::string& command, int* status) {
+  std::string out;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe)
+    throw std::runtime_error("cannot run " + command);
+  char buffer[65536];
+  size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    out.append(buffer, got);
+  const int result = pclose(pipe);
+  if (status)
+    *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+  return out;
 }

@@ -65,6 +65,10 @@ ProgramRun runProgramFile(const std::string& binary, const std::vector<std::stri
                           const std::string& folder = ".",
                           const std::vector<std::string>& environment = {});
 
+// Standard output of a shell command, and its exit status (-1 when it did
+// not exit normally).
+std::string commandOutput(const std::string& command, int* status = nullptr);
+
 // In a forked child: runs binary with args; never returns (127 when it cannot).
 [[noreturn]] void execProgram(const std::string& binary, const std::vector<std::string>& args);
 
@@ -72,6 +76,12 @@ ProgramRun runProgramFile(const std::string& binary, const std::vector<std::stri
 bool showDataPresent();
 
 std::vector<uint8_t> readFileBytes(const std::string& path);
+// 16 lower-case hex digits, as the trace writes its hashes.
+std::string hex16(uint64_t value);
+// The words of a line, split at white space.
+std::vector<std::string> wordsOf(const std::string& line);
+// A text's bytes as they stand.
+std::vector<uint8_t> bytesOf(const std::string& text);
 std::string readFileText(const std::string& path);
 
 // Text of one row of the emulated text screen (80 characters).

@@ -20,19 +20,6 @@ void CaptureReadingTest::SetUp() {
       << "ffprobe (Debian's ffmpeg) is needed to read the files back";
 }
 
-std::string commandOutput(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe)
-    return out;
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
 std::string Stream::operator[](const std::string& key) const {
   auto it = fields.find(key);
   return it == fields.end() ? "" : it->second;

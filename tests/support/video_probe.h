@@ -20,9 +20,6 @@ protected:
   void SetUp() override;
 };
 
-// Standard output of a shell command.
-std::string commandOutput(const std::string& command);
-
 struct Stream {
   std::map<std::string, std::string> fields;
   std::string operator[](const std::string& key) const;

@@ -14,10 +14,10 @@
 
 #include "display/title_pictures.h"
 #include "intro/sprite_cells.h"
+#include "support/generated_assets.h"
 #include "support/test_machine.h"
+#include "support/test_pictures.h"
 #include "tools/common/pcx_file.h"
-#include "tools/generated_assets.h"
-#include "tools/test_pictures.h"
 
 namespace {
 
@@ -45,14 +45,6 @@ std::vector<std::string> recipeCommands() {
       commands.push_back(line);
   }
   return commands;
-}
-
-std::vector<std::string> wordsOf(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> words;
-  for (std::string w; in >> w;)
-    words.push_back(w);
-  return words;
 }
 
 // Three figures of pixel art on a see-through sheet, one to a cell.

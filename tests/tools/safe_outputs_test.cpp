@@ -6,16 +6,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/files/png_files.h"
 #include "support/program_faults.h"
 #include "support/test_machine.h"
 #include "tools/common/scene_file.h"
-#include "tools/generated_assets.h"
 
 namespace {
 
@@ -56,6 +57,166 @@ std::vector<uint8_t> slopeOverSquare() {
   return encodeScene(mesh);
 }
 
+// Where a row's paths lead: its inputs, its own folder among the outputs,
+// the show's files.
+struct Places {
+  std::string inputs;
+  std::string outputs;
+  std::string data;
+  std::string in(const std::string& name = "") const {
+    return name.empty() ? inputs : inputs + "/" + name;
+  }
+  std::string out(const std::string& name) const { return outputs + "/" + name; }
+};
+
+std::vector<OutputRow> outputRows(const Places& at) {
+  std::vector<OutputRow> table = {
+      {"picture",
+       "zebranium-picture",
+       {at.in("in.png"), at.out("picture/title1.dat")},
+       at.out("picture/title1.dat"),
+       {"--see-through", at.in("in.png"), at.out("picture/new.dat")},
+       at.out("picture/new.dat")},
+      // Pictures 5 and 6 are both written before either replaces its
+      // target; a write that fails part way fails on picture 5, the first.
+      {"backdrop and sprites",
+       "zebranium-sprites",
+       {"--big", at.in("in.png"), at.in("in.png"), at.out("sprites/title5.dat"),
+        at.out("sprites/title6.dat")},
+       at.out("sprites/title5.dat"),
+       {"--cell", "8x8", at.in("in.png"), at.out("sprites/new5.dat"), at.out("sprites/new6.dat")},
+       at.out("sprites/new5.dat")},
+      {"sprite sheet",
+       "zebranium-sprites",
+       {"--big", at.in("in.png"), at.in("in.png"), at.out("sheet6/title5.dat"),
+        at.out("sheet6/title6.dat")},
+       at.out("sheet6/title6.dat"),
+       {},
+       {},
+       {},
+       false,
+       at.out("sheet6/title5.dat")},
+      {"scene",
+       "zebranium-scene",
+       {at.in("in.obj"), at.out("scene/level01.bi2")},
+       at.out("scene/level01.bi2"),
+       {"--scale", "inf", at.in("in.obj"), at.out("scene/new.bi2")},
+       at.out("scene/new.bi2")},
+      {"scene preview",
+       "zebranium-scene",
+       {"--preview", at.out("preview/png/first.png"), "--data", at.data, at.in("in.obj"),
+        at.out("preview/level01.bi2")},
+       at.out("preview/png/first.png"),
+       {"--preview", at.out("preview/png/new.png"), "--data", at.in(), at.in("in.obj"),
+        at.out("preview/new.bi2")},
+       at.out("preview/png/new.png")},
+      {"flight",
+       "zebranium-fly",
+       {"--data", at.data, "--replay", at.in("replay.dat"), "--out", at.out("fly/keys.dat")},
+       at.out("fly/keys.dat"),
+       {"--data", at.data, "--replay", at.in(), "--out", at.out("fly/new.dat")},
+       at.out("fly/new.dat"),
+       NO_DISPLAY,
+       true},
+      {"flight map",
+       "zebranium-fly",
+       {"--data", at.data, "--replay", at.in("replay.dat"), "--map", at.out("map/map.png")},
+       at.out("map/map.png"),
+       {"--data", at.data, "--replay", at.in(), "--map", at.out("map/new.png")},
+       at.out("map/new.png")},
+      {"contact sheet",
+       "zebranium-contactsheet",
+       {at.data, at.out("sheet/sheet.png")},
+       at.out("sheet/sheet.png")},
+      {"depth check picture",
+       "zebranium-depthcheck",
+       {at.in("depth"), at.out("depth")},
+       at.out("depth/frame0000.png")},
+      {"generated files",
+       "zebranium-assetgen",
+       {at.out("assets")},
+       at.out("assets/title1.dat"),
+       {"--icon", at.out("assets")},
+       at.out("assets/title2.dat")},
+      {"icons",
+       "zebranium-assetgen",
+       {"--icons", at.out("icons")},
+       at.out("icons/16x16/apps/zebranium.png")},
+      {"version zip",
+       "zebranium-pack",
+       {at.in("version"), at.out("pack/version.zip")},
+       at.out("pack/version.zip"),
+       {at.in("wrong"), at.out("pack/new.zip")},
+       at.out("pack/new.zip"),
+       {"ZEBRANIUM_DATA=" + at.data}},
+  };
+  // The headless runner's outputs: a short run that ends by itself ("No
+  // sound", Escape in the title pictures, the farewell), and a refusal
+  // found once every option is read.
+  const auto render = [](std::vector<std::string> args) {
+    args.insert(args.begin(),
+                {"--data", ZEBRANIUM_DATA_DIR, "--keys", "pgdn@0.2,enter@0.4,esc@4:2"});
+    return args;
+  };
+  const std::vector<OutputRow> runner = {
+      {"runner video", "zebranium-render",
+       render({"--video", at.out("video/run.mkv"), "--video-size", "64x48"}),
+       at.out("video/run.mkv"), render({"--video", at.out("video/new.mkv"), "--video-size", "0x0"}),
+       at.out("video/new.mkv")},
+      {"runner sound", "zebranium-render", render({"--wav", at.out("wav/run.wav")}),
+       at.out("wav/run.wav"), render({"--wav", at.out("wav/new.wav"), "--until", "0"}),
+       at.out("wav/new.wav")},
+      {"runner trace", "zebranium-render", render({"--trace", at.out("trace/run.trace")}),
+       at.out("trace/run.trace"), render({"--trace", at.out("trace/new.trace"), "--hold", "1"}),
+       at.out("trace/new.trace")},
+      {"runner frame",
+       "zebranium-render",
+       render({"--frames", at.out("frames")}),
+       at.out("frames/frame-000000.png"),
+       render({"--frames", at.out("frames-new"), "--video", at.out("frames/x.gif")}),
+       at.out("frames-new"),
+       {},
+       false,
+       {},
+       true},
+  };
+  table.insert(table.end(), runner.begin(), runner.end());
+  return table;
+}
+
+// The table's rows by name, read once with stand-in places to name the cases.
+std::vector<std::string> rowNames(bool (*wanted)(const OutputRow&) = nullptr) {
+  std::vector<std::string> names;
+  for (const OutputRow& row : outputRows({"in", "out", "data"}))
+    if (!wanted || wanted(row))
+      names.push_back(row.what);
+  return names;
+}
+
+// "backdrop and sprites" as "BackdropAndSprites".
+std::string caseName(const std::string& what) {
+  std::string name;
+  bool upper = true;
+  for (const char c : what) {
+    if (c == ' ') {
+      upper = true;
+      continue;
+    }
+    name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+    upper = false;
+  }
+  return name;
+}
+
+std::string nameOfRowCase(const testing::TestParamInfo<std::string>& row) {
+  return caseName(row.param);
+}
+
+std::string nameOfSignalCase(const testing::TestParamInfo<std::tuple<std::string, int>>& row) {
+  return caseName(std::get<0>(row.param)) +
+         (std::get<1>(row.param) == SIGINT ? "Interrupted" : "Terminated");
+}
+
 // The inputs every row reads, and one folder per row for its output.
 class Outputs {
 public:
@@ -69,7 +230,8 @@ public:
     std::filesystem::create_directories(in.file("depth"));
     in.write("depth/level01.bi2", slopeOverSquare());
     in.write("depth/keys.dat", std::string("0"));
-    in.write("depth/title6.dat", generatedFile("title6.dat"));
+    std::filesystem::copy_file(std::string(ZEBRANIUM_DATA_DIR) + "/title6.dat",
+                               in.file("depth/title6.dat"));
     // A version whose flight differs from the show's own, and one whose
     // first picture is a PNG.
     std::filesystem::create_directories(in.file("version"));
@@ -78,119 +240,12 @@ public:
     std::filesystem::copy_file(in.file("in.png"), in.file("wrong/title1.dat"));
   }
 
-  std::vector<OutputRow> rows() const {
-    const std::string data = generatedFolder();
-    std::vector<OutputRow> table = {
-        {"picture",
-         "zebranium-picture",
-         {in.file("in.png"), out("picture/title1.dat")},
-         out("picture/title1.dat"),
-         {"--see-through", in.file("in.png"), out("picture/new.dat")},
-         out("picture/new.dat")},
-        // Pictures 5 and 6 are both written before either replaces its
-        // target; a write that fails part way fails on picture 5, the first.
-        {"backdrop and sprites",
-         "zebranium-sprites",
-         {"--big", in.file("in.png"), in.file("in.png"), out("sprites/title5.dat"),
-          out("sprites/title6.dat")},
-         out("sprites/title5.dat"),
-         {"--cell", "8x8", in.file("in.png"), out("sprites/new5.dat"), out("sprites/new6.dat")},
-         out("sprites/new5.dat")},
-        {"sprite sheet",
-         "zebranium-sprites",
-         {"--big", in.file("in.png"), in.file("in.png"), out("sheet6/title5.dat"),
-          out("sheet6/title6.dat")},
-         out("sheet6/title6.dat"),
-         {},
-         {},
-         {},
-         false,
-         out("sheet6/title5.dat")},
-        {"scene",
-         "zebranium-scene",
-         {in.file("in.obj"), out("scene/level01.bi2")},
-         out("scene/level01.bi2"),
-         {"--scale", "inf", in.file("in.obj"), out("scene/new.bi2")},
-         out("scene/new.bi2")},
-        {"scene preview",
-         "zebranium-scene",
-         {"--preview", out("preview/png/first.png"), "--data", data, in.file("in.obj"),
-          out("preview/level01.bi2")},
-         out("preview/png/first.png"),
-         {"--preview", out("preview/png/new.png"), "--data", in.path(), in.file("in.obj"),
-          out("preview/new.bi2")},
-         out("preview/png/new.png")},
-        {"flight",
-         "zebranium-fly",
-         {"--data", data, "--replay", in.file("replay.dat"), "--out", out("fly/keys.dat")},
-         out("fly/keys.dat"),
-         {"--data", data, "--replay", in.path(), "--out", out("fly/new.dat")},
-         out("fly/new.dat"),
-         NO_DISPLAY,
-         true},
-        {"flight map",
-         "zebranium-fly",
-         {"--data", data, "--replay", in.file("replay.dat"), "--map", out("map/map.png")},
-         out("map/map.png"),
-         {"--data", data, "--replay", in.path(), "--map", out("map/new.png")},
-         out("map/new.png")},
-        {"contact sheet",
-         "zebranium-contactsheet",
-         {data, out("sheet/sheet.png")},
-         out("sheet/sheet.png")},
-        {"depth check picture",
-         "zebranium-depthcheck",
-         {in.file("depth"), out("depth")},
-         out("depth/frame0000.png")},
-        {"generated files",
-         "zebranium-assetgen",
-         {out("assets")},
-         out("assets/title1.dat"),
-         {"--icon", out("assets")},
-         out("assets/title2.dat")},
-        {"icons",
-         "zebranium-assetgen",
-         {"--icons", out("icons")},
-         out("icons/16x16/apps/zebranium.png")},
-        {"version zip",
-         "zebranium-pack",
-         {in.file("version"), out("pack/version.zip")},
-         out("pack/version.zip"),
-         {in.file("wrong"), out("pack/new.zip")},
-         out("pack/new.zip"),
-         {"ZEBRANIUM_DATA=" + data}},
-    };
-    // The headless runner's outputs: a short run that ends by itself ("No
-    // sound", Escape in the title pictures, the farewell), and a refusal
-    // found once every option is read.
-    const auto render = [](std::vector<std::string> args) {
-      args.insert(args.begin(),
-                  {"--data", ZEBRANIUM_DATA_DIR, "--keys", "pgdn@0.2,enter@0.4,esc@4:2"});
-      return args;
-    };
-    const std::vector<OutputRow> runner = {
-        {"runner video", "zebranium-render",
-         render({"--video", out("video/run.mkv"), "--video-size", "64x48"}), out("video/run.mkv"),
-         render({"--video", out("video/new.mkv"), "--video-size", "0x0"}), out("video/new.mkv")},
-        {"runner sound", "zebranium-render", render({"--wav", out("wav/run.wav")}),
-         out("wav/run.wav"), render({"--wav", out("wav/new.wav"), "--until", "0"}),
-         out("wav/new.wav")},
-        {"runner trace", "zebranium-render", render({"--trace", out("trace/run.trace")}),
-         out("trace/run.trace"), render({"--trace", out("trace/new.trace"), "--hold", "1"}),
-         out("trace/new.trace")},
-        {"runner frame",
-         "zebranium-render",
-         render({"--frames", out("frames")}),
-         out("frames/frame-000000.png"),
-         render({"--frames", out("frames-new"), "--video", out("frames/x.gif")}),
-         out("frames-new"),
-         {},
-         false,
-         {},
-         true},
-    };
-    table.insert(table.end(), runner.begin(), runner.end());
-    return table;
+  // The row of that name, its paths in this fixture's folders.
+  OutputRow row(const std::string& what) const {
+    for (OutputRow& r : outputRows({in.path(), outputs.path(), ZEBRANIUM_DATA_DIR}))
+      if (r.what == what)
+        return r;
+    throw std::runtime_error("no row " + what);
   }
 
   // The row's own folder under the outputs: a row may write anywhere in it.
@@ -210,8 +265,6 @@ public:
   }
 
 private:
-  std::string out(const std::string& name) const { return outputs.file(name); }
-
   TempFolder in;
   TempFolder outputs;
 };
@@ -245,90 +298,178 @@ FaultSetup setupFor(const OutputRow& row, WriteFault fault) {
   return setup;
 }
 
-TEST(SafeOutputs, EveryRowWritesItsOutputWhole) {
+class SafeOutputs : public testing::TestWithParam<std::string> {
+protected:
   const Outputs outputs;
-  for (const OutputRow& row : outputs.rows()) {
-    SCOPED_TRACE(row.what);
-    outputs.prepare(row);
-    const Before before = look(row.output);
-    const FaultyRun run = runWithWriteFault(row.program, row.args, setupFor(row, WriteFault::None));
-    EXPECT_EQ(run.status, 0) << run.err;
-    const std::string now = readFileText(row.output);
-    EXPECT_NE(now, OLD_BYTES) << run.out << run.err;
-    EXPECT_FALSE(now.empty());
-    for (const std::string& name : folderNames(before.outputFolder))
-      EXPECT_FALSE(isTemporaryOf(before.outputFolder + "/" + name, row.output)) << name;
-  }
+  const OutputRow row = outputs.row(GetParam());
+};
+
+TEST_P(SafeOutputs, EveryRowWritesItsOutputWhole) {
+  outputs.prepare(row);
+  const Before before = look(row.output);
+  const FaultyRun run = runWithWriteFault(row.program, row.args, setupFor(row, WriteFault::None));
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string now = readFileText(row.output);
+  EXPECT_NE(now, OLD_BYTES) << run.out << run.err;
+  EXPECT_FALSE(now.empty());
+  for (const std::string& name : folderNames(before.outputFolder))
+    EXPECT_FALSE(isTemporaryOf(before.outputFolder + "/" + name, row.output)) << name;
 }
 
-TEST(SafeOutputs, AWriteThatFailsPartWayLeavesTheOldFileAndNoTemporary) {
-  const Outputs outputs;
-  for (const OutputRow& row : outputs.rows()) {
-    SCOPED_TRACE(row.what);
-    outputs.prepare(row);
-    const Before before = look(row.output);
-    const FaultyRun run =
-        runWithWriteFault(row.program, row.args, setupFor(row, WriteFault::FileSizeLimit));
-    EXPECT_NE(run.status, 0) << run.err;
-    EXPECT_EQ(run.signal, 0) << run.err;
-    // The file, and the system's reason.
-    EXPECT_NE(run.err.find((row.failsAt.empty() ? row.output : row.failsAt) + ": "),
-              std::string::npos)
-        << run.err;
-    EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
-    expectUntouched(row, before);
-  }
+TEST_P(SafeOutputs, AWriteThatFailsPartWayLeavesTheOldFileAndNoTemporary) {
+  outputs.prepare(row);
+  const Before before = look(row.output);
+  const FaultyRun run =
+      runWithWriteFault(row.program, row.args, setupFor(row, WriteFault::FileSizeLimit));
+  EXPECT_NE(run.status, 0) << run.err;
+  EXPECT_EQ(run.signal, 0) << run.err;
+  // The file, and the system's reason.
+  EXPECT_NE(run.err.find((row.failsAt.empty() ? row.output : row.failsAt) + ": "),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
+  expectUntouched(row, before);
 }
 
-TEST(SafeOutputs, AnInterruptWhileWritingLeavesTheOldFileAndNoTemporary) {
+INSTANTIATE_TEST_SUITE_P(EveryOutput, SafeOutputs, testing::ValuesIn(rowNames()), nameOfRowCase);
+
+class InterruptedOutputs : public testing::TestWithParam<std::tuple<std::string, int>> {
+protected:
   const Outputs outputs;
-  for (const int signal : {SIGINT, SIGTERM}) {
-    for (const OutputRow& row : outputs.rows()) {
-      SCOPED_TRACE(row.what + (signal == SIGINT ? " interrupted" : " terminated"));
-      outputs.prepare(row);
-      const Before before = look(row.output);
-      FaultSetup setup = setupFor(row, WriteFault::InterruptAtWrite);
-      setup.signal = signal;
-      const FaultyRun run = runWithWriteFault(row.program, row.args, setup);
-      ASSERT_TRUE(run.interrupted) << "no write of a temporary file seen: " << run.err;
-      EXPECT_EQ(run.signal, signal) << run.status << " " << run.err;
-      expectUntouched(row, before);
-    }
-  }
+  const OutputRow row = outputs.row(std::get<0>(GetParam()));
+  const int signal = std::get<1>(GetParam());
+};
+
+TEST_P(InterruptedOutputs, AnInterruptWhileWritingLeavesTheOldFileAndNoTemporary) {
+  outputs.prepare(row);
+  const Before before = look(row.output);
+  FaultSetup setup = setupFor(row, WriteFault::InterruptAtWrite);
+  setup.signal = signal;
+  const FaultyRun run = runWithWriteFault(row.program, row.args, setup);
+  ASSERT_TRUE(run.interrupted) << "no write of a temporary file seen: " << run.err;
+  EXPECT_EQ(run.signal, signal) << run.status << " " << run.err;
+  expectUntouched(row, before);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryOutput, InterruptedOutputs,
+                         testing::Combine(testing::ValuesIn(rowNames()),
+                                          testing::Values(SIGINT, SIGTERM)),
+                         nameOfSignalCase);
+
+class ProtectedOutputs : public SafeOutputs {};
 
 // A target nobody may write (for root too) is refused, not replaced.
-TEST(SafeOutputs, AWriteProtectedTargetIsRefusedAndKept) {
+TEST_P(ProtectedOutputs, AWriteProtectedTargetIsRefusedAndKept) {
+  outputs.prepare(row);
+  ASSERT_EQ(chmod(row.output.c_str(), 0444), 0);
+  const Before before = look(row.output);
+  const FaultyRun run = runWithWriteFault(row.program, row.args, setupFor(row, WriteFault::None));
+  EXPECT_NE(run.status, 0) << run.err;
+  EXPECT_EQ(run.signal, 0) << run.err;
+  EXPECT_NE(run.err.find(row.output + ": write-protected"), std::string::npos) << run.err;
+  expectUntouched(row, before);
+}
+
+// Each output with an old file to protect.
+INSTANTIATE_TEST_SUITE_P(EveryOldOutput, ProtectedOutputs,
+                         testing::ValuesIn(rowNames([](const OutputRow& r) { return !r.newFile; })),
+                         nameOfRowCase);
+
+class RefusedOutputs : public SafeOutputs {};
+
+TEST_P(RefusedOutputs, ARefusedOptionLeavesNoFile) {
+  outputs.prepare(row);
+  const Before before = look(row.output);
+  const FaultyRun run =
+      runWithWriteFault(row.program, row.refusedArgs, setupFor(row, WriteFault::None));
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(row.refusedOutput));
+  expectUntouched(row, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRefusingOutput, RefusedOutputs,
+                         testing::ValuesIn(rowNames([](const OutputRow& r) {
+                           return !r.refusedArgs.empty();
+                         })),
+                         nameOfRowCase);
+
+// The calls that put an output in place, each made to fail in turn (the
+// fault shim: the Nth write, sync, close or rename of a file in the row's
+// folder; for frames, of the first frame's): the program names the file and
+// the system's reason, and the old file stays with nothing new beside it.
+class InjectedOutputs : public testing::TestWithParam<std::tuple<std::string, std::string>> {
+protected:
+  void SetUp() override {
+    if (!faultShimWorks())
+      GTEST_SKIP() << "the fault shim cannot be preloaded beside AddressSanitizer's runtime";
+  }
+
+  FaultyRun runFailing(long at) const {
+    FaultSetup setup = setupFor(row, WriteFault::InjectedCall);
+    setup.injectCall = call;
+    setup.injectAt = at;
+    const std::string folder = outputs.folderOfRow(row);
+    if (row.newFile) {
+      // Frames are written one after another: the first one's calls.
+      const std::filesystem::path first(row.output);
+      setup.injectUnder = {
+          row.output, (first.parent_path() / ("." + first.filename().string() + ".*")).string()};
+    } else {
+      setup.injectUnder = {folder};
+    }
+    return runWithWriteFault(row.program, row.args, setup);
+  }
+
   const Outputs outputs;
-  for (const OutputRow& row : outputs.rows()) {
-    if (row.newFile)
-      continue; // nothing there to protect
-    SCOPED_TRACE(row.what);
+  const OutputRow row = outputs.row(std::get<0>(GetParam()));
+  const std::string call = std::get<1>(GetParam());
+};
+
+// Every call when they are few, else the first six, three between and the
+// last three.
+std::vector<long> chosenCalls(long count) {
+  std::vector<long> chosen;
+  for (long n = 1; n <= count; ++n) {
+    if (count <= 12 || n <= 6 || n > count - 3 || n == count / 4 || n == count / 2 ||
+        n == count * 3 / 4)
+      chosen.push_back(n);
+  }
+  return chosen;
+}
+
+TEST_P(InjectedOutputs, EachCallThatFailsLeavesTheOldFileAndNoTemporary) {
+  outputs.prepare(row);
+  const FaultyRun counted = runFailing(0);
+  ASSERT_EQ(counted.status, 0) << counted.err;
+  if (counted.calls == 0)
+    GTEST_SKIP() << row.what << " makes no " << call << ": it is bulk output, not synced";
+  const std::string reason = call == "write" ? "No space left on device" : "Input/output error";
+  for (const long at : chosenCalls(counted.calls)) {
+    SCOPED_TRACE(call + " " + std::to_string(at) + " of " + std::to_string(counted.calls));
     outputs.prepare(row);
-    ASSERT_EQ(chmod(row.output.c_str(), 0444), 0);
     const Before before = look(row.output);
-    const FaultyRun run = runWithWriteFault(row.program, row.args, setupFor(row, WriteFault::None));
+    const FaultyRun run = runFailing(at);
+    ASSERT_TRUE(run.injected) << run.err;
     EXPECT_NE(run.status, 0) << run.err;
     EXPECT_EQ(run.signal, 0) << run.err;
-    EXPECT_NE(run.err.find(row.output + ": write-protected"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(outputs.folderOfRow(row) + "/"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
     expectUntouched(row, before);
   }
 }
 
-TEST(SafeOutputs, ARefusedOptionLeavesNoFile) {
-  const Outputs outputs;
-  for (const OutputRow& row : outputs.rows()) {
-    if (row.refusedArgs.empty())
-      continue;
-    SCOPED_TRACE(row.what);
-    outputs.prepare(row);
-    const Before before = look(row.output);
-    const FaultyRun run =
-        runWithWriteFault(row.program, row.refusedArgs, setupFor(row, WriteFault::None));
-    EXPECT_EQ(run.status, 2) << run.err;
-    EXPECT_FALSE(std::filesystem::exists(row.refusedOutput));
-    expectUntouched(row, before);
-  }
+std::string
+nameOfInjectedCase(const testing::TestParamInfo<std::tuple<std::string, std::string>>& row) {
+  std::string call = std::get<1>(row.param);
+  call[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(call[0])));
+  return caseName(std::get<0>(row.param)) + call;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryOutput, InjectedOutputs,
+    testing::Combine(testing::ValuesIn(rowNames()),
+                     testing::ValuesIn(std::vector<std::string>(std::begin(INJECTED_CALLS),
+                                                                std::end(INJECTED_CALLS)))),
+    nameOfInjectedCase);
 
 } // namespace

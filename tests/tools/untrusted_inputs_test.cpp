@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "platform/files/png_files.h"
+#include "support/generated_assets.h"
 #include "support/program_faults.h"
 #include "support/test_machine.h"
-#include "tools/generated_assets.h"
 
 namespace {
 

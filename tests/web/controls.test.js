@@ -223,18 +223,26 @@ test('the buttons and the slider drive the same states and texts as the viewer\'
     assert.equal(await status(), '');
     assert.equal(await text(page, '#pause'), 'Pause');
 
-    // The slider and F7/F8 are one volume.
-    await page.$eval('#volume', (e) => { e.value = '40'; e.dispatchEvent(new Event('input')); });
-    assert.equal(await status(), 'volume 40%');
+    // The slider and F7/F8 are one volume, in steps of 3 dB.
+    await page.$eval('#volume', (e) => { e.value = '-12'; e.dispatchEvent(new Event('input')); });
+    assert.equal(await status(), 'volume -12 dB');
     await page.keyboard.press('F8');
-    assert.equal(await status(), 'volume 50%');
-    assert.equal(await page.$eval('#volume', (e) => e.value), '50');
+    assert.equal(await status(), 'volume -9 dB');
+    assert.equal(await page.$eval('#volume', (e) => e.value), '-9');
+    assert.equal(await page.$eval('#volume', (e) => e.getAttribute('aria-valuetext')), '-9 dB');
+    const level = await page.evaluate(() => zebraniumTest.viewer.gain);
+    assert.ok(Math.abs(20 * Math.log10(level / 100) + 9) < 1e-6, `-9 dB is ${level} % of full`);
     await page.click('#mute');
     assert.equal(await status(), 'muted');
     assert.equal(await page.$eval('#mute', (b) => b.getAttribute('aria-pressed')), 'true');
-    assert.deepEqual(await page.evaluate(() => [zebraniumTest.viewer.gain, zebraniumTest.viewer.volume]), [0, 50]);
+    assert.deepEqual(await page.evaluate(() => [zebraniumTest.viewer.gain, zebraniumTest.viewer.volume]), [0, -9]);
     await page.click('#mute');
-    assert.equal(await status(), 'volume 50%');
+    assert.equal(await status(), 'volume -9 dB');
+    // M is the same switch as the button.
+    await page.keyboard.press('KeyM');
+    assert.equal(await status(), 'muted');
+    await page.keyboard.press('KeyM');
+    assert.equal(await status(), 'volume -9 dB');
     assert.equal(await page.$eval('#mute', (b) => b.getAttribute('aria-pressed')), 'false');
     // The notice passes by itself, as the window's title does.
     await page.waitForFunction(() => document.getElementById('status').textContent === '', { timeout: 4000 });
@@ -273,12 +281,17 @@ test('the buttons and the slider drive the same states and texts as the viewer\'
     await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
 
     // From the keyboard: Tab to a button, Enter works it; the machine never
-    // sees that Enter.
-    const latch = await page.evaluate(() => Module._webKeyboardLatch());
+    // sees that Enter. Keys reach the machine as the show's time moves, so
+    // Alt's release comes through once the show goes on.
+    await page.keyboard.press('F9');
+    await page.waitForFunction(() => Module._webKeyboardLatch() === 0xB8, { timeout: 5000 });
     await page.focus('#pause');
     await page.keyboard.press('Enter');
-    assert.equal(await text(page, '#pause'), 'Pause', 'Enter on the button goes on');
-    assert.equal(await page.evaluate(() => Module._webKeyboardLatch()), latch, 'no key reached port 0x60');
+    assert.equal(await text(page, '#pause'), 'Play', 'Enter on the button pauses');
+    await page.keyboard.press('Enter');
+    assert.equal(await text(page, '#pause'), 'Pause', 'and goes on');
+    await sleep(300);
+    assert.equal(await page.evaluate(() => Module._webKeyboardLatch()), 0xB8, 'no key reached port 0x60');
     assert.deepEqual(opened.errors, []);
   } finally {
     await closePage(opened);
@@ -350,7 +363,7 @@ test('"Play again" starts the program afresh in the page and plays into the dial
   }
 });
 
-test('the page remembers the volume and mute for the next run and the next visit', async () => {
+test('the page remembers the volume, mute and look for the next run and the next visit', async () => {
   const opened = await openPage(chromium.browser, SITE, '?test&nosound');
   const { page } = opened;
   const program = () => page.evaluate(() => [Module._webViewerVolume(), Module._webViewerMuted(),
@@ -358,15 +371,15 @@ test('the page remembers the volume and mute for the next run and the next visit
   try {
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
-    await page.$eval('#volume', (e) => { e.value = '40'; e.dispatchEvent(new Event('input')); });
+    await page.$eval('#volume', (e) => { e.value = '-12'; e.dispatchEvent(new Event('input')); });
     await page.click('#mute');
-    assert.deepEqual(await program(), [40, 1, '40', 'true']);
+    assert.deepEqual(await program(), [-12, 1, '-12', 'true']);
     // A new run in the page.
     await page.keyboard.press('Escape');
     await page.waitForFunction(() => zebraniumTest.state === 'ended', { timeout: 10000 });
     await page.click('#again');
     await page.waitForFunction(() => zebraniumTest.runs === 2 && zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
-    assert.deepEqual(await program(), [40, 1, '40', 'true'], 'the next run');
+    assert.deepEqual(await program(), [-12, 1, '-12', 'true'], 'the next run');
     assert.equal(await page.evaluate(() => zebraniumTest.viewer.gain), 0, 'muted, it plays nothing');
     // Taken quietly: no notice of a volume nobody just changed.
     assert.equal(await text(page, '#status'), '');
@@ -375,14 +388,16 @@ test('the page remembers the volume and mute for the next run and the next visit
     await page.waitForFunction(() => zebraniumTest.state === 'ready', { timeout: 60000 });
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
-    assert.deepEqual(await program(), [40, 1, '40', 'true'], 'the next visit');
+    assert.deepEqual(await program(), [-12, 1, '-12', 'true'], 'the next visit');
     await page.click('#mute');
     await page.keyboard.press('F8');
+    await page.keyboard.press('F11'); // smooth to crt
     await page.reload({ waitUntil: 'load' });
     await page.waitForFunction(() => zebraniumTest.state === 'ready', { timeout: 60000 });
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
-    assert.deepEqual(await program(), [50, 0, '50', 'false'], 'the last choice is the one kept');
+    assert.deepEqual(await program(), [-9, 0, '-9', 'false'], 'the last choice is the one kept');
+    assert.equal(await page.evaluate(() => Module._webViewerLook()), 2, 'the look kept: crt');
     assert.deepEqual(opened.errors, []);
   } finally {
     await closePage(opened);
@@ -410,6 +425,9 @@ test('the end lets go of a held Fast, and a new run says nothing of the old end'
     assert.equal(await text(page, '#status'), 'The show has ended.');
     await page.click('#again');
     await page.waitForFunction(() => zebraniumTest.runs === 2 && zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
+    // The start-up screen may come before the dialog.
+    await page.waitForFunction(() => document.getElementById('screen-text').textContent.includes('Select sound device'),
+      { timeout: 10000 });
     assert.ok((await textRows(page)).some((r) => r.includes('Select sound device')));
     assert.equal(await text(page, '#status'), '', 'the new dialog is no ended show');
     assert.deepEqual(opened.errors, []);
@@ -567,14 +585,17 @@ test('fullscreen lays the controls over the picture, fading when left alone; wit
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
     await page.click('#fullscreen');
-    await page.waitForFunction(() => document.fullscreenElement?.id === 'frame', { timeout: 5000 });
+    // The controls move once the browser tells the change, after it has made it.
+    await page.waitForFunction(() => document.fullscreenElement?.id === 'frame' &&
+      document.getElementById('deck').closest('#frame') !== null, { timeout: 5000 });
     assert.deepEqual(await where(page).then((w) => [w.over, w.faded]), [true, false]);
     await page.waitForFunction(() => document.getElementById('deck').classList.contains('faded'), { timeout: 6000 });
     await page.mouse.move(100, 100);
     await page.mouse.move(120, 110);
     assert.equal((await where(page)).faded, false, 'a move brings them back');
     await page.click('#fullscreen'); // over the picture, as under it
-    await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
+    await page.waitForFunction(() => document.fullscreenElement === null &&
+      document.getElementById('deck').closest('#frame') === null, { timeout: 5000 });
     assert.deepEqual(await where(page).then((w) => [w.over, w.faded]), [false, false]);
     assert.deepEqual(desktop.errors, []);
   } finally {

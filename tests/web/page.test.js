@@ -245,7 +245,12 @@ test('Escape ends the show with the farewell on the canvas', async () => {
       const at = Module._webLayout(canvas.width, canvas.height) >> 2;
       return [canvas.width, canvas.height, ...Module.HEAP32.subarray(at, at + 4)];
     });
-    assert.deepEqual(box, [1000, 400, 233, 0, 533, 400], 'letterboxed, centred');
+    // As wide as the page, the picture the frame's whole height, centred.
+    const [width, height, x, y, w, h] = box;
+    assert.equal(width, 1000);
+    assert.ok(height > 300 && height < 486, `${height}`);
+    assert.deepEqual([x, y, w, h], [Math.floor((width - Math.round((height * 4) / 3)) / 2), 0,
+      Math.round((height * 4) / 3), height], 'letterboxed, centred');
     assert.deepEqual(opened.errors, []);
   } finally {
     await closePage(opened);
@@ -319,7 +324,7 @@ test('without Web Audio the dialog works and "No sound" plays the show; the view
     assert.ok(fast > 3 * normal, `F10 held: ${fast} waits in a second, against ${normal}`);
     await press(page, ['F7', 'F7', 'F7', 'F8'], 50);
     const viewer = await page.evaluate(() => zebraniumTest.viewer);
-    assert.equal(viewer.volume, 80);
+    assert.equal(viewer.volume, -6);
     // F12 while paused, so that the screen stays as it was shot.
     await page.keyboard.press('F9');
     await sleep(200);

@@ -7,7 +7,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
-const { DATA, GOLDEN, SB16_KEYS, runRunner, nearPlaneDataSet } = require('./support');
+const { DATA, GOLDEN, GOLDEN_ARGS, SB16_KEYS, runRunner, nearPlaneDataSet } = require('./support');
 
 // The first differing line, for a readable failure.
 function firstDifference(a, b) {
@@ -30,7 +30,7 @@ function assertSameRun(args) {
 }
 
 test('the whole run of our own content gives the kept trace, byte for byte', () => {
-  const args = ['--data', DATA, '--keys', 'pgdn@0.2,enter@0.4', '--trace', '@trace'];
+  const args = ['--data', DATA, ...GOLDEN_ARGS, '--trace', '@trace'];
   const { web } = assertSameRun(args);
   assert.equal(web.status, 0);
   assert.ok(web.trace === fs.readFileSync(GOLDEN, 'latin1'), 'the web runner matches the kept trace');

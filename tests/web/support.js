@@ -15,6 +15,9 @@ const WEB_RUNNER = path.join(WEB_BUILD, 'zebranium-render.js');
 const DATA = path.join(WEB_BUILD, 'data');
 const SITE = path.join(WEB_BUILD, 'site');
 const GOLDEN = path.join(ROOT, 'tests', 'shell', 'golden', 'whole_run.trace');
+// The kept run's arguments beside --data and --trace, one a line.
+const GOLDEN_ARGS = fs.readFileSync(path.join(ROOT, 'tests', 'shell', 'golden', 'whole_run.args'), 'utf8')
+  .split('\n').filter((line) => line !== '');
 
 // The setup dialog's found Sound Blaster 16, chosen with Enter six times.
 const SB16_KEYS = 'enter@0.5,enter@1,enter@1.5,enter@2,enter@2.5,enter@3';
@@ -85,6 +88,6 @@ function nearPlaneDataSet() {
 }
 
 module.exports = {
-  ROOT, NATIVE_RUNNER, WEB_RUNNER, DATA, SITE, GOLDEN, SB16_KEYS,
+  ROOT, NATIVE_RUNNER, WEB_RUNNER, DATA, SITE, GOLDEN, GOLDEN_ARGS, SB16_KEYS,
   tempFolder, runRunner, nearPlaneDataSet,
 };

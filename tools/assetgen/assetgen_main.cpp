@@ -17,6 +17,7 @@ const char* const USAGE = "usage: zebranium-assetgen FOLDER\n"
                           "       zebranium-assetgen --icons FOLDER\n"
                           "       zebranium-assetgen --windows-icon FILE.ico\n"
                           "       zebranium-assetgen --maskable-icon FILE.png\n"
+                          "       zebranium-assetgen --help | --version\n"
                           "  writes the show's ten files into FOLDER, the same bytes every time;\n"
                           "  with --icons, the program's icon in ten sizes\n"
                           "  (FOLDER/NxN/apps/zebranium.png); with --windows-icon, six of them\n"
@@ -38,8 +39,7 @@ int generate(int argc, char** argv) {
                        : maskableIcon ? writeMaskableIcon(argv[2], error)
                                       : writeAssets(generateAssets(), argv[1], error);
   if (!written) {
-    std::fprintf(stderr, "zebranium-assetgen: %s\n", error.c_str());
-    return 1;
+    return toolFail(error, 1);
   }
   return 0;
 }

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/assetgen/assets.h"
 
+#include <iterator>
 #include <memory>
+#include <utility>
 
 #include "platform/files/safe_file.h"
+#include "shell/show_files.h"
 #include "tools/assetgen/level.h"
 #include "tools/assetgen/pictures.h"
 #include "tools/assetgen/s3m_writer.h"
@@ -11,14 +14,16 @@
 #include "tools/common/pcx_file.h"
 
 std::vector<AssetFile> generateAssets() {
-  std::vector<AssetFile> files;
-  const auto pictures = paintTitlePictures();
-  for (size_t i = 0; i < pictures.size(); ++i)
-    files.push_back({"title" + std::to_string(i + 1) + ".dat", encodePcx(pictures[i])});
+  std::vector<std::vector<uint8_t>> contents;
+  for (const IndexedImage& picture : paintTitlePictures())
+    contents.push_back(encodePcx(picture));
   const Level level = buildLevel();
-  files.push_back({"level01.bi2", encodeScene(level.mesh)});
-  files.push_back({"keys.dat", level.flight});
-  files.push_back({"demo.s3m", encodeS3m(composeSong())});
+  contents.push_back(encodeScene(level.mesh));
+  contents.push_back(level.flight);
+  contents.push_back(encodeS3m(composeSong()));
+  std::vector<AssetFile> files;
+  for (size_t i = 0; i < contents.size() && i < std::size(SHOW_FILES); ++i)
+    files.push_back({SHOW_FILES[i], std::move(contents[i])});
   return files;
 }
 

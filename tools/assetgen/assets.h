@@ -11,7 +11,7 @@ struct AssetFile {
   std::vector<uint8_t> bytes;
 };
 
-// title1.dat ... title7.dat, level01.bi2, keys.dat, demo.s3m, in this order.
+// The show's files (SHOW_FILES of shell/show_files.h), in that order.
 std::vector<AssetFile> generateAssets();
 
 // Writes each file into folder, all of them whole or, when one cannot be

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "platform/files/os_calls.h"
 #include "platform/files/png_files.h"
+#include "platform/files/safe_file.h"
 #include "tools/assetgen/canvas.h"
 #include "tools/assetgen/lettering.h"
 #include "tools/assetgen/pictures.h"
@@ -148,6 +150,10 @@ std::vector<uint8_t> paintMaskableIcon(int size) {
 }
 
 bool writeIcons(const std::string& folder, std::string& error) {
+  // Written aside and synced, then renamed together: a failure leaves the
+  // old set whole, never some sizes new and the rest old.
+  std::vector<std::unique_ptr<SafeFile>> outputs;
+  std::vector<SafeFile*> together;
   for (const int size : ICON_SIZES) {
     const std::string dir =
         folder + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
@@ -158,10 +164,14 @@ bool writeIcons(const std::string& folder, std::string& error) {
       return false;
     }
     const std::vector<uint8_t> rgb = paintIcon(size);
-    if (!writePng(dir + "/zebranium.png", size, size, rgb.data(), error))
+    outputs.push_back(std::make_unique<SafeFile>());
+    together.push_back(outputs.back().get());
+    if (!outputs.back()->open(dir + "/zebranium.png", error) ||
+        !writePngInto(*outputs.back(), size, size, rgb.data(), error) ||
+        !outputs.back()->settle(error))
       return false;
   }
-  return true;
+  return commitTogether(together, error);
 }
 
 bool writeMaskableIcon(const std::string& file, std::string& error) {

@@ -15,6 +15,7 @@ namespace {
 
 const char* const USAGE =
     "usage: zebranium-check [--pictures DIR] FOLDER|ZIP\n"
+    "       zebranium-check --help | --version\n"
     "  checks a version (a folder of the show's files, or a zip of zebranium-pack) as\n"
     "  the show plays it, laid over the show's own files: every file's kind; pictures\n"
     "  5 and 6 as stage 2 and the scene use them (the scene's shades, the sprites'\n"
@@ -25,40 +26,35 @@ const char* const USAGE =
     "  --pictures DIR  the worst frames there as PNG files (made when missing)\n"
     "The show's own files are read from ZEBRANIUM_DATA, else where they are installed.\n";
 
-int refuse(const std::string& message) {
-  std::fprintf(stderr, "zebranium-check: %s\n", message.c_str());
-  return 2;
-}
-
 int check(int argc, char** argv) {
   std::string pictures, data;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--pictures") {
       if (i + 1 >= argc)
-        return refuse("--pictures needs a folder\n" + std::string(USAGE));
+        return toolFail("--pictures needs a folder\n" + std::string(USAGE));
       pictures = argv[++i];
     } else if (arg.size() > 1 && arg[0] == '-') {
-      return refuse("unknown option " + arg + "\n" + USAGE);
+      return toolFail("unknown option " + arg + "\n" + USAGE);
     } else if (!data.empty()) {
-      return refuse("one version at a time\n" + std::string(USAGE));
+      return toolFail("one version at a time\n" + std::string(USAGE));
     } else {
       data = arg;
     }
   }
   if (data.empty())
-    return refuse("a version to check is needed: a folder or a zip\n" + std::string(USAGE));
+    return toolFail("a version to check is needed: a folder or a zip\n" + std::string(USAGE));
   if (!pictures.empty()) {
     std::error_code made;
     std::filesystem::create_directories(pictures, made);
     if (made || !std::filesystem::is_directory(pictures))
-      return refuse(pictures + ": " + (made ? made.message() : std::string("not a folder")) +
-                    " (the folder for --pictures)");
+      return toolFail(pictures + ": " + (made ? made.message() : std::string("not a folder")) +
+                      " (the folder for --pictures)");
   }
   VersionReport report;
   std::string error;
   if (!checkVersion(data, pictures, report, error))
-    return refuse(error);
+    return toolFail(error);
 
   std::printf("%s: checked as the show plays it, laid over the show's own files\n", data.c_str());
   for (const CheckedFile& file : report.files)

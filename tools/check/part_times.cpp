@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/check/part_times.h"
 
-#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -16,17 +14,6 @@
 #include "platform/headless/virtual_time.h"
 #include "platform/pc/pc.h"
 #include "shell/program_entry.h"
-
-#ifdef _WIN32
-
-bool playForPartTimes(const std::string&, double, PartTimes& times, std::string& error) {
-  times = {};
-  error = "the parts are timed in a child process of the check, which the Windows build "
-          "does not make";
-  return false;
-}
-
-#else
 
 namespace {
 
@@ -144,4 +131,6 @@ bool playForPartTimes(const std::string& folder, double limitSeconds, PartTimes&
   return true;
 }
 
-#endif
+bool partTimesMade() {
+  return true;
+}

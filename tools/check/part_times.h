@@ -24,3 +24,5 @@ struct PartTimes {
 // (always in the Windows build, which makes no child process).
 bool playForPartTimes(const std::string& folder, double limitSeconds, PartTimes& times,
                       std::string& error);
+// Whether this build times the parts at all.
+bool partTimesMade();

@@ -269,11 +269,8 @@ bool checkVersion(const std::string& data, const std::string& picturesDir, Versi
   }
   checkScene(folder, isVersions("level01.bi2"), isVersions("keys.dat"), picturesDir, report);
   if (!playForPartTimes(folder, PLAY_LIMIT_SECONDS, report.parts, report.partsError))
-#ifdef _WIN32
-    report.findings.push_back({false, "", report.partsError, ""});
-#else
-    report.findings.push_back({true, "", report.partsError, ""});
-#endif
+    // A build that cannot time them says so without failing the version.
+    report.findings.push_back({partTimesMade(), "", report.partsError, ""});
   else if (!report.parts.ended && !report.broken())
     report.findings.push_back({true, "keys.dat",
                                "the show had not ended after " +

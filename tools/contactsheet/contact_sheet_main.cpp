@@ -26,6 +26,7 @@ constexpr int GAP = 4;
 
 const char* const USAGE =
     "usage: zebranium-contactsheet [--as-shown] DATA_FOLDER OUT.png\n"
+    "       zebranium-contactsheet --help | --version\n"
     "  the seven title pictures of DATA_FOLDER on one sheet: each in its own\n"
     "  palette, picture 5 beside its tinted self, the sprite corner of picture 6\n"
     "  enlarged over a checkerboard\n"
@@ -138,7 +139,8 @@ int makeSheet(int argc, char** argv) {
     if (arg == "--as-shown") {
       shown = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(stderr, "zebranium-contactsheet: unknown option %s\n%s", arg.c_str(), USAGE);
+      toolSay("unknown option " + arg);
+      std::fputs(USAGE, stderr);
       return 2;
     } else {
       files.push_back(arg);
@@ -154,15 +156,12 @@ int makeSheet(int argc, char** argv) {
     std::vector<uint8_t> bytes;
     std::string error;
     if (!readWholeFile(path, TITLE_FILE_LIMIT, bytes, error)) {
-      std::fprintf(stderr, "zebranium-contactsheet: %s\n", error.c_str());
-      return 1;
+      return toolFail(error, 1);
     }
     IndexedImage image;
     const std::string fault = titleFileFault(bytes);
     if (!fault.empty() || !decodePcx(bytes, image) || image.width != 320 || image.height != 200) {
-      std::fprintf(stderr, "zebranium-contactsheet: %s: %s\n", path.c_str(),
-                   fault.empty() ? "not a 320x200 title picture" : fault.c_str());
-      return 1;
+      return toolFail(path + ": " + (fault.empty() ? "not a 320x200 title picture" : fault), 1);
     }
     pictures.push_back(image);
   }
@@ -173,8 +172,7 @@ int makeSheet(int argc, char** argv) {
     ownPalettes(sheet, pictures);
   std::string error;
   if (!writePng(files[1], sheet.width, sheet.height, sheet.rgb.data(), error)) {
-    std::fprintf(stderr, "zebranium-contactsheet: %s\n", error.c_str());
-    return 1;
+    return toolFail(error, 1);
   }
   return 0;
 }

@@ -26,16 +26,12 @@ constexpr int LIMIT = 20;
 
 const char* const USAGE =
     "usage: zebranium-depthcheck DATA_FOLDER [PICTURE_FOLDER]\n"
+    "       zebranium-depthcheck --help | --version\n"
     "  replays DATA_FOLDER/keys.dat over DATA_FOLDER/level01.bi2 (seen in the\n"
     "  palette of DATA_FOLDER/title6.dat) and counts, per drawn frame, the pixels\n"
     "  where the painter's order shows a far face over a near one and the pixels\n"
     "  no face covers; with PICTURE_FOLDER (made when missing), writes each frame\n"
     "  over 20 such pixels there as frameNNNN.png (stage, depth buffer, difference)\n";
-
-int missing(const std::string& why) {
-  std::fprintf(stderr, "zebranium-depthcheck: %s\n", why.c_str());
-  return 1;
-}
 
 int check(int argc, char** argv) {
   if (argc != 2 && argc != 3) {
@@ -46,32 +42,33 @@ int check(int argc, char** argv) {
   std::string error;
   std::vector<uint8_t> keys;
   if (!readWholeFile(data + "/keys.dat", COMMAND_FILE_LIMIT, keys, error))
-    return missing(error);
+    return toolFail(error, 1);
   if (keys.empty())
-    return missing(data + "/keys.dat: an empty command stream");
+    return toolFail(data + "/keys.dat: an empty command stream", 1);
   // The scene is seen in palette 6 (palette 5 as stage 2 tints it); a title
   // file keeps 8-bit components.
   std::vector<uint8_t> title6;
   if (!readWholeFile(data + "/title6.dat", TITLE_FILE_LIMIT, title6, error))
-    return missing(error);
+    return toolFail(error, 1);
   if (title6.size() < 128 + 768)
-    return missing(data + "/title6.dat: too short to be a title picture");
+    return toolFail(data + "/title6.dat: too short to be a title picture", 1);
   const uint8_t* palette = title6.data() + title6.size() - 768;
   const std::string scenePath = data + "/level01.bi2";
   std::vector<uint8_t> sceneBytes;
   if (!readWholeFile(scenePath, SCENE_FILE_LIMIT, sceneBytes, error))
-    return missing(error);
+    return toolFail(error, 1);
   SceneMesh mesh;
   if (!decodeScene(sceneBytes, mesh))
-    return missing(scenePath + ": not a scene file (shorter than its counts promise)");
+    return toolFail(scenePath + ": not a scene file (shorter than its counts promise)", 1);
   // The picture folder is made as the runner's --frames makes its own.
   if (argc == 3) {
     std::error_code made;
     std::filesystem::create_directories(argv[2], made);
     if (made || !std::filesystem::is_directory(argv[2]))
-      return missing(std::string(argv[2]) + ": " +
-                     (made ? made.message() : std::string("not a folder")) +
-                     " (the folder for the pictures)");
+      return toolFail(std::string(argv[2]) + ": " +
+                          (made ? made.message() : std::string("not a folder")) +
+                          " (the folder for the pictures)",
+                      1);
   }
   buildTrigTables(1);
   // Where a face lies, for the report; the show's loader has checked the
@@ -123,7 +120,7 @@ int check(int argc, char** argv) {
     std::string why;
     if (!writePng(argv[2] + std::string(name), DEPTH_PANELS_WIDTH, 200, rgb.data(), why)) {
       // One failure is told; the count goes on without pictures.
-      std::fprintf(stderr, "zebranium-depthcheck: %s\n", why.c_str());
+      toolSay(why);
       picturesFailed = true;
     }
   };

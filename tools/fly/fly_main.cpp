@@ -34,6 +34,7 @@ namespace {
 const char* const USAGE =
     "usage: zebranium-fly [--data DIR] [--scene FILE] [--replay FILE] [--out FILE]\n"
     "                     [--map FILE.png]\n"
+    "       zebranium-fly --help | --version\n"
     "  --data DIR      where level01.bi2 and title5.dat are read and keys.dat is\n"
     "                  written (default: the current folder)\n"
     "  --scene FILE    the scene to fly (default DIR/level01.bi2)\n"
@@ -54,11 +55,6 @@ struct FlyOptions {
   std::string out;
   std::string map;
 };
-
-int fail(const std::string& message) {
-  std::fprintf(stderr, "zebranium-fly: %s\n", message.c_str());
-  return 2;
-}
 
 // Whether a file can be written at the end, told before any flying, so that
 // a flight is not flown for nothing. Nothing is made yet: the file is
@@ -148,7 +144,7 @@ int fly(int argc, char** argv) {
       *value = argv[++i];
       continue;
     }
-    return fail("unknown option or missing value: " + arg + "\n" + USAGE);
+    return toolFail("unknown option or missing value: " + arg + "\n" + USAGE);
   }
   const bool mapOnly = !options.map.empty() && !options.replay.empty() && options.out.empty();
   if (options.scene.empty())
@@ -162,24 +158,23 @@ int fly(int argc, char** argv) {
   std::string error;
   if (!options.replay.empty()) {
     if (!readWholeFile(options.replay, COMMAND_FILE_LIMIT, setup.replay, error))
-      return fail(error);
+      return toolFail(error);
     // Any bytes are commands to the show, but a picture or a model is no flight.
     std::string why, warning;
     if (!checkShowFileKind("keys.dat", setup.replay, why, warning))
-      return fail(options.replay + ": " + why + "; --replay plays a command stream (keys.dat)");
+      return toolFail(options.replay + ": " + why + "; --replay plays a command stream (keys.dat)");
   }
   if ((!mapOnly && !outputWritable(options.out, error)) ||
       (!options.map.empty() && !outputWritable(options.map, error)))
-    return fail(error + " (choose a file in a folder that can be written)");
+    return toolFail(error + " (choose a file in a folder that can be written)");
   // Before any window opens: a scene that cannot be flown is a plain error.
   std::vector<SceneTriangle> plan;
   if (!scenePlan(options.scene, plan, error))
-    return fail(error);
+    return toolFail(error);
 
   if (mapOnly) {
     if (!writeMap(options.map, plan, setup.replay, error)) {
-      std::fprintf(stderr, "zebranium-fly: %s\n", error.c_str());
-      return 1;
+      return toolFail(error, 1);
     }
     return 0;
   }
@@ -194,7 +189,7 @@ int fly(int argc, char** argv) {
   std::fflush(stdout);
   FlightResult result;
   if (!flyScene(setup, result, error)) {
-    fail(error);
+    toolFail(error);
     endFlight(2);
   }
   // Opened only now: an interrupt during the flight still reaches the
@@ -204,16 +199,14 @@ int fly(int argc, char** argv) {
     std::printf("%s: not written, nothing was flown (recording starts at the first key)\n",
                 options.out.c_str());
   } else if (!writeWholeFile(options.out, result.bytes.data(), result.bytes.size(), error)) {
-    std::fprintf(stderr, "zebranium-fly: %s\n", error.c_str());
-    status = 1;
+    status = toolFail(error, 1);
   } else {
     std::printf("%s: %zu bytes%s, %ld marks%s\n", options.out.c_str(), result.bytes.size(),
                 replayNote(result, !setup.replay.empty()).c_str(), marksIn(result.bytes),
                 result.thirdMark ? ", ended at the third mark" : "");
   }
   if (!options.map.empty() && !writeMap(options.map, plan, result.bytes, error)) {
-    std::fprintf(stderr, "zebranium-fly: %s\n", error.c_str());
-    status = 1;
+    status = toolFail(error, 1);
   }
   endFlight(status);
 }

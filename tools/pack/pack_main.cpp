@@ -21,17 +21,13 @@ namespace {
 
 const char* const USAGE =
     "usage: zebranium-pack FOLDER OUT.zip\n"
+    "       zebranium-pack --help | --version\n"
     "Writes the show's files of FOLDER that differ from the show's own into OUT.zip;\n"
     "`zebranium --data OUT.zip` plays it, laid over the show's own files (as does\n"
     "zebranium-render --data). Each file is checked for its kind first, and the\n"
     "version as zebranium-check checks it: its findings are printed before the\n"
     "files, and the zip is written all the same.\n"
     "The show's own files are read from ZEBRANIUM_DATA, else where they are installed.\n";
-
-int refuse(const std::string& message) {
-  std::fprintf(stderr, "zebranium-pack: %s\n", message.c_str());
-  return 2;
-}
 
 int pack(int argc, char** argv) {
   if (argc != 3) {
@@ -43,17 +39,17 @@ int pack(int argc, char** argv) {
   const std::vector<std::string> names(std::begin(SHOW_FILES), std::end(SHOW_FILES));
   const std::string own = findOwnShowFolder(names, processShowPlaces());
   if (own.empty())
-    return refuse("the show's own files are nowhere to be found to compare with; set "
-                  "ZEBRANIUM_DATA to their folder");
+    return toolFail("the show's own files are nowhere to be found to compare with; set "
+                    "ZEBRANIUM_DATA to their folder");
   VersionPack plan;
   std::string error;
   if (!planVersionPack(folder, own, names, plan, error))
-    return refuse(error);
+    return toolFail(error);
   std::vector<uint8_t> zip;
   if (!encodeVersionZip(plan.files, names, zip, error))
-    return refuse(out + ": " + error);
+    return toolFail(out + ": " + error);
   for (const std::string& warning : plan.warnings)
-    std::fprintf(stderr, "zebranium-pack: warning: %s\n", warning.c_str());
+    toolSay("warning: " + warning);
   // The zip may go to standard output; the report then goes beside it.
   std::FILE* report = out == "-" ? stderr : stdout;
   // The version as the show will play it, before the zip is written.
@@ -70,8 +66,7 @@ int pack(int argc, char** argv) {
                    folder.c_str());
   }
   if (!writeWholeFile(out, zip.data(), zip.size(), error)) {
-    std::fprintf(stderr, "zebranium-pack: %s\n", error.c_str());
-    return 1;
+    return toolFail(error, 1);
   }
   std::fprintf(report, "%s: %zu of the show's files, %zu bytes\n", out.c_str(), plan.files.size(),
                zip.size());

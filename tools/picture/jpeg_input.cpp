@@ -162,8 +162,9 @@ bool readJpegStream(std::FILE* file, const PictureLimits& limits, PictureRowSink
     return failed(libraryReason());
   }
   if (!startDecoding(reader)) {
-    if (reader.error.pub.msg_code == JERR_NO_BACKING_STORE ||
-        reader.error.pub.msg_code == JERR_OUT_OF_MEMORY)
+    // Past the decoder's budget; JERR_OUT_OF_MEMORY is the system's memory
+    // running out, said as libjpeg says it.
+    if (reader.error.pub.msg_code == JERR_NO_BACKING_STORE)
       return failed("a " + std::to_string(picture.width) + "x" + std::to_string(picture.height) +
                     " JPEG of several scans needs more than " +
                     std::to_string(limits.maxDecoderBytes >> 20) +

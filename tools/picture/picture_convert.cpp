@@ -10,6 +10,8 @@
 #include <set>
 #include <utility>
 
+#include "platform/files/program_guard.h"
+
 namespace {
 
 constexpr int W = 320;
@@ -26,8 +28,18 @@ uint8_t shownLevel(uint8_t level) {
   return static_cast<uint8_t>((c << 2) | (c >> 4));
 }
 
+// libimagequant goes on with what its allocator gives without a look (it
+// crashed on a failed allocation): one that fails ends the tool as any
+// failed allocation does.
+void* quantizerAllocation(size_t bytes) {
+  void* block = std::malloc(bytes);
+  if (!block)
+    endForWantOfMemory();
+  return block;
+}
+
 struct LiqAttr {
-  liq_attr* p = liq_attr_create();
+  liq_attr* p = liq_attr_create_with_allocator(quantizerAllocation, std::free);
   ~LiqAttr() { liq_attr_destroy(p); }
 };
 struct LiqImage {

@@ -36,11 +36,6 @@ const char* const USAGE =
     "  --help, --version  the usage, or the name and the version\n"
     "A picture of exactly 320x200 is taken in the show's own pixels and not scaled.\n";
 
-int fail(const std::string& message) {
-  std::fprintf(stderr, "zebranium-picture: %s\n", message.c_str());
-  return 2;
-}
-
 bool parseEntries(const std::string& text, int& first, int& last) {
   const size_t dash = text.find('-');
   if (dash == std::string::npos || dash == 0 || dash + 1 == text.size())
@@ -79,36 +74,36 @@ int convert(int argc, char** argv) {
       options.seeThrough = true;
     } else if (arg == "--entries" || arg == "--keep-palette") {
       if (i + 1 >= argc)
-        return fail(arg + " needs a value\n" + USAGE);
+        return toolFail(arg + " needs a value\n" + USAGE);
       const std::string value = argv[++i];
       if (arg == "--keep-palette") {
         keepFrom = value;
       } else if (!parseEntries(value, options.firstEntry, options.lastEntry)) {
-        return fail("--entries takes two entry numbers like 100-255, not \"" + value + "\"");
+        return toolFail("--entries takes two entry numbers like 100-255, not \"" + value + "\"");
       }
     } else if (arg.size() > 1 && arg[0] == '-') {
-      return fail("unknown option " + arg + "\n" + USAGE);
+      return toolFail("unknown option " + arg + "\n" + USAGE);
     } else {
       files.push_back(arg);
     }
   }
   if (files.size() != 2)
-    return fail(std::string("one picture and one output file are needed\n") + USAGE);
+    return toolFail(std::string("one picture and one output file are needed\n") + USAGE);
   if (framings > 1)
-    return fail("only one of --fit, --fill and --stretch can be given");
+    return toolFail("only one of --fit, --fill and --stretch can be given");
   if (options.firstEntry < 0 || options.lastEntry > 255 || options.firstEntry > options.lastEntry)
-    return fail("--entries " + std::to_string(options.firstEntry) + "-" +
-                std::to_string(options.lastEntry) +
-                " is not a range of palette entries (0-255, lower first)");
+    return toolFail("--entries " + std::to_string(options.firstEntry) + "-" +
+                    std::to_string(options.lastEntry) +
+                    " is not a range of palette entries (0-255, lower first)");
   std::string error;
   if (!keepFrom.empty()) {
     std::vector<uint8_t> bytes;
     if (!readWholeFile(keepFrom, TITLE_FILE_LIMIT, bytes, error))
-      return fail(error);
+      return toolFail(error);
     const std::string fault = titleFileFault(bytes);
     if (!fault.empty())
-      return fail(keepFrom + ": " + fault +
-                  "; --keep-palette takes a title file such as the show's title5.dat");
+      return toolFail(keepFrom + ": " + fault +
+                      "; --keep-palette takes a title file such as the show's title5.dat");
     titlePaletteOf(bytes, options.basePalette);
     options.keepPalette = true;
   }
@@ -116,19 +111,18 @@ int convert(int argc, char** argv) {
   SourcePicture picture;
   PictureFramer framer(framing);
   if (!readPicture(files[0], PictureLimits{}, framer, picture, error))
-    return fail(error);
+    return toolFail(error);
   if (!framer.coversAPixel())
-    return fail(files[0] + ": " + framer.nothingFramedText() +
-                "; crop it, or frame it with --fill or --stretch");
+    return toolFail(files[0] + ": " + framer.nothingFramedText() +
+                    "; crop it, or frame it with --fill or --stretch");
   IndexedImage image;
   PictureReport report;
   if (!convertPicture(framer.finish(), options, image, report, error))
-    return fail(error);
+    return toolFail(error);
 
   const std::vector<uint8_t> pcx = encodePcx(image);
   if (!writeWholeFile(files[1], pcx.data(), pcx.size(), error)) {
-    std::fprintf(stderr, "zebranium-picture: %s\n", error.c_str());
-    return 1;
+    return toolFail(error, 1);
   }
   std::printf("%s: %dx%d %s%s, %s at %d,%d %dx%d, %d colours in entries %d-%d%s, mean error %.2f\n",
               files[1].c_str(), picture.width, picture.height,

@@ -26,17 +26,31 @@ constexpr double PIECE_SIDE_LIMIT = 80;
 // on under the viewer. Corners on this plane are projected.
 constexpr double START_CUT_Z = -7.5;
 
+// What cutting may still add, in triangles, over all the cuts of one
+// conversion: each simplified mesh is cut again, and a model whose
+// simplified meshes keep cutting into many pieces is bounded as a whole.
+struct CutWork {
+  size_t piecesLeft = 0;
+};
+
+enum class CutResult {
+  Done,
+  TooManyPieces, // the pieces would pass the limit given
+  OutOfWork,     // the cut would take more than the work left
+};
+
 // Cuts every side longer than limit at its middle, longest first, in every
 // triangle that has it, so that no corner comes to lie inside another
-// triangle's side; the new corners are added to vertices. False, with the
-// triangles as they were, when the pieces would pass pieceLimit triangles.
-bool cutLargeFaces(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangles,
-                   double limit, size_t pieceLimit);
+// triangle's side; the new corners are added to vertices. A side whose
+// middle, in floats, does not halve it (far from the origin) stays as it is.
+// Short of Done, the triangles and vertices are left as they were.
+CutResult cutLargeFaces(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangles,
+                        double limit, size_t pieceLimit, CutWork& work);
 
 // Cuts every triangle that crosses the plane z = at (the show's axes) along
 // it, each side cut once for all the triangles that have it.
 void cutAlongPlane(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangles, double at);
 
-// Both: along the start's plane, then to pieceSide. False as cutLargeFaces.
-bool cutForTheShow(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangles,
-                   double pieceSide, size_t pieceLimit);
+// Both: along the start's plane, then to pieceSide, as cutLargeFaces.
+CutResult cutForTheShow(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangles,
+                        double pieceSide, size_t pieceLimit, CutWork& work);

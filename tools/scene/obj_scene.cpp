@@ -140,6 +140,13 @@ bool sceneFromObj(const std::string& path, const SceneOptions& options, SceneMes
                     "units), the model takes more faces than a scene file holds%s; give a "
                     "smaller --scale",
                     path.c_str(), PIECE_SIDE_LIMIT, options.sky ? " with its sky" : "");
+    else if (fit.outOfCutWork)
+      std::snprintf(why, sizeof why,
+                    "%s: simplified as far as the cutting's work for one model allows, the "
+                    "model still needs %zu faces: its faces are too large or too long against "
+                    "the pieces the show draws whole (no side past %.0f file units); give a "
+                    "smaller --scale",
+                    path.c_str(), fit.leastFaces, PIECE_SIDE_LIMIT);
     else if (fit.leastFaces <= static_cast<size_t>(SCENE_MAX_COUNT))
       std::snprintf(why, sizeof why,
                     "%s: simplified as far as it goes, the model still needs %zu faces with the "

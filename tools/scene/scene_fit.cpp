@@ -21,9 +21,12 @@ constexpr int SIMPLIFY_TRIES = 32;
 // pass, so that the tries each simplify a few times what the file holds,
 // not the whole model.
 constexpr size_t COARSE_TRIANGLES = 2 * FILE_LIMIT;
-// Cutting stops past this many pieces: a model that needs more is past any
-// fit, which six faces a triangle at most make of 32767.
-constexpr size_t CUT_PIECES = 64 * FILE_LIMIT;
+// A simplified mesh is cut again to be counted; past this many pieces it is
+// known not to fit, and the search aims lower without cutting it further.
+// Above what the tries of a model that converts reach (half a million for
+// 20,000 large triangles thrown about): slivers reaching far and faces that
+// span thousands of pieces pass it.
+constexpr size_t TRY_PIECES = CUT_PIECES / 2;
 
 using Point = std::array<double, 3>;
 
@@ -61,16 +64,16 @@ struct CutMesh {
   std::vector<MeshVertex> vertices;
   std::vector<Triangle> triangles;
   FaceCount count;
-  bool cut = true; // false: past CUT_PIECES
+  CutResult cut = CutResult::Done;
 };
 
 CutMesh cutAndCount(const std::vector<MeshVertex>& vertices, std::vector<Triangle> triangles,
-                    const FitLimits& limits) {
-  CutMesh m{vertices, std::move(triangles), {}, true};
+                    const FitLimits& limits, CutWork& work) {
+  CutMesh m{vertices, std::move(triangles), {}, CutResult::Done};
   if (limits.pieceSide > 0)
-    m.cut = cutForTheShow(m.vertices, m.triangles, limits.pieceSide, CUT_PIECES);
-  m.count =
-      m.cut ? countScene(m.vertices, m.triangles, limits.reserve) : FaceCount{SIZE_MAX, SIZE_MAX};
+    m.cut = cutForTheShow(m.vertices, m.triangles, limits.pieceSide, TRY_PIECES, work);
+  m.count = m.cut == CutResult::Done ? countScene(m.vertices, m.triangles, limits.reserve)
+                                     : FaceCount{SIZE_MAX, SIZE_MAX};
   return m;
 }
 
@@ -183,12 +186,15 @@ bool fitScene(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangle
   outcome = {};
   const size_t maxFaces = std::min(limits.maxFaces, FILE_LIMIT);
   const size_t given = triangles.size();
-  if (limits.pieceSide > 0 && !cutForTheShow(vertices, triangles, limits.pieceSide, CUT_PIECES)) {
+  CutWork work{limits.cutWork};
+  if (limits.pieceSide > 0 &&
+      cutForTheShow(vertices, triangles, limits.pieceSide, CUT_PIECES, work) != CutResult::Done) {
     outcome.tooLarge = true;
     outcome.leastFaces = SIZE_MAX;
     return false;
   }
   outcome.cutTriangles = triangles.size() - given;
+  outcome.piecesCut = limits.cutWork - work.piecesLeft;
   FaceCount count = countScene(vertices, triangles, limits.reserve);
   if (fits(count, maxFaces))
     return true;
@@ -255,6 +261,7 @@ bool fitScene(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangle
   };
   std::unique_ptr<Try> stuck;
   size_t stuckAim = 0;
+  bool outOfWork = false; // the cutting's work for the whole model spent
   auto simplifyTo = [&](size_t target) {
     auto run = [&](bool sloppy) {
       Try t;
@@ -271,8 +278,9 @@ bool fitScene(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangle
       t.triangles = withArea(vertices, simplified);
       simplified.resize(source.size());
       if (limits.pieceSide > 0) {
-        t.cut = cutAndCount(vertices, t.triangles, limits);
+        t.cut = cutAndCount(vertices, t.triangles, limits, work);
         t.count = t.cut.count;
+        outOfWork = outOfWork || t.cut.cut == CutResult::OutOfWork;
       } else {
         t.count = countScene(vertices, t.triangles, limits.reserve);
       }
@@ -324,6 +332,8 @@ bool fitScene(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangle
     } else if (target > fitted) {
       missed = std::min(missed, target);
     }
+    if (outOfWork)
+      break;
     size_t next = 0;
     if (fitted != 0) {
       // Close enough: within 1% of the count that did not fit.
@@ -342,8 +352,11 @@ bool fitScene(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangle
       break;
     target = next;
   }
-  if (!best.fits)
+  outcome.piecesCut = limits.cutWork - work.piecesLeft;
+  if (!best.fits) {
+    outcome.outOfCutWork = outOfWork;
     return false;
+  }
   if (limits.pieceSide > 0) {
     vertices = std::move(best.cut.vertices);
     triangles = std::move(best.cut.triangles);

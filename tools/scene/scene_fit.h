@@ -41,19 +41,31 @@ struct FaceCount {
 FaceCount countScene(const std::vector<MeshVertex>& vertices,
                      const std::vector<Triangle>& triangles, const FitReserve& reserve = {});
 
+// Cutting stops past this many pieces: a model that needs more is past any
+// fit, which six faces a triangle at most make of 32767.
+constexpr size_t CUT_PIECES = 64 * 32767;
+// The pieces all the cuts of one conversion may make, two or three seconds
+// of cutting: a model whose simplified meshes keep cutting into hundreds of
+// thousands of pieces could otherwise take every try the search has. Spent,
+// the best fit found so far stands, or the model is refused.
+constexpr size_t CUT_WORK = 3 * CUT_PIECES;
+
 struct FitLimits {
   size_t maxFaces = 32767; // at most 32767
   double pieceSide = 0;    // no side longer, in file units (face_cutting.h); 0: any
   FitReserve reserve;
+  size_t cutWork = CUT_WORK; // the first cut, of the whole model, is bounded by CUT_PIECES too
 };
 
 struct FitOutcome {
   bool simplified = false;
-  bool clustered = false;  // meshopt_simplifySloppy, when the pieces would not join up
-  double error = 0;        // relative to the model's size, as meshoptimizer gives it
-  size_t leastFaces = 0;   // on failure: the fewest faces simplifying reached
-  bool tooLarge = false;   // on failure: cut into pieces, the model is past any fit
-  size_t cutTriangles = 0; // triangles the cutting of large faces added
+  bool clustered = false;    // meshopt_simplifySloppy, when the pieces would not join up
+  double error = 0;          // relative to the model's size, as meshoptimizer gives it
+  size_t leastFaces = 0;     // on failure: the fewest faces simplifying reached
+  bool tooLarge = false;     // on failure: cut into pieces, the model is past any fit
+  bool outOfCutWork = false; // on failure: its simplified meshes cut into too many pieces
+  size_t piecesCut = 0;      // the cutting's work spent on the simplified meshes and before
+  size_t cutTriangles = 0;   // triangles the cutting of large faces added
 };
 
 // Cuts the faces with a side past limits.pieceSide, and leaves the triangles
@@ -62,7 +74,9 @@ struct FitOutcome {
 // shape as far as the count allows, each simplified mesh cut again, so that
 // simplifying never leaves a face larger than the cutting does. False when
 // even the most simplified mesh needs more faces than maxFaces
-// (outcome.leastFaces), or the pieces alone would (outcome.tooLarge).
+// (outcome.leastFaces), or the pieces alone would (outcome.tooLarge), or
+// cutting the simplified meshes took all the work one model may take before
+// one fitted (outcome.outOfCutWork).
 bool fitScene(std::vector<MeshVertex>& vertices, std::vector<Triangle>& triangles,
               const FitLimits& limits, FitOutcome& outcome);
 

@@ -5,8 +5,8 @@
 // until it fits the file, placed against the viewer as asked. One file unit
 // is 20 scene units, a move is 100 scene units (5 file units). Exit status 2
 // when the model cannot be read or made to fit, 1 when the preview or OUT
-// cannot be written (each then stays as it was, and a failed preview leaves
-// OUT alone).
+// cannot be written (both then stay as they were: they are replaced
+// together).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +26,7 @@ const char* const USAGE =
     "usage: zebranium-scene [--scale S] [--up y|z] [--flip-winding] [--max-faces N]\n"
     "                       [--offset X,Y,Z] [--eye-height H] [--heading DEG] [--sky]\n"
     "                       [--preview FILE.png [--data DIR]] IN.obj OUT.bi2\n"
+    "       zebranium-scene --help | --version\n"
     "  --scale S        multiply the model's coordinates by S (default 1)\n"
     "  --up y|z         the model's up axis (default y: the front looks along -z)\n"
     "  --flip-winding   faces wound clockwise are the front (or: seen from inside)\n"
@@ -44,11 +45,6 @@ const char* const USAGE =
     "                   folder when it holds one, else the show's own files)\n";
 
 constexpr const char* SCENE_PALETTE_FILE = "title5.dat";
-
-int fail(const std::string& message) {
-  std::fprintf(stderr, "zebranium-scene: %s\n", message.c_str());
-  return 2;
-}
 
 bool parseNumber(const std::string& text, double& value) {
   if (text.empty())
@@ -110,43 +106,43 @@ int convert(int argc, char** argv) {
                             arg == "--offset" || arg == "--eye-height" || arg == "--heading" ||
                             arg == "--preview" || arg == "--data";
     if (takesValue && i + 1 >= argc)
-      return fail(arg + " needs a value\n" + USAGE);
+      return toolFail(arg + " needs a value\n" + USAGE);
     if (!takesValue) {
       if (arg.size() > 1 && arg[0] == '-')
-        return fail("unknown option " + arg + "\n" + USAGE);
+        return toolFail("unknown option " + arg + "\n" + USAGE);
       files.push_back(arg);
       continue;
     }
     const std::string value = argv[++i];
     if (arg == "--up") {
       if (value != "y" && value != "z")
-        return fail("--up takes y or z, not \"" + value + "\"");
+        return toolFail("--up takes y or z, not \"" + value + "\"");
       options.up = value == "y" ? UpAxis::Y : UpAxis::Z;
     } else if (arg == "--scale") {
       if (!parseNumber(value, options.scale) || !(options.scale > 0))
-        return fail("--scale takes a finite number above 0, not \"" + value + "\"");
+        return toolFail("--scale takes a finite number above 0, not \"" + value + "\"");
     } else if (arg == "--max-faces") {
       double n = 0;
       if (!parseNumber(value, n) || n != std::floor(n) || n < 1)
-        return fail("--max-faces takes a whole number from 1 to " +
-                    std::to_string(SCENE_MAX_COUNT) + ", not \"" + value + "\"");
+        return toolFail("--max-faces takes a whole number from 1 to " +
+                        std::to_string(SCENE_MAX_COUNT) + ", not \"" + value + "\"");
       if (n > SCENE_MAX_COUNT)
-        return fail("--max-faces " + value + ": a scene file holds at most " +
-                    std::to_string(SCENE_MAX_COUNT) +
-                    " faces, fillers included; give --max-faces " +
-                    std::to_string(SCENE_MAX_COUNT) +
-                    " or less, or leave it out to simplify the model until it fits");
+        return toolFail("--max-faces " + value + ": a scene file holds at most " +
+                        std::to_string(SCENE_MAX_COUNT) +
+                        " faces, fillers included; give --max-faces " +
+                        std::to_string(SCENE_MAX_COUNT) +
+                        " or less, or leave it out to simplify the model until it fits");
       options.maxFaces = static_cast<int>(n);
     } else if (arg == "--offset") {
       if (!parseTriple(value, options.start.offset))
-        return fail("--offset takes three finite numbers X,Y,Z, not \"" + value + "\"");
+        return toolFail("--offset takes three finite numbers X,Y,Z, not \"" + value + "\"");
     } else if (arg == "--eye-height") {
       if (!parseNumber(value, options.start.eyeHeight))
-        return fail("--eye-height takes a finite number, not \"" + value + "\"");
+        return toolFail("--eye-height takes a finite number, not \"" + value + "\"");
       options.start.eyeHeightGiven = true;
     } else if (arg == "--heading") {
       if (!parseNumber(value, options.start.heading))
-        return fail("--heading takes a finite number of degrees, not \"" + value + "\"");
+        return toolFail("--heading takes a finite number of degrees, not \"" + value + "\"");
     } else if (arg == "--preview") {
       previewPath = value;
     } else {
@@ -154,10 +150,10 @@ int convert(int argc, char** argv) {
     }
   }
   if (files.size() != 2)
-    return fail(std::string("one OBJ file and one output file are needed\n") + USAGE);
+    return toolFail(std::string("one OBJ file and one output file are needed\n") + USAGE);
   if (!dataDir.empty() && previewPath.empty())
-    return fail("--data only says where title5.dat is read for --preview; give --preview "
-                "FILE.png too");
+    return toolFail("--data only says where title5.dat is read for --preview; give --preview "
+                    "FILE.png too");
 
   std::string error;
   std::array<uint8_t, 768> palette{};
@@ -167,29 +163,33 @@ int convert(int argc, char** argv) {
     // no scene behind either.
     paletteFrom = paletteFile(dataDir, files[1]);
     if (paletteFrom.empty())
-      return fail("--preview needs title5.dat for the colours the scene is shown in; none is "
-                  "beside " +
-                  files[1] + " nor among the show's files: give --data DIR");
+      return toolFail("--preview needs title5.dat for the colours the scene is shown in; none is "
+                      "beside " +
+                      files[1] + " nor among the show's files: give --data DIR");
     if (!scenePalette(paletteFrom, palette, error))
-      return fail(error + " (the preview's colours); give --data DIR with the version's "
-                          "title5.dat");
+      return toolFail(error + " (the preview's colours); give --data DIR with the version's "
+                              "title5.dat");
   }
 
   SceneMesh mesh;
   SceneReport report;
   if (!sceneFromObj(files[0], options, mesh, report, error))
-    return fail(error);
+    return toolFail(error);
   const std::vector<uint8_t> frame = firstFrame(mesh);
-  // The preview first: a preview that cannot be written leaves the scene
-  // as it was.
-  if (!previewPath.empty() && !writePreview(previewPath, frame, palette, error)) {
-    std::fprintf(stderr, "zebranium-scene: %s\n", error.c_str());
-    return 1;
-  }
+  // Both written aside and synced, then renamed together: a failure of
+  // either leaves both as they were.
   const std::vector<uint8_t> bytes = encodeScene(mesh);
-  if (!writeWholeFile(files[1], bytes.data(), bytes.size(), error)) {
-    std::fprintf(stderr, "zebranium-scene: %s\n", error.c_str());
-    return 1;
+  SafeFile preview;
+  SafeFile scene;
+  std::vector<SafeFile*> together = {&scene};
+  if (!previewPath.empty())
+    together.insert(together.begin(), &preview);
+  if ((!previewPath.empty() &&
+       (!preview.open(previewPath, error) || !writePreview(preview, frame, palette, error) ||
+        !preview.settle(error))) ||
+      !scene.open(files[1], error) || !scene.write(bytes.data(), bytes.size(), error) ||
+      !commitTogether(together, error)) {
+    return toolFail(error, 1);
   }
   std::printf("%s: %s\n", files[1].c_str(), describeScene(report).c_str());
   std::printf("%s\n", describeStart(report, options).c_str());
@@ -200,7 +200,7 @@ int convert(int argc, char** argv) {
     std::printf("%s: the first frame, in the colours of %s\n", previewPath.c_str(),
                 paletteFrom.c_str());
   for (const std::string& warning : startWarnings(mesh, frame, options))
-    std::fprintf(stderr, "zebranium-scene: warning: %s\n", warning.c_str());
+    toolSay("warning: " + warning);
   if (!options.sky) {
     const LookRound round = lookRound(mesh);
     if (round.uncoveredViews > 0)

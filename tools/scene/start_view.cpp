@@ -254,7 +254,7 @@ bool scenePalette(const std::string& titleFile, std::array<uint8_t, 768>& rgb, s
   return true;
 }
 
-bool writePreview(const std::string& path, const std::vector<uint8_t>& frame,
+bool writePreview(SafeFile& file, const std::vector<uint8_t>& frame,
                   const std::array<uint8_t, 768>& rgb, std::string& error) {
-  return writeIndexedPng(path, FRAME_WIDTH, FRAME_HEIGHT, frame.data(), rgb.data(), 256, error);
+  return writeIndexedPngInto(file, FRAME_WIDTH, FRAME_HEIGHT, frame.data(), rgb.data(), 256, error);
 }

@@ -13,6 +13,8 @@
 
 #include "tools/scene/obj_scene.h"
 
+class SafeFile;
+
 constexpr int FRAME_WIDTH = 320;
 constexpr int FRAME_HEIGHT = 200;
 
@@ -51,6 +53,7 @@ std::vector<std::string> startWarnings(const SceneMesh& mesh, const std::vector<
 // frames show the DAC. False with "PATH: reason".
 bool scenePalette(const std::string& titleFile, std::array<uint8_t, 768>& rgb, std::string& error);
 
-// The frame as an indexed PNG, written whole or not at all.
-bool writePreview(const std::string& path, const std::vector<uint8_t>& frame,
+// The frame as an indexed PNG into a file opened for it, to be committed
+// with the scene (commitTogether). False with "PATH: reason".
+bool writePreview(SafeFile& file, const std::vector<uint8_t>& frame,
                   const std::array<uint8_t, 768>& rgb, std::string& error);

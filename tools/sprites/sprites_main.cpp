@@ -51,11 +51,6 @@ const char* const USAGE =
     "                   2-7 (default: the show's own)\n"
     "  --help, --version  the usage, or the name and the version\n";
 
-int fail(const std::string& message) {
-  std::fprintf(stderr, "zebranium-sprites: %s\n", message.c_str());
-  return 2;
-}
-
 bool parseNumber(const std::string& text, int& value, int low, int high) {
   if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
     return false;
@@ -151,7 +146,7 @@ int makeSprites(int argc, char** argv) {
     } else if (arg == "--sheet" || arg == "--cell" || arg == "--cells" || arg == "--clear" ||
                arg == "--big" || arg == "--scroll" || arg == "--stamp" || arg == "--shades") {
       if (i + 1 >= argc)
-        return fail(arg + " needs a value\n" + USAGE);
+        return toolFail(arg + " needs a value\n" + USAGE);
       const std::string value = argv[++i];
       if (arg == "--sheet") {
         sheet = value;
@@ -164,43 +159,43 @@ int makeSprites(int argc, char** argv) {
       } else if (arg == "--clear") {
         std::array<uint8_t, 3> colour{};
         if (!parseColour(value, colour, options.clearTolerance))
-          return fail("--clear takes a colour as six hexadecimal digits like ff00ff, and a "
-                      "tolerance of 0 to 255 after a colon if it is to take near colours too "
-                      "(ff00ff:40), not \"" +
-                      value + "\"");
+          return toolFail("--clear takes a colour as six hexadecimal digits like ff00ff, and a "
+                          "tolerance of 0 to 255 after a colon if it is to take near colours too "
+                          "(ff00ff:40), not \"" +
+                          value + "\"");
         options.clearColour = colour;
       } else {
         own[arg == "--big" ? 0 : arg == "--scroll" ? 1 : 2] = value;
       }
     } else if (arg.size() > 1 && arg[0] == '-') {
-      return fail("unknown option " + arg + "\n" + USAGE);
+      return toolFail("unknown option " + arg + "\n" + USAGE);
     } else {
       files.push_back(arg);
     }
   }
   if (files.size() != 3)
-    return fail("a backdrop picture and the two title files to write (picture 5, then "
-                "picture 6) are needed\n" +
-                std::string(USAGE));
+    return toolFail("a backdrop picture and the two title files to write (picture 5, then "
+                    "picture 6) are needed\n" +
+                    std::string(USAGE));
   if (framings > 1)
-    return fail("only one of --fit, --fill and --stretch can be given");
+    return toolFail("only one of --fit, --fill and --stretch can be given");
   if (files[1] == files[2])
-    return fail("pictures 5 and 6 go to two files, not both to " + files[1]);
+    return toolFail("pictures 5 and 6 go to two files, not both to " + files[1]);
   if (sheet.empty() && (!cellSize.empty() || !cellList.empty()))
-    return fail(std::string(cellSize.empty() ? "--cells" : "--cell") +
-                " says where the sprites lie on a sheet: give the sheet with --sheet FILE");
+    return toolFail(std::string(cellSize.empty() ? "--cells" : "--cell") +
+                    " says where the sprites lie on a sheet: give the sheet with --sheet FILE");
   std::array<int, 3> cells = {0, 1, 2};
   if (!sheet.empty()) {
     int width = 0;
     int height = 0;
     if (cellSize.empty())
-      return fail("--sheet needs the size of its cells: --cell WxH, such as --cell 16x16");
+      return toolFail("--sheet needs the size of its cells: --cell WxH, such as --cell 16x16");
     if (!parseCellSize(cellSize, width, height))
-      return fail("--cell takes a width and a height like 16x16, not \"" + cellSize + "\"");
+      return toolFail("--cell takes a width and a height like 16x16, not \"" + cellSize + "\"");
     if (!cellList.empty() && !parseCells(cellList, cells))
-      return fail("--cells takes three cell numbers like 0,1,2 (the big, the scrolling and "
-                  "the stamp sprite), not \"" +
-                  cellList + "\"");
+      return toolFail("--cells takes three cell numbers like 0,1,2 (the big, the scrolling and "
+                      "the stamp sprite), not \"" +
+                      cellList + "\"");
     for (size_t s = 0; s < 3; ++s)
       sprites[s] = {sheet, true, cells[s], width, height};
   }
@@ -209,19 +204,18 @@ int makeSprites(int argc, char** argv) {
       sprites[s] = {own[s], false, 0, 0, 0};
   std::string error;
   if (!shadesFrom.empty() && !readShades(shadesFrom, options.shades, error))
-    return fail(error);
+    return toolFail(error);
 
   StagePictures pictures;
   StageReport report;
   if (!makeStagePictures(files[0], sprites, options, pictures, report, error))
-    return fail(error);
+    return toolFail(error);
   for (const std::string& warning : report.warnings)
-    std::fprintf(stderr, "zebranium-sprites: warning: %s\n", warning.c_str());
+    toolSay("warning: " + warning);
 
   if (!writeBoth(files[1], encodePcx(pictures.backdrop), files[2], encodePcx(pictures.sheet),
                  error)) {
-    std::fprintf(stderr, "zebranium-sprites: %s\n", error.c_str());
-    return 1;
+    return toolFail(error, 1);
   }
   const SourcePicture& b = report.backdrop;
   const PictureReport& r = report.backdropReport;

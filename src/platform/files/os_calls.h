@@ -87,7 +87,8 @@ std::string consoleFontFolder();
 std::string environmentSetting(const char* name);
 // The user's pictures folder; "" when there is none.
 std::string picturesFolder();
-// The folder where the user's programs keep their settings.
+// The folder where the user's programs keep their settings; "" when there
+// is none to be found.
 std::string settingsFolder();
 
 // This process's id; whether the process of that id is gone (one that lives,
@@ -110,6 +111,10 @@ void onInterrupt(void (*cleanup)());
 // in a message box when a desktop program started without a console has
 // none.
 void showAnswer(const char* program, const std::string& text);
+
+// Says why a program stops before it has a window of its own: on standard
+// error, or in a message box when a desktop program has none.
+void showFailure(const char* program, const std::string& text);
 
 // Whether standard error goes to a terminal (or a console).
 bool errorsToTerminal();

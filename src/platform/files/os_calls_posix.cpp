@@ -366,10 +366,13 @@ std::string picturesFolder() {
 }
 
 std::string settingsFolder() {
+  // A relative XDG_CONFIG_HOME is to be ignored, the base directory
+  // specification says.
   const std::string config = environmentSetting("XDG_CONFIG_HOME");
-  if (!config.empty())
+  if (!config.empty() && config.front() == '/')
     return config;
-  return environmentSetting("HOME") + "/.config";
+  const std::string home = environmentSetting("HOME");
+  return home.empty() || home.front() != '/' ? std::string() : home + "/.config";
 }
 
 void onInterrupt(void (*cleanup)()) {
@@ -388,6 +391,10 @@ void onInterrupt(void (*cleanup)()) {
 void showAnswer(const char*, const std::string& text) {
   std::fputs(text.c_str(), stdout);
   std::fflush(stdout);
+}
+
+void showFailure(const char*, const std::string& text) {
+  std::fputs(text.c_str(), stderr);
 }
 
 bool errorsToTerminal() {

@@ -431,14 +431,27 @@ void onInterrupt(void (*cleanup)()) {
   SetConsoleCtrlHandler(onControl, TRUE);
 }
 
+// A desktop program started from Explorer has no standard handles at all.
+bool hasHandle(DWORD which) {
+  const HANDLE handle = GetStdHandle(which);
+  return handle && handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_UNKNOWN;
+}
+
 void showAnswer(const char* program, const std::string& text) {
-  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (out && out != INVALID_HANDLE_VALUE && GetFileType(out) != FILE_TYPE_UNKNOWN) {
+  if (hasHandle(STD_OUTPUT_HANDLE)) {
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
     return;
   }
   MessageBoxW(nullptr, wide(text).c_str(), wide(program).c_str(), MB_OK | MB_ICONINFORMATION);
+}
+
+void showFailure(const char* program, const std::string& text) {
+  if (hasHandle(STD_ERROR_HANDLE)) {
+    std::fputs(text.c_str(), stderr);
+    return;
+  }
+  MessageBoxW(nullptr, wide(text).c_str(), wide(program).c_str(), MB_OK | MB_ICONERROR);
 }
 
 bool errorsToTerminal() {

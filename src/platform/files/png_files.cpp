@@ -17,13 +17,11 @@ void stopQuietly(png_structp png, png_const_charp) {
   png_longjmp(png, 1);
 }
 
-// One PNG of 8-bit samples: RGB rows, or palette indices with their palette.
-bool writePngRows(const std::string& path, int width, int height, int colourType,
-                  const png_color* palette, int colours, const uint8_t* rows, size_t rowBytes,
-                  std::string& error, bool sync) {
-  SafeFile file;
-  if (!file.open(path, error))
-    return false;
+// One PNG of 8-bit samples into an open file: RGB rows, or palette indices
+// with their palette.
+bool writePngRows(SafeFile& file, int width, int height, int colourType, const png_color* palette,
+                  int colours, const uint8_t* rows, size_t rowBytes, std::string& error) {
+  const std::string path = file.path();
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, stopQuietly, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
@@ -51,23 +49,37 @@ bool writePngRows(const std::string& path, int width, int height, int colourType
     png_write_row(png, const_cast<png_bytep>(rows + static_cast<size_t>(y) * rowBytes));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return file.commit(error, sync);
+  return true;
 }
 
 } // namespace
 
-bool writePng(const std::string& path, int width, int height, const uint8_t* rgb,
-              std::string& error, bool sync) {
-  return writePngRows(path, width, height, PNG_COLOR_TYPE_RGB, nullptr, 0, rgb,
-                      static_cast<size_t>(width) * 3, error, sync);
+bool writePngInto(SafeFile& file, int width, int height, const uint8_t* rgb, std::string& error) {
+  return writePngRows(file, width, height, PNG_COLOR_TYPE_RGB, nullptr, 0, rgb,
+                      static_cast<size_t>(width) * 3, error);
 }
 
-bool writeIndexedPng(const std::string& path, int width, int height, const uint8_t* indices,
-                     const uint8_t* palette, int colours, std::string& error) {
+bool writeIndexedPngInto(SafeFile& file, int width, int height, const uint8_t* indices,
+                         const uint8_t* palette, int colours, std::string& error) {
   png_color entries[256];
   colours = colours < 256 ? colours : 256;
   for (int i = 0; i < colours; ++i)
     entries[i] = {palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]};
-  return writePngRows(path, width, height, PNG_COLOR_TYPE_PALETTE, entries, colours, indices,
-                      static_cast<size_t>(width), error, true);
+  return writePngRows(file, width, height, PNG_COLOR_TYPE_PALETTE, entries, colours, indices,
+                      static_cast<size_t>(width), error);
+}
+
+bool writePng(const std::string& path, int width, int height, const uint8_t* rgb,
+              std::string& error, bool sync) {
+  SafeFile file;
+  return file.open(path, error) && writePngInto(file, width, height, rgb, error) &&
+         file.commit(error, sync);
+}
+
+bool writeIndexedPng(const std::string& path, int width, int height, const uint8_t* indices,
+                     const uint8_t* palette, int colours, std::string& error) {
+  SafeFile file;
+  return file.open(path, error) &&
+         writeIndexedPngInto(file, width, height, indices, palette, colours, error) &&
+         file.commit(error);
 }

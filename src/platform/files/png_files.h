@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+class SafeFile;
+
 // 24-bit RGB rows, top first. False with "PATH: reason" on failure; an
 // existing file then stays as it was. sync false: bulk output (frames) that
 // is not synced to the disk one by one.
@@ -15,3 +17,10 @@ bool writePng(const std::string& path, int width, int height, const uint8_t* rgb
 // (8-bit red, green, blue each).
 bool writeIndexedPng(const std::string& path, int width, int height, const uint8_t* indices,
                      const uint8_t* palette, int colours, std::string& error);
+
+// The same into a file opened and not yet committed, for outputs replaced
+// together (commitTogether). False with "PATH: reason", the file then
+// cancelled.
+bool writePngInto(SafeFile& file, int width, int height, const uint8_t* rgb, std::string& error);
+bool writeIndexedPngInto(SafeFile& file, int width, int height, const uint8_t* indices,
+                         const uint8_t* palette, int colours, std::string& error);

@@ -23,6 +23,7 @@ const char* const RUNNER_USAGE =
     "                        [--pace native|period] [--frames DIR] [--trace FILE] [--wav FILE]\n"
     "                        [--video FILE.mkv|.mp4|.webm|.gif] [--video-size WxH|native]\n"
     "                        [--from SECONDS] [--to SECONDS] [--hold SECONDS]\n"
+    "                        [--look sharp|smooth|crt]\n"
     "       zebranium-render --help | --version\n"
     "  --data DIR|ZIP   where the show's files are, or a version's zip (zebranium-pack)\n"
     "                   laid over the show's own; by default the current folder when\n"
@@ -43,7 +44,10 @@ const char* const RUNNER_USAGE =
     "  --from SECONDS   the video starts there (virtual time)\n"
     "  --to SECONDS     the video ends there, and so does the run (exit status 3)\n"
     "  --hold SECONDS   the video holds the program's last screen that long (default 5,\n"
-    "                   at most 3600)\n";
+    "                   at most 3600)\n"
+    "  --look LOOK      how the picture is enlarged into the video's frames, as the\n"
+    "                   window's F11 has it: sharp (whole pixels), smooth (the\n"
+    "                   default) or crt (scanlines and an aperture grille)\n";
 
 namespace {
 
@@ -101,7 +105,8 @@ bool checkVideoPart(RunnerOptions& options, bool videoOptionsGiven, std::string&
   const VideoContainer container = videoContainerOf(options.videoPath);
   if (options.videoPath.empty()) {
     if (videoOptionsGiven) {
-      error = "--video-size, --from, --to and --hold shape the --video file: give --video too";
+      error = "--video-size, --from, --to, --hold and --look shape the --video file: give --video "
+              "too";
       return false;
     }
     return true;
@@ -135,6 +140,12 @@ bool checkVideoPart(RunnerOptions& options, bool videoOptionsGiven, std::string&
       error = "--video-size: a .gif holds the 640x400 frames of --frames (native) only";
       return false;
     }
+  }
+  // The native frames are the screen's own pixels, enlarged by no look.
+  if (options.lookGiven && (options.videoNative || container == VideoContainer::Gif)) {
+    error = "--look: the native frames of --video-size native and of a .gif are the screen's "
+            "own pixels, in no look";
+    return false;
   }
   const bool chroma = container == VideoContainer::Mp4 || container == VideoContainer::WebM;
   if (chroma && !options.videoNative && (options.videoWidth % 2 || options.videoHeight % 2)) {
@@ -362,6 +373,15 @@ bool parseRunnerOptions(const std::vector<std::string>& args, RunnerOptions& opt
         error = "--to: '" + v + "' is not a positive number of seconds";
         return false;
       }
+      videoOptionsGiven = true;
+    } else if (arg == "--look") {
+      if (!value(v))
+        return false;
+      if (!pictureLookNamed(v, options.look)) {
+        error = "--look: '" + v + "' is no look; it can be sharp, smooth or crt";
+        return false;
+      }
+      options.lookGiven = true;
       videoOptionsGiven = true;
     } else if (arg == "--video-size") {
       if (!value(v))

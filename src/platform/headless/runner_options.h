@@ -7,6 +7,7 @@
 
 #include "platform/files/program_info.h"
 #include "platform/headless/headless.h"
+#include "platform/viewer/picture_scaler.h"
 
 // The largest edge --video-size takes (its peak memory is in the README).
 constexpr int VIDEO_EDGE_MAX = 4096;
@@ -26,6 +27,8 @@ struct RunnerOptions {
   bool videoSizeGiven = false;
   int videoWidth = 1440;
   int videoHeight = 1080;
+  bool lookGiven = false;                 // --look
+  PictureLook look = PictureLook::Smooth; // how the picture is enlarged into the frames
   double fromSeconds = 0; // --from; the part's end, --to, bounds the run as --until does
   double toSeconds = 0;   // 0: none
 };

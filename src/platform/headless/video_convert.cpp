@@ -9,8 +9,11 @@ extern "C" {
 
 #include "platform/viewer/screen_image.h"
 
-VideoConverter::VideoConverter(AVPixelFormat format, int width, int height, PictureRect place)
-    : format_(format), width_(width), height_(height), place_(place) {}
+VideoConverter::VideoConverter(AVPixelFormat format, int width, int height, PictureRect place,
+                               PictureLook look)
+    : format_(format), width_(width), height_(height), place_(place) {
+  scaler_.setLook(look);
+}
 
 VideoConverter::~VideoConverter() {
   sws_freeContext(colours_);

@@ -23,7 +23,8 @@ class VideoConverter {
 public:
   // format: AV_PIX_FMT_BGR0 (lossless), AV_PIX_FMT_YUV420P (BT.709, limited
   // range) or AV_PIX_FMT_PAL8 (640x400 indices in the picture's palette).
-  VideoConverter(AVPixelFormat format, int width, int height, PictureRect place);
+  VideoConverter(AVPixelFormat format, int width, int height, PictureRect place,
+                 PictureLook look = PictureLook::Smooth);
   ~VideoConverter();
   VideoConverter(const VideoConverter&) = delete;
   VideoConverter& operator=(const VideoConverter&) = delete;

@@ -138,7 +138,8 @@ public:
     }
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned converters = native_ ? 1 : std::clamp(cores / 4, 1u, 4u);
-    pipeline_.start(format_.pixels, width_, height_, place, converters, maxPictures);
+    pipeline_.start(format_.pixels, width_, height_, place, settings_.look, converters,
+                    maxPictures);
     return true;
   }
 

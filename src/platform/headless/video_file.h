@@ -12,16 +12,18 @@
 #include <string>
 
 #include "platform/headless/headless.h"
+#include "platform/viewer/picture_scaler.h"
 
 struct VideoFileSettings {
   std::string path;
   bool native = false; // the frames as --frames draws them (640x400)
   int width = 1440;    // otherwise the picture's size
   int height = 1080;
-  std::string title;     // the file's title in its metadata
-  std::string comment;   // and its comment: what made it, and how
-  double runSeconds = 0; // the part's length when known, for the progress line
-  bool progress = false; // a progress line on standard error
+  PictureLook look = PictureLook::Smooth; // of the enlarged frames
+  std::string title;                      // the file's title in its metadata
+  std::string comment;                    // and its comment: what made it, and how
+  double runSeconds = 0;                  // the part's length when known, for the progress line
+  bool progress = false;                  // a progress line on standard error
 };
 
 // Checks the encoders and makes the temporary file; null with a reason when

@@ -20,11 +20,12 @@ VideoPipeline::~VideoPipeline() {
 }
 
 void VideoPipeline::start(AVPixelFormat pixels, int width, int height, PictureRect place,
-                          unsigned converters, size_t maxPictures) {
+                          PictureLook look, unsigned converters, size_t maxPictures) {
   maxPictures_ = maxPictures;
   for (unsigned i = 0; i < converters; ++i)
-    converters_.emplace_back(
-        [this, pixels, width, height, place] { convertLoop(pixels, width, height, place); });
+    converters_.emplace_back([this, pixels, width, height, place, look] {
+      convertLoop(pixels, width, height, place, look);
+    });
   encoder_ = std::thread([this] { encodeLoop(); });
 }
 
@@ -164,8 +165,9 @@ void VideoPipeline::encodeLoop() {
   }
 }
 
-void VideoPipeline::convertLoop(AVPixelFormat pixels, int width, int height, PictureRect place) {
-  VideoConverter converter(pixels, width, height, place);
+void VideoPipeline::convertLoop(AVPixelFormat pixels, int width, int height, PictureRect place,
+                                PictureLook look) {
+  VideoConverter converter(pixels, width, height, place, look);
   for (;;) {
     std::shared_ptr<VideoPicture> picture;
     {

@@ -21,6 +21,7 @@ extern "C" {
 #include <vector>
 
 #include "platform/viewer/picture_geometry.h"
+#include "platform/viewer/picture_scaler.h"
 #include "platform/viewer/screen_picture.h"
 
 // One screen picture and, once a converter is done with it, the encoder's
@@ -61,9 +62,10 @@ public:
   VideoPipeline(const VideoPipeline&) = delete;
   VideoPipeline& operator=(const VideoPipeline&) = delete;
 
-  // Pictures converted to `pixels` at width x height, the screen in `place`.
-  void start(AVPixelFormat pixels, int width, int height, PictureRect place, unsigned converters,
-             size_t maxPictures);
+  // Pictures converted to `pixels` at width x height, the screen in `place`
+  // in `look`.
+  void start(AVPixelFormat pixels, int width, int height, PictureRect place, PictureLook look,
+             unsigned converters, size_t maxPictures);
 
   bool frame(const ScreenPicture& screen, bool changed, std::string& error);
   bool sound(int rate, int channels, uint64_t at, const int16_t* samples, size_t frames,
@@ -87,7 +89,8 @@ private:
 
   void fail(const std::string& reason);
   void encodeLoop();
-  void convertLoop(AVPixelFormat pixels, int width, int height, PictureRect place);
+  void convertLoop(AVPixelFormat pixels, int width, int height, PictureRect place,
+                   PictureLook look);
 
   VideoStages& stages_;
   std::string failurePrefix_;

@@ -24,6 +24,9 @@
 #include "platform/live/sdl_audio.h"
 #include "platform/live/window_events.h"
 #include "platform/live/window_host.h"
+#include "platform/live/window_host_probe.h"
+#include "platform/live/window_icon.h"
+#include "platform/live/window_presenter.h"
 #include "platform/live/x11_window.h"
 #include "platform/pc/machine.h"
 #include "platform/viewer/held_screen.h"
@@ -32,17 +35,22 @@
 #include "platform/viewer/period_timeline.h"
 #include "platform/viewer/picture_geometry.h"
 #include "platform/viewer/picture_scaler.h"
+#include "platform/viewer/present_schedule.h"
 #include "platform/viewer/replay_sound.h"
+#include "platform/viewer/screen_change.h"
 #include "platform/viewer/screen_picture.h"
 #include "platform/viewer/screenshot.h"
+#include "platform/viewer/settings_store.h"
 #include "platform/viewer/show_jumps.h"
 #include "platform/viewer/trace_line.h"
 #include "platform/viewer/viewer_keys.h"
+#include "platform/viewer/viewer_settings.h"
+#include "platform/viewer/window_options.h"
+#include "platform/viewer/window_placement.h"
 
 namespace {
 
 constexpr uint64_t NS_PER_MS = 1000000ULL;
-constexpr uint64_t PRESENT_INTERVAL_NS = 1000000000ULL / 70; // VGA's refresh
 // Polls of port 0x60 come thousands of times a frame; the window's events are
 // taken at most this often.
 constexpr uint64_t PUMP_INTERVAL_NS = 4 * NS_PER_MS;
@@ -62,11 +70,22 @@ const char* const TITLE = "ZeBRaNiUM";
 // "ZeBRaNiUM - F7/F8 volume, F9 pause, ...", the list the page's help shows too.
 const std::string TITLE_KEYS = std::string(TITLE) + " - " + viewerKeysTitle();
 
+// The show's window takes its start options; a tool's takes none, and
+// keeps no settings.
+WindowOptions windowOptionsOf(const WindowStart& start) {
+  if (start.show)
+    return start.window;
+  WindowOptions none;
+  none.noSettings = true;
+  return none;
+}
+
 class WindowHost final : public HostBackend, WindowEventOwner {
 public:
   WindowHost(const WindowStart& start, const HostSettings& settings)
       : start_(std::chrono::steady_clock::now()), jumps_(start.parts), input_(*this, jumps_.log()),
-        options_(start), pace_(settings.pace), environment_(settings.environment) {
+        options_(start), pace_(settings.pace), environment_(settings.environment),
+        window_options_(windowOptionsOf(start)) {
     // Screenshots go where the viewer was started, even once the show reads
     // its files from another folder.
     startFolder_ = currentFolder();
@@ -75,6 +94,7 @@ public:
 
   bool open(std::string& error) {
     installX11ErrorHandler();
+    chooseWindowClass();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       error = SDL_GetError();
       return false;
@@ -83,8 +103,8 @@ public:
     // With no display at all SDL falls back to a driver that shows nothing;
     // that is no window unless asked for by name.
     const char* driver = SDL_GetCurrentVideoDriver();
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    if (driver && (!asked || !*asked) &&
+    const char* named = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (!named || !*named) &&
         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
       const char* display = SDL_getenv("DISPLAY");
       error = display && *display
@@ -92,17 +112,7 @@ public:
                   : std::string("there is no display (DISPLAY is not set)");
       return false;
     }
-    int width = 640;
-    int height = 480;
-    SDL_DisplayMode desktop;
-    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
-      // The largest of 640x480, 960x720, 1280x960... that leaves room for the
-      // desktop's panels.
-      for (int k = 2; 240 * (k + 1) <= desktop.h * 85 / 100 && 320 * (k + 1) <= desktop.w; ++k) {
-        width = 320 * (k + 1);
-        height = 240 * (k + 1);
-      }
-    }
+    const WindowPlacement place = placement();
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // On X11 the window's own framebuffer (shared memory) rather than one
     // SDL would draw through OpenGL: the picture is composed already, and a
@@ -112,23 +122,73 @@ public:
     // the environment always does.
     if (driver && std::strcmp(driver, "x11") == 0)
       SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // The picture is composed here into the window's own pixels: no
-    // renderer, so no graphics library is started for it.
-    window_ = SDL_CreateWindow(TITLE_KEYS.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               width, height, SDL_WINDOW_RESIZABLE);
+    // The picture is composed here, and shown by the presenter: in the
+    // window's own pixels, or through a renderer in step with the display.
+    // Hidden until it is in its place and its size, fullscreen or not.
+    const int x =
+        place.centred ? static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(place.display)) : place.x;
+    const int y =
+        place.centred ? static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(place.display)) : place.y;
+    window_ = SDL_CreateWindow(TITLE_KEYS.c_str(), x, y, place.width, place.height,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!window_) {
       error = SDL_GetError();
       return false;
     }
-    SDL_SetWindowMinimumSize(window_, 320, 240);
-    if (!SDL_GetWindowSurface(window_)) {
-      error = SDL_GetError();
+    SDL_SetWindowMinimumSize(window_, WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT);
+    setWindowIcon(window_);
+    if (place.fullscreen)
+      setFullscreen(true);
+    SDL_ShowWindow(window_);
+    placed_ = true;
+    lastPlace_ = currentPlace();
+    VsyncChoice vsync = VsyncChoice::Auto;
+    const char* asked = SDL_getenv("ZEBRANIUM_VSYNC");
+    if (!parseVsyncChoice(asked, vsync))
+      std::fprintf(stderr,
+                   "zebranium: ZEBRANIUM_VSYNC is \"%s\"; it can be on, off or auto; "
+                   "using auto\n",
+                   asked);
+    if (!presenter_.open(window_, vsync, error))
       return false;
-    }
+    // Only now: an OpenGL renderer makes SDL replace the X window.
     watchX11Window(window_);
+    schedule_ = PresentSchedule(presenter_.refreshNs());
+    if (schedule_.inStep())
+      placeRefreshes();
     timeline_ = PeriodTimeline(nowNs());
     audio_.setClock(viewer_.clock, start_);
     return true;
+  }
+
+  // The settings remembered and the start options over them: the sound and
+  // the look now, the window's place for its creation.
+  WindowPlacement placement() {
+    const ViewerSettings remembered = settings_.open(
+        window_options_.noSettings ? std::string() : viewerSettingsPath(), "zebranium");
+    viewerRestoreSound(viewer_, remembered.hasVolume ? remembered.volumeDb : 0,
+                       remembered.hasMute && remembered.mute);
+    if (remembered.hasLook)
+      viewerSetLook(viewer_, remembered.look);
+    if (window_options_.hasLook)
+      viewerSetLook(viewer_, window_options_.look);
+    audio_.setGain(viewerGain(viewer_));
+    soundShown_ = {viewer_.volumeDb, viewer_.muted};
+    std::vector<DisplayArea> displays;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+      SDL_Rect bounds;
+      SDL_Rect usable;
+      if (SDL_GetDisplayBounds(i, &bounds) != 0)
+        break;
+      if (SDL_GetDisplayUsableBounds(i, &usable) != 0)
+        usable = bounds;
+      displays.push_back({bounds.x, bounds.y, bounds.w, bounds.h, usable.w, usable.h});
+    }
+    std::string warning;
+    const WindowPlacement place = placeWindow(window_options_, remembered, displays, warning);
+    if (!warning.empty())
+      std::fprintf(stderr, "zebranium: %s\n", warning.c_str());
+    return place;
   }
 
   void install() { installHost(this, pace_, environment_); }
@@ -234,7 +294,7 @@ public:
     if (jumps_.partBegins())
       goLive(jumps_.nowNs());
     if (jumps_.live())
-      showTitle();
+      showPart();
   }
 
   // The program ended inside itself (processExit).
@@ -279,29 +339,23 @@ public:
   }
 
   void resizeWindow(int width, int height) {
-    SDL_SetWindowFullscreen(window_, 0);
+    setFullscreen(false);
     SDL_SetWindowSize(window_, width, height);
     pumpEvents();
   }
 
   bool captureFrame(std::vector<uint8_t>& rgb, int& width, int& height) {
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (!surface)
-      return false;
-    compose(surface, true);
-    width = surface->w;
-    height = surface->h;
-    rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-    return SDL_ConvertPixels(width, height, surface->format->format, surface->pixels,
-                             surface->pitch, SDL_PIXELFORMAT_RGB24, rgb.data(), width * 3) == 0;
+    return drawFrame() && presenter_.readBack(rgb, width, height);
   }
 
   bool fullscreen() const {
-    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
-                          SDL_WINDOW_FULLSCREEN_DESKTOP;
+    return window_ &&
+           (ownFullscreen_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+                                  SDL_WINDOW_FULLSCREEN_DESKTOP);
   }
 
   uint64_t presents() const { return presents_; }
+  uint64_t refreshNs() const { return schedule_.refreshNs(); }
   std::string title() const { return window_ ? SDL_GetWindowTitle(window_) : ""; }
   void setTitle(const std::string& title) {
     if (window_)
@@ -326,6 +380,11 @@ public:
   const WindowJumpTimes& jumpTimes() const { return jumpTimes_; }
   std::string keysText() const {
     return keyListText(jumps_.log().keys(), jumps_.nowNs(), jumps_.notes());
+  }
+
+  void passRealTime(uint64_t ns) {
+    start_ -= std::chrono::nanoseconds(ns);
+    audio_.setClock(viewer_.clock, start_);
   }
 
 private:
@@ -451,7 +510,7 @@ private:
       audio_.setPaused(paused());
     }
     present(true);
-    showTitle();
+    showPart();
     if (jumpStartNs_) {
       jumpTimes_.count++;
       jumpTimes_.lastNs = realNs() - jumpStartNs_;
@@ -526,12 +585,12 @@ private:
   // arrives, which is handled.
   void idle(uint64_t ns) {
     const uint64_t now = realNs();
-    if (window_ && !closed() && machineChangeCount() != seenChange_)
-      ns = std::min(ns, nextPresentNs_ > now ? nextPresentNs_ - now : 0);
+    if (window_ && !closed() && change_.mayDiffer())
+      ns = std::min(ns, schedule_.nextNs() > now ? schedule_.nextNs() - now : 0);
     const uint64_t heldUntil = input_.heldUntilNs();
     if (heldUntil != UINT64_MAX)
       ns = std::min(ns, heldUntil > now ? heldUntil - now : 0);
-    const uint64_t tick = viewerNextTickNs(viewer_);
+    const uint64_t tick = std::min(viewerNextTickNs(viewer_), settings_.dueNs());
     if (tick != UINT64_MAX)
       ns = std::min(ns, tick > now ? tick - now : 0);
     if (ns >= NS_PER_MS) {
@@ -543,8 +602,10 @@ private:
     } else if (ns > 0) {
       std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
     }
-    if (viewerTick(viewer_, realNs()) & VIEWER_STATUS)
-      showTitle();
+    const uint64_t after = realNs();
+    if (viewerTick(viewer_, after) & VIEWER_STATUS)
+      showStatus();
+    settings_.flush(after, false);
   }
 
   void pumpIfDue(uint64_t now) {
@@ -572,15 +633,78 @@ private:
 
   void redrawWindow(bool lost) override {
     redraw_ = true;
-    barsDrawnOn_ = nullptr;
+    presenter_.forget();
     if (lost)
-      shownState_.clear();
+      change_.forget();
+  }
+
+  void setFullscreen(bool on) {
+    if (on == fullscreen())
+      return;
+    if (on)
+      windowed_ = currentPlace();
+    if (!x11HasWindowManager(window_)) {
+      // Nothing would make the window fullscreen while SDL took it to be so
+      // and drew for the screen into the window as it stands: the window is
+      // laid over the display's area itself, and put back.
+      if (on) {
+        SDL_Rect area;
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &area) != 0)
+          return;
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, area.x, area.y);
+        SDL_SetWindowSize(window_, area.w, area.h);
+        SDL_RaiseWindow(window_);
+      } else {
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+      }
+      ownFullscreen_ = on;
+    } else {
+      SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+      // A window that opened fullscreen has SDL forget its windowed size.
+      const SDL_Rect now = currentPlace();
+      if (!on && (now.w != windowed_.w || now.h != windowed_.h)) {
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+      }
+    }
+    SDL_ShowCursor(fullscreen() ? SDL_DISABLE : SDL_ENABLE);
+    redraw_ = true;
   }
 
   void toggleFullscreen() {
-    SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    SDL_ShowCursor(fullscreen() ? SDL_DISABLE : SDL_ENABLE);
-    redraw_ = true;
+    setFullscreen(!fullscreen());
+    settings_.remember(SETTING_FULLSCREEN, yesNoSetting(fullscreen()), realNs());
+  }
+
+  // A window moved or sized by its user is where the next one opens; the
+  // sizes fullscreen gives it are not.
+  void windowPlaced() override {
+    if (!placed_ || !window_ || fullscreen() ||
+        (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)))
+      return;
+    if (presenter_.followDisplay())
+      schedule_ = PresentSchedule(presenter_.refreshNs());
+    const SDL_Rect place = currentPlace();
+    if (SDL_RectEquals(&place, &lastPlace_))
+      return; // the window as it opened, or as it was remembered
+    const uint64_t now = realNs();
+    if (place.w != lastPlace_.w || place.h != lastPlace_.h)
+      settings_.remember(SETTING_WINDOW, sizeSetting(place.w, place.h), now);
+    settings_.remember(SETTING_POSITION, positionSetting(place.x, place.y), now);
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (display >= 0)
+      settings_.remember(SETTING_DISPLAY, std::to_string(display), now);
+    lastPlace_ = place;
+  }
+
+  SDL_Rect currentPlace() const {
+    SDL_Rect r{};
+    SDL_GetWindowPosition(window_, &r.x, &r.y);
+    SDL_GetWindowSize(window_, &r.w, &r.h);
+    return r;
   }
 
   void viewerKey(ViewerControl control, bool pressed, bool repeat) override {
@@ -594,14 +718,20 @@ private:
       asked |= screenshot();
     if (asked & (VIEWER_JUMP_BACK | VIEWER_JUMP_ON))
       asked |= jump((asked & VIEWER_JUMP_BACK) != 0, now);
-    if (asked & VIEWER_SOUND)
-      audio_.setVolume(viewerGain(viewer_));
+    if (asked & VIEWER_SOUND) {
+      audio_.setGain(viewerGain(viewer_));
+      rememberSound(now);
+    }
     if (asked & VIEWER_CLOCK) {
       audio_.setClock(viewer_.clock, start_);
       audio_.setPaused(viewer_.clock.paused);
     }
+    if (asked & VIEWER_LOOK) {
+      redraw_ = true;
+      settings_.remember(SETTING_LOOK, pictureLookName(viewer_.look), now);
+    }
     if (asked & VIEWER_STATUS)
-      showTitle();
+      showStatus();
   }
 
   // F5 or F6: where it goes, or why it does not.
@@ -635,6 +765,30 @@ public:
   bool viewerPaused() override { return viewer_.clock.paused; }
 
 private:
+  // Only what the viewer changed (fast forward's silence is none of it).
+  void rememberSound(uint64_t now) {
+    if (viewer_.volumeDb != soundShown_.volumeDb)
+      settings_.remember(SETTING_VOLUME, volumeSetting(viewer_.volumeDb), now);
+    if (viewer_.muted != soundShown_.muted)
+      settings_.remember(SETTING_MUTE, yesNoSetting(viewer_.muted), now);
+    soundShown_ = {viewer_.volumeDb, viewer_.muted};
+  }
+
+  // The part playing, in the title and for a moment over the picture.
+  void showPart() {
+    const std::string& part = jumps_.partName(jumps_.part());
+    if (!part.empty())
+      viewerPartBegins(viewer_, part, realNs());
+    showStatus();
+  }
+
+  // The status changed: the title says it, and the picture carries the
+  // notice (or no longer does).
+  void showStatus() {
+    showTitle();
+    redraw_ = true;
+  }
+
   // The title: the show's name and the part playing, then the viewer's
   // status or the keys.
   void showTitle() {
@@ -662,10 +816,7 @@ private:
   unsigned screenshot() {
     int width = 0;
     int height = 0;
-    if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
-      width = surface->w;
-      height = surface->h;
-    }
+    presenter_.outputSize(width, height);
     const PictureRect r = letterboxRect(width, height);
     std::string error;
     // A folder named relative to where the program was started, not to the
@@ -673,38 +824,31 @@ private:
     std::string folder = screenshotFolder();
     if (!folder.empty() && !pathOf(folder).is_absolute())
       folder = startFolder_ + "/" + folder;
-    lastScreenshot_ = writeScreenshot(folder, r.w, r.h, error);
+    lastScreenshot_ = writeScreenshot(folder, r.w, r.h, error, viewer_.look);
     return viewerScreenshotTaken(viewer_, lastScreenshot_, error, realNs());
   }
 
-  // Shows the machine's screen when it changed (at most at the VGA's rate
-  // unless forced) or when the window needs drawing again. A change that
-  // leaves the picture as it was shows nothing new and is not presented.
-  // The time it takes past sleepDeadline (when called in a sleep) is the
-  // host's, not the program's.
+  // Shows the machine's screen when it changed (at most once a refresh of
+  // the display, or at the VGA's rate, unless forced) or when the window
+  // needs drawing again. A change that leaves the picture as it was shows
+  // nothing new and is not presented. The time it takes past sleepDeadline
+  // (when called in a sleep) is the host's, not the program's.
   void present(bool force, uint64_t sleepDeadline = 0) {
     if (!window_ || closed() || !jumps_.live())
       return;
     const uint64_t now = realNs();
     const uint64_t showNow = nowNs();
-    if (machineChangeCount() != seenChange_ && (force || now >= nextPresentNs_)) {
-      seenChange_ = machineChangeCount();
-      snapshotScreenState(state_);
-      if (state_ != shownState_) {
-        shownState_.swap(state_);
-        redraw_ = true;
-      }
-    }
+    if ((force || schedule_.due(now)) && change_.differs())
+      redraw_ = true;
     if (!redraw_)
       return;
     redraw_ = false;
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (!surface)
+    if (!drawFrame())
       return;
-    compose(surface, false);
-    SDL_UpdateWindowSurface(window_);
+    const uint64_t called = realNs();
+    presenter_.present();
+    schedule_.presented(schedule_.inStep() ? called : now, realNs());
     ++presents_;
-    nextPresentNs_ = now + PRESENT_INTERVAL_NS;
     lastPresentNs_ = now;
     const uint64_t end = nowNs();
     const uint64_t from = std::max(showNow, sleepDeadline);
@@ -712,49 +856,32 @@ private:
       timeline_.hostSpent(end - from);
   }
 
-  // The picture, letterboxed, into the window's pixels.
-  void compose(SDL_Surface* surface, bool fresh) {
-    if (fresh) {
-      snapshotScreenState(shownState_);
-      seenChange_ = machineChangeCount();
+  // In step with the display, two frames at once: the second waits for the
+  // refresh that shows the first, which places the refreshes.
+  void placeRefreshes() {
+    for (int i = 0; i < 2; ++i) {
+      if (!drawFrame())
+        return;
+      const uint64_t called = realNs();
+      presenter_.present();
+      schedule_.presented(called, realNs());
     }
+  }
+
+  // The picture, letterboxed, with the notice over it, into the window's
+  // next frame.
+  bool drawFrame() {
+    change_.shown();
     takeScreenPicture(picture_);
-    const PictureRect r = letterboxRect(surface->w, surface->h);
-    const bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888 ||
-                        surface->format->format == SDL_PIXELFORMAT_ARGB8888;
-    if (SDL_MUSTLOCK(surface))
-      SDL_LockSurface(surface);
-    if (surface != barsDrawnOn_ || surface->w != barsWidth_ || surface->h != barsHeight_) {
-      // A new surface: the bars around the picture are drawn once.
-      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-      barsDrawnOn_ = surface;
-      barsWidth_ = surface->w;
-      barsHeight_ = surface->h;
-    }
-    if (r.w > 0 && r.h > 0) {
-      if (direct) {
-        auto* origin = static_cast<uint8_t*>(surface->pixels) +
-                       static_cast<size_t>(r.y) * static_cast<size_t>(surface->pitch) +
-                       static_cast<size_t>(r.x) * 4;
-        scaler_.draw(picture_, reinterpret_cast<uint32_t*>(origin), surface->pitch / 4, r.w, r.h);
-      } else {
-        composed_.resize(static_cast<size_t>(r.w) * static_cast<size_t>(r.h));
-        scaler_.draw(picture_, composed_.data(), r.w, r.w, r.h);
-        auto* origin = static_cast<uint8_t*>(surface->pixels) +
-                       static_cast<size_t>(r.y) * static_cast<size_t>(surface->pitch) +
-                       static_cast<size_t>(r.x) * surface->format->BytesPerPixel;
-        SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, composed_.data(), r.w * 4,
-                          surface->format->format, origin, surface->pitch);
-      }
-    }
-    if (SDL_MUSTLOCK(surface))
-      SDL_UnlockSurface(surface);
+    scaler_.setLook(viewer_.look);
+    return presenter_.draw(picture_, scaler_, viewerNoticeText(viewer_));
   }
 
   void shutdown() {
     if (trace_)
       std::fclose(trace_);
     trace_ = nullptr;
+    settings_.flush(realNs(), true);
     if (closed()) {
       // Closed by the viewer: the process ends now. Its devices go with it;
       // closing them first can take a sound server half a second.
@@ -764,10 +891,10 @@ private:
       return;
     }
     audio_.close();
+    presenter_.close();
     if (window_)
       SDL_DestroyWindow(window_);
     window_ = nullptr;
-    barsDrawnOn_ = nullptr;
     if (sdlStarted_)
       SDL_Quit();
     sdlStarted_ = false;
@@ -791,20 +918,25 @@ private:
   bool soundRunning_ = false; // the program's output is started
   void (*waitObserver_)(uint64_t) = nullptr;
   void (*runAgain_)() = nullptr;
+  WindowOptions window_options_; // the show's start options; a tool's window takes none
+  SettingsStore settings_;
+  struct {
+    int volumeDb = 0;
+    bool muted = false;
+  } soundShown_;               // as the settings have it
+  bool placed_ = false;        // shown where it opens: later moves are the user's
+  bool ownFullscreen_ = false; // laid over the display without a window manager
+  SDL_Rect windowed_{};        // where it was before
+  SDL_Rect lastPlace_{};       // where the settings have it, or where it opened
   std::string startFolder_;
   bool sdlStarted_ = false;
   SDL_Window* window_ = nullptr;
   ScreenPicture picture_;
   PictureScaler scaler_;
-  std::vector<uint32_t> composed_;
-  SDL_Surface* barsDrawnOn_ = nullptr;
-  int barsWidth_ = 0;
-  int barsHeight_ = 0;
-  std::vector<uint8_t> state_;
-  std::vector<uint8_t> shownState_; // what the window shows, as snapshotScreenState takes it
-  uint64_t seenChange_ = UINT64_MAX;
+  WindowPresenter presenter_;
+  PresentSchedule schedule_;
+  ScreenChange change_; // the window's picture against the machine's
   uint64_t presents_ = 0;
-  uint64_t nextPresentNs_ = 0;
   uint64_t lastPresentNs_ = 0;
   uint64_t nextPumpNs_ = 0;
   bool redraw_ = true;
@@ -916,6 +1048,10 @@ uint64_t windowHostPresents() {
   return current().presents();
 }
 
+uint64_t windowHostRefreshNs() {
+  return current().refreshNs();
+}
+
 bool windowHostPaused() {
   return current().viewerPaused();
 }
@@ -934,4 +1070,8 @@ std::string windowHostLastScreenshot() {
 
 void windowHostSetHoldObserver(void (*observer)()) {
   current().setHoldObserver(observer);
+}
+
+void windowHostPassRealTime(uint64_t ns) {
+  current().passRealTime(ns);
 }

@@ -4,11 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/viewer/sound_pull.h"
+
 namespace {
 constexpr int AUDIO_BUFFER_FRAMES = 1024;
-// A request never takes more than this from the program at once (a long
-// fast forward is caught up over several).
-constexpr uint64_t MOST_FRAMES_TAKEN = 1 << 17;
 } // namespace
 
 uint64_t SdlAudio::realNs() const {
@@ -162,50 +161,30 @@ void SdlAudio::silence(void* user, Uint8* stream, int len) {
 // last of it at the normal pace, nothing while the show runs fast.
 void SdlAudio::feed(void* user, Uint8* stream, int len) {
   auto* self = static_cast<SdlAudio*>(user);
-  std::memset(stream, 0, static_cast<size_t>(len));
   const int frames = len / (2 * self->channels_);
-  if (!self->pull_ || frames <= 0)
+  auto* out = reinterpret_cast<int16_t*>(stream);
+  if (!self->pull_ || frames <= 0) {
+    std::memset(stream, 0, static_cast<size_t>(len));
     return;
+  }
   uint64_t rate;
   uint64_t wanted;
   {
     std::lock_guard<std::mutex> lock(self->clockLock_);
     const uint64_t now = self->realNs();
     rate = self->clock_.rate;
-    wanted = std::min(self->pacer_.take(frames, self->clock_.now(now), rate), MOST_FRAMES_TAKEN);
+    wanted = self->pacer_.take(frames, self->clock_.now(now), rate);
     self->playedStart_ =
         self->pacer_.taken() - (rate == 1 ? std::min<uint64_t>(wanted, frames) : 0);
     self->playedAtNs_ = now;
     self->sounding_ = true;
   }
-  const auto channels = static_cast<size_t>(self->channels_);
-  auto* out = reinterpret_cast<int16_t*>(stream);
-  if (rate == 1 && wanted <= static_cast<uint64_t>(frames)) {
-    // The usual case: straight into the device's buffer, after any silence.
-    const size_t skip = (static_cast<size_t>(frames) - wanted) * channels;
-    if (wanted)
-      self->pull_(self->user_, out + skip, static_cast<int>(wanted));
-  } else if (wanted) {
-    // Frames to drop first (a fast forward caught up), in pieces.
-    std::vector<int16_t>& scratch = self->scratch_;
-    uint64_t left = wanted;
-    while (left > 0) {
-      const auto piece = static_cast<int>(std::min<uint64_t>(left, 16 * AUDIO_BUFFER_FRAMES));
-      scratch.resize(static_cast<size_t>(piece) * channels);
-      self->pull_(self->user_, scratch.data(), piece);
-      left -= static_cast<uint64_t>(piece);
-      if (left == 0 && rate == 1) {
-        const size_t keep = static_cast<size_t>(std::min(piece, frames));
-        std::memcpy(out + (static_cast<size_t>(frames) - keep) * channels,
-                    scratch.data() + (static_cast<size_t>(piece) - keep) * channels,
-                    keep * channels * sizeof(int16_t));
-      }
-    }
-  }
-  const int volume = self->volume_.load();
-  if (volume < 100) {
+  pullSound({self->pull_, self->user_, self->channels_}, wanted, rate == 1, out, frames,
+            self->scratch_);
+  const int32_t gain = self->gain_.load();
+  if (gain < UNITY_GAIN) {
     for (int i = 0; i < frames * self->channels_; ++i)
-      out[i] = static_cast<int16_t>(out[i] * volume / 100);
+      out[i] = static_cast<int16_t>((out[i] * gain) >> 16);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -38,10 +39,12 @@ public:
   // Forgets the subsystem; SDL_Quit follows.
   void shutdown();
 
-  // The viewer's controls: the level of what is played (0 to 100 per cent),
-  // and no sound at all while paused (the program's pulls stop as they do
-  // between stop and start).
-  void setVolume(int percent) { volume_ = percent; }
+  // The viewer's controls: the factor of what is played (0 to 1), and no
+  // sound at all while paused (the program's pulls stop as they do between
+  // stop and start).
+  void setGain(double factor) {
+    gain_ = static_cast<int32_t>(std::clamp(factor, 0.0, 1.0) * UNITY_GAIN + 0.5);
+  }
   void setPaused(bool paused);
 
   // The show's clock, whose time the music keeps (the real clock counted
@@ -71,7 +74,8 @@ private:
   int channels_ = 2;
   bool playing_ = false; // started by the program
   bool paused_ = false;
-  std::atomic<int> volume_{100};
+  static constexpr int32_t UNITY_GAIN = 65536;
+  std::atomic<int32_t> gain_{UNITY_GAIN};
   int rate_ = 44100;
 
   // Shared with the callback thread.

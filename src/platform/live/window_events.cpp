@@ -32,9 +32,15 @@ void WindowEvents::handle(const SDL_Event& event) {
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
+      owner_.redrawWindow(false);
+      break;
     case SDL_WINDOWEVENT_RESIZED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       owner_.redrawWindow(false);
+      owner_.windowPlaced();
+      break;
+    case SDL_WINDOWEVENT_MOVED:
+      owner_.windowPlaced();
       break;
     default:
       break;

@@ -20,7 +20,9 @@ public:
   virtual void windowClosed() = 0;
   // The window must be drawn again; lost: its contents are gone too.
   virtual void redrawWindow(bool lost) = 0;
-  // A viewer's key (F7 to F10, F12, Pause, Alt+Enter), never the program's.
+  // The window was moved or took another size.
+  virtual void windowPlaced() = 0;
+  // A viewer's key (F7 to F12, M, Pause, Alt+Enter), never the program's.
   virtual void viewerKey(ViewerControl control, bool pressed, bool repeat) = 0;
   // Whether the viewer paused the show: its key presses are then dropped.
   virtual bool viewerPaused() = 0;

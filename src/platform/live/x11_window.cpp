@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <atomic>
@@ -65,6 +66,40 @@ bool x11WindowLost() {
   return lost;
 }
 
+namespace {
+
+// The window a property of w names, or 0.
+Window windowProperty(Display* display, Window w, Atom property) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  Window named = 0;
+  if (XGetWindowProperty(display, w, property, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                         &after, &data) == Success &&
+      type == XA_WINDOW && format == 32 && count == 1 && data)
+    named = *reinterpret_cast<Window*>(data);
+  if (data)
+    XFree(data);
+  return named;
+}
+
+} // namespace
+
+bool x11HasWindowManager(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    return true;
+  // The EWMH check: the root names a window that names itself; a window
+  // manager gone leaves the root naming a window that is no more.
+  Display* display = info.info.x11.display;
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  const Window named = windowProperty(display, DefaultRootWindow(display), check);
+  return named != 0 && windowProperty(display, named, check) == named;
+}
+
 #else
 
 void installX11ErrorHandler() {}
@@ -77,6 +112,10 @@ bool x11WindowGone(const SDL_Event& event) {
 }
 bool x11WindowLost() {
   return false;
+}
+bool x11HasWindowManager(SDL_Window* window) {
+  (void)window;
+  return true;
 }
 
 #endif

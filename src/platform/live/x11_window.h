@@ -14,3 +14,7 @@ void watchX11Window(SDL_Window* window);
 // Whether the event, or an error seen since, says the window is gone.
 bool x11WindowGone(const SDL_Event& event);
 bool x11WindowLost();
+// Whether the window's X display has a window manager that can make a
+// window fullscreen (one of the EWMH); true off X11, where SDL's own
+// fullscreen is taken as it stands.
+bool x11HasWindowManager(SDL_Window* window);

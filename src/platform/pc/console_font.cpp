@@ -4,6 +4,7 @@
 #include "platform/files/os_calls.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -117,9 +118,17 @@ bool parsePsf1(const std::vector<uint8_t>& data, int expectedHeight, Font& font)
 bool loadFont(const std::string& path, const char* package, int height, FontFileReader read,
               Font& font, std::string& error) {
   std::vector<uint8_t> data;
+  errno = 0;
   if (!read(path.c_str(), data)) {
-    error = std::string("cannot read the console font ") + path +
-            " (it comes with the Debian package " + package + ")";
+    // A font that is there and cannot be read (memory ran out, a device
+    // failed) is no missing package.
+    const int reason = errno;
+    if (pathKind(path) == PathKind::File)
+      error = "cannot read the console font " + path +
+              (reason ? std::string(": ") + std::strerror(reason) : std::string());
+    else
+      error = std::string("cannot read the console font ") + path +
+              " (it comes with the Debian package " + package + ")";
     return false;
   }
   if (!parsePsf1(data, height, font)) {

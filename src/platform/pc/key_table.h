@@ -9,6 +9,7 @@
 
 namespace usage {
 constexpr uint16_t A = 0x04; // .. Z = 0x1D
+constexpr uint16_t M = 0x10;
 constexpr uint16_t Z = 0x1D;
 constexpr uint16_t DIGIT_1 = 0x1E; // .. DIGIT_0 = 0x27: the row runs 1 to 0
 constexpr uint16_t DIGIT_0 = 0x27;
@@ -37,6 +38,7 @@ constexpr uint16_t F7 = 0x40;
 constexpr uint16_t F8 = 0x41;
 constexpr uint16_t F9 = 0x42;
 constexpr uint16_t F10 = 0x43;
+constexpr uint16_t F11 = 0x44;
 constexpr uint16_t F12 = 0x45;
 constexpr uint16_t PRINT_SCREEN = 0x46;
 constexpr uint16_t SCROLL_LOCK = 0x47;

@@ -41,6 +41,7 @@ Machine machine;
 
 HostBackend* host = nullptr;
 
+// As shown: teletype-in-mode-13h (DOS writes on the graphics screen in 8x8 cells, colour 7)
 constexpr int GRAPHICS_TEXT_COLUMNS = 40; // the BIOS's 8x8 cells in mode 13h, 25 rows as in text
 constexpr uint8_t TELETYPE_GRAPHICS_COLOUR = 7;
 
@@ -209,6 +210,7 @@ void settlePaceDebt() {
 void keyEvent(uint8_t scanCode, uint8_t ascii, bool pressed) {
   if (machine.inputClosed)
     return;
+  // As shown: latch-last-event (port 0x60 holds the last key event until the next)
   machine.keyboardLatch = pressed ? scanCode : static_cast<uint8_t>(scanCode | SCAN_RELEASE);
   if (pressed && machine.keyBuffer.size() < 16) {
     machine.keyBuffer.push_back((scanCode << 8) | ascii);
@@ -258,6 +260,7 @@ void portOut(uint16_t port, uint8_t value) {
     machine.dacWriteIndex = value;
     machine.dacComponent = 0;
   } else if (port == PORT_DAC_DATA) {
+    // As shown: dac-six-bits (six bits a component; the index moves on and wraps)
     machine.dac[machine.dacWriteIndex * 3 + machine.dacComponent] = value & 0x3F;
     if (++machine.dacComponent == 3) {
       machine.dacComponent = 0;

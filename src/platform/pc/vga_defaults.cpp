@@ -12,6 +12,7 @@ namespace {
 // through the DAC, mode 13h loads them into entries 0-15.
 constexpr uint8_t ATTRIBUTE_COLOURS[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
 
+// As shown: text-mode-ega-dac (text mode shows the EGA's 64 colours, the rest black)
 // The 64 colours of the EGA: bits 0-2 add 42 to blue, green, red, bits 3-5
 // add 21.
 void egaColour(int i, uint8_t* rgb) {
@@ -20,6 +21,7 @@ void egaColour(int i, uint8_t* rgb) {
   rgb[2] = static_cast<uint8_t>(42 * (i & 1) + 21 * ((i >> 3) & 1));
 }
 
+// As shown: vga-standard-palette (mode 13h starts with the VGA's own palette)
 // One hue wheel of the mode 13h palette: 24 colours from blue through red,
 // green and back, between the levels of one intensity and saturation.
 void hueWheel(const uint8_t level[5], uint8_t* dac) {

@@ -4,6 +4,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -125,9 +126,13 @@ std::string zipErrorText(int code) {
   return text;
 }
 
+constexpr const char* NO_MEMORY = "not enough memory to read it";
+
 // Why libzip would not open the bytes as a zip.
 std::string openFailure(int code) {
   switch (code) {
+  case ZIP_ER_MEMORY:
+    return NO_MEMORY;
   case ZIP_ER_NOZIP:
     return "not a zip file";
   case ZIP_ER_INCONS:
@@ -253,16 +258,24 @@ bool expandEntry(zip_t* archive, const EntryCheck& check, std::vector<uint8_t>& 
   const std::string entry = "entry " + quoted(check.name);
   ZipEntry file(zip_fopen_index(archive, check.index, 0));
   if (!file) {
-    error = entry + " cannot be opened (" + zip_strerror(archive) + ")";
+    error = zip_error_code_zip(zip_get_error(archive)) == ZIP_ER_MEMORY
+                ? entry + ": " + NO_MEMORY
+                : entry + " cannot be opened (" + zip_strerror(archive) + ")";
     return false;
   }
+  // Memory that runs out while it expands is no damage of the zip's.
+  const auto damaged = [&]() {
+    return zip_error_code_zip(zip_file_get_error(file.get())) == ZIP_ER_MEMORY
+               ? entry + ": " + NO_MEMORY
+               : entry + " is damaged (" + zip_file_strerror(file.get()) + ")";
+  };
   bytes.assign(check.declared, 0);
   size_t got = 0;
   while (got < check.declared) {
     const size_t piece = std::min(READ_PIECE, check.declared - got);
     const zip_int64_t read = zip_fread(file.get(), bytes.data() + got, piece);
     if (read < 0) {
-      error = entry + " is damaged (" + zip_file_strerror(file.get()) + ")";
+      error = damaged();
       return false;
     }
     if (read == 0) {
@@ -280,7 +293,7 @@ bool expandEntry(zip_t* archive, const EntryCheck& check, std::vector<uint8_t>& 
     return false;
   }
   if (past < 0) {
-    error = entry + " is damaged (" + zip_file_strerror(file.get()) + ")";
+    error = damaged();
     return false;
   }
   return true;
@@ -309,16 +322,22 @@ bool readVersionZip(const uint8_t* data, size_t size, const std::vector<std::str
   }
   zip_error_t failure;
   zip_error_init(&failure);
+  // libzip takes a zip for none, or leaves its error unset, when an
+  // allocation fails in its reading: the allocation's errno tells.
+  errno = 0;
   zip_source_t* source = zip_source_buffer_create(data, size, 0, &failure);
   if (!source) {
-    error = "cannot be read (" + std::string(zip_error_strerror(&failure)) + ")";
+    const int code = zip_error_code_zip(&failure);
+    error = code == ZIP_ER_MEMORY || code == ZIP_ER_OK || errno == ENOMEM
+                ? std::string(NO_MEMORY)
+                : "cannot be read (" + std::string(zip_error_strerror(&failure)) + ")";
     zip_error_fini(&failure);
     return false;
   }
   ZipArchive archive(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &failure));
   if (!archive) {
     zip_source_free(source);
-    error = openFailure(zip_error_code_zip(&failure));
+    error = errno == ENOMEM ? NO_MEMORY : openFailure(zip_error_code_zip(&failure));
     zip_error_fini(&failure);
     return false;
   }

@@ -98,21 +98,35 @@ bool writeLaidFile(const std::string& folder, const std::string& name, const uin
   return true;
 }
 
-// One of the show's own files, or false when own has none by that name (or
-// no readable one: the show then says what it lacks, as without a version).
-bool readOwnFile(const std::string& path, std::vector<uint8_t>& bytes) {
+enum class OwnFile { Read, None, Failed };
+
+// One of the show's own files. None when own has none by that name, or no
+// regular file: the show then says what it lacks, as without a version.
+// Failed, with "PATH: reason", when it is there and cannot be read (memory
+// ran out, a device failed): left out, it would be said to be missing.
+OwnFile readOwnFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
   const char* reason = nullptr;
   std::FILE* file = fileOpenRead(path.c_str(), reason);
-  if (!file)
-    return false;
+  if (!file) {
+    if (std::strcmp(reason, FILE_NOT_REGULAR) == 0 ||
+        std::strcmp(reason, std::strerror(ENOENT)) == 0)
+      return OwnFile::None;
+    error = path + ": " + reason;
+    return OwnFile::Failed;
+  }
   bytes.clear();
   uint8_t piece[1 << 16];
   size_t got = 0;
   while ((got = std::fread(piece, 1, sizeof piece, file)) > 0)
     bytes.insert(bytes.end(), piece, piece + got);
   const bool failed = std::ferror(file) != 0;
+  const int cause = errno;
   std::fclose(file);
-  return !failed;
+  if (failed) {
+    error = path + ": " + std::strerror(cause ? cause : EIO);
+    return OwnFile::Failed;
+  }
+  return OwnFile::Read;
 }
 
 bool holdsFile(const std::vector<VersionFile>& files, const std::string& name) {
@@ -167,7 +181,14 @@ bool layVersionFolder(const std::vector<VersionFile>& files, const std::string& 
     return false;
   for (const std::string& name : names) {
     std::vector<uint8_t> bytes;
-    if (own.empty() || holdsFile(files, name) || !readOwnFile(own + "/" + name, bytes))
+    if (own.empty() || holdsFile(files, name))
+      continue;
+    const OwnFile read = readOwnFile(own + "/" + name, bytes, error);
+    if (read == OwnFile::Failed) {
+      removeVersionFolder();
+      return false;
+    }
+    if (read == OwnFile::None)
       continue;
     if (!writeLaidFile(pattern, name, bytes.data(), bytes.size(), error)) {
       removeVersionFolder();
@@ -223,7 +244,7 @@ bool layFolderVersion(const std::string& data, const std::string& own,
         laid = false;
       } else if (std::FILE* file = fileOpenRead(mine.c_str(), reason)) {
         std::fclose(file);
-        laid = readOwnFile(mine, bytes) &&
+        laid = readOwnFile(mine, bytes, error) == OwnFile::Read &&
                writeLaidFile(pattern, name, bytes.data(), bytes.size(), error);
         if (!laid && error.empty())
           error = mine + ": " + std::strerror(EIO);
@@ -231,8 +252,11 @@ bool layFolderVersion(const std::string& data, const std::string& own,
         error = mine + ": " + (reason ? reason : std::strerror(EIO));
         laid = false;
       }
-    } else if (!own.empty() && readOwnFile(own + "/" + name, bytes)) {
-      laid = writeLaidFile(pattern, name, bytes.data(), bytes.size(), error);
+    } else if (!own.empty()) {
+      const OwnFile read = readOwnFile(own + "/" + name, bytes, error);
+      laid = read == OwnFile::None ||
+             (read == OwnFile::Read &&
+              writeLaidFile(pattern, name, bytes.data(), bytes.size(), error));
     }
     if (!laid) {
       removeVersionFolder();

@@ -81,6 +81,11 @@ void InputLog::rewind() {
   waiting_.clear();
 }
 
+void InputLog::keep(std::vector<LoggedKey> keys) {
+  keys_ = std::move(keys);
+  rewind();
+}
+
 void InputLog::skipToEnd() {
   fed_ = keys_.size();
   waiting_.clear();

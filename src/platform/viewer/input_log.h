@@ -49,6 +49,8 @@ public:
   // ---- the replay behind a jump
   // A fresh program: the kept keys are fed again from the first.
   void rewind();
+  // A fresh program in another instance, given the keys to feed.
+  void keep(std::vector<LoggedKey> keys);
   // Nothing is fed again: the program that saw them goes on.
   void skipToEnd();
   // The kept keys up to toNs reach the machine.

@@ -21,7 +21,8 @@ std::string screenshotFolder() {
   return (pictures.empty() ? std::string(".") : pictures) + "/zebranium";
 }
 
-std::string writeScreenshot(const std::string& folder, int width, int height, std::string& error) {
+std::string writeScreenshot(const std::string& folder, int width, int height, std::string& error,
+                            PictureLook look) {
   if (!folder.empty()) {
     std::error_code made;
     std::filesystem::create_directories(pathOf(folder), made);
@@ -48,7 +49,7 @@ std::string writeScreenshot(const std::string& folder, int width, int height, st
     height = 480;
   }
   std::vector<uint8_t> rgb;
-  drawPictureRgb(picture, width, height, rgb);
+  drawPictureRgb(picture, width, height, rgb, look);
   if (!writeIndexedPng(raw, picture.width, picture.height, picture.rows, picture.palette,
                        picture.colourCount, error) ||
       !writePng(shown, width, height, rgb.data(), error))

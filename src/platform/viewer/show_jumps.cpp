@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <sstream>
+
+#include "platform/pc/pc.h"
 
 namespace {
 
@@ -59,8 +62,11 @@ bool ShowJumps::liveKeyWait(uint64_t fromNs, uint64_t waitedNs) {
 }
 
 void ShowJumps::waitBegins() {
-  if (!setupDone() && mode_ != ShowMode::Unwinding)
-    setupEndNs_ = nowNs_;
+  if (setupDone() || mode_ == ShowMode::Unwinding)
+    return;
+  setupEndNs_ = nowNs_;
+  if (target_.afterSetupNs != JumpTarget::NO_TIME)
+    target_.atNs = setupEndNs_ + target_.afterSetupNs;
 }
 
 bool ShowJumps::partBegins() {
@@ -141,6 +147,8 @@ namespace {
 std::string targetText(const JumpTarget& target, const ShowJumps& jumps) {
   if (target.part >= 0)
     return "the start of " + jumps.partName(target.part);
+  if (target.afterSetupNs != JumpTarget::NO_TIME)
+    return keySeconds(target.afterSetupNs) + " s after the sound setup";
   if (target.atNs == jumps.setupEndNs())
     return "the end of the sound setup";
   return keySeconds(target.atNs - std::min(target.atNs, jumps.setupEndNs())) +
@@ -149,9 +157,13 @@ std::string targetText(const JumpTarget& target, const ShowJumps& jumps) {
 
 } // namespace
 
+std::string ShowJumps::backNote(const JumpTarget& target) const {
+  return "at " + keySeconds(nowNs_) + " s a jump back to " + targetText(target, *this) +
+         ": the keys after it went";
+}
+
 void ShowJumps::replayAfresh(const JumpTarget& target) {
-  notes_.push_back("at " + keySeconds(nowNs_) + " s a jump back to " + targetText(target, *this) +
-                   ": the keys after it went");
+  notes_.push_back(backNote(target));
   mode_ = ShowMode::Replaying;
   target_ = target;
   nowNs_ = 0;
@@ -172,4 +184,84 @@ void ShowJumps::goLive(uint64_t liveNs) {
   log_.keepReplayed();
   log_.startFrom(liveNs);
   target_ = JumpTarget{};
+}
+
+namespace {
+
+constexpr const char* HAND_OVER = "zebranium jump";
+
+} // namespace
+
+std::string ShowJumps::handOver(const JumpTarget& target) const {
+  std::ostringstream out;
+  out << HAND_OVER << "\n"
+      << "target " << target.part << " " << target.atNs << " " << target.afterSetupNs << "\n";
+  for (const std::string& note : notes_)
+    out << "note " << note << "\n";
+  out << "note " << backNote(target) << "\n";
+  for (const LoggedKey& key : log_.keys())
+    out << "key " << key.atNs << " " << int{key.scanCode} << " " << int{key.ascii} << " "
+        << (key.pressed ? 1 : 0) << "\n";
+  return out.str();
+}
+
+bool ShowJumps::takeOver(const std::string& text) {
+  std::istringstream in(text);
+  std::string line;
+  if (!std::getline(in, line) || line != HAND_OVER)
+    return false;
+  JumpTarget target;
+  std::vector<LoggedKey> keys;
+  std::vector<std::string> notes;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string kind;
+    words >> kind;
+    if (kind == "target") {
+      if (!(words >> target.part >> target.atNs >> target.afterSetupNs))
+        return false;
+    } else if (kind == "note") {
+      notes.push_back(line.size() > 5 ? line.substr(5) : "");
+    } else if (kind == "key") {
+      LoggedKey key;
+      int scan = 0;
+      int ascii = 0;
+      int pressed = 0;
+      if (!(words >> key.atNs >> scan >> ascii >> pressed))
+        return false;
+      key.scanCode = static_cast<uint8_t>(scan);
+      key.ascii = static_cast<uint8_t>(ascii);
+      key.pressed = pressed != 0;
+      keys.push_back(key);
+    } else if (!kind.empty()) {
+      return false;
+    }
+  }
+  log_.keep(std::move(keys));
+  notes_ = std::move(notes);
+  mode_ = ShowMode::Replaying;
+  target_ = target;
+  nowNs_ = 0;
+  partStarts_.clear();
+  setupEndNs_ = JumpTarget::NO_TIME;
+  return true;
+}
+
+void ShowJumps::answerSetup(bool sound, const JumpTarget& target) {
+  std::vector<LoggedKey> keys;
+  const uint8_t codes[] = {sound ? SCAN_PAGE_UP : SCAN_PAGE_DOWN, SCAN_ENTER};
+  uint64_t at = InputLog::GRAIN_NS;
+  for (uint8_t code : codes) {
+    const uint8_t ascii = code == SCAN_ENTER ? 0x0D : 0;
+    keys.push_back({at, code, ascii, true});
+    keys.push_back({at + InputLog::GRAIN_NS, code, ascii, false});
+    at += 2 * InputLog::GRAIN_NS;
+  }
+  log_.keep(std::move(keys));
+  notes_.clear();
+  mode_ = ShowMode::Replaying;
+  target_ = target;
+  nowNs_ = 0;
+  partStarts_.clear();
+  setupEndNs_ = JumpTarget::NO_TIME;
 }

@@ -25,7 +25,10 @@ struct JumpTarget {
   static constexpr uint64_t NO_TIME = UINT64_MAX;
   uint64_t atNs = NO_TIME;
   int part = -1; // counted from 0, in the order the show names them
-  bool valid() const { return atNs != NO_TIME || part >= 0; }
+  // A moment this long after the end of the sound setup, which a fresh
+  // program comes to on the way (a link's moment).
+  uint64_t afterSetupNs = NO_TIME;
+  bool valid() const { return atNs != NO_TIME || part >= 0 || afterSetupNs != NO_TIME; }
 };
 
 enum class ShowMode : uint8_t {
@@ -105,8 +108,21 @@ public:
   // Lines that say where the viewer jumped, for the log's file.
   const std::vector<std::string>& notes() const { return notes_; }
 
+  // ---- a fresh program in another instance (the page makes one for each
+  // jump back): what it is handed, as text
+  // The kept keys, the notes and the target.
+  std::string handOver(const JumpTarget& target) const;
+  // Takes what handOver wrote; the fresh program then replays to its
+  // target. False for text it did not write.
+  bool takeOver(const std::string& text);
+  // A fresh program given only the sound setup's answer (a link to a
+  // moment): Page Up and Enter take "Autodetect best device", Page Down and
+  // Enter "No sound", as the README says.
+  void answerSetup(bool sound, const JumpTarget& target);
+
 private:
-  bool reaches(uint64_t ns) const;
+  // The note of a jump back to target from now.
+  std::string backNote(const JumpTarget& target) const;
 
   std::vector<std::string> partNames_;
   ShowMode mode_ = ShowMode::Live;

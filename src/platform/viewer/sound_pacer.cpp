@@ -16,6 +16,7 @@ void SoundPacer::start(uint64_t showNs, int rate, uint64_t taken) {
   taken_ = taken;
   lead_ = static_cast<int64_t>(taken) - framesAt(showNs);
   lastClockRate_ = 1;
+  behind_ = false;
 }
 
 uint64_t SoundPacer::take(int frames, uint64_t showNs, uint64_t clockRate) {
@@ -23,7 +24,7 @@ uint64_t SoundPacer::take(int frames, uint64_t showNs, uint64_t clockRate) {
     return 0;
   const auto n = static_cast<uint64_t>(frames);
   uint64_t wanted = n;
-  if (clockRate == 1 && lastClockRate_ == 1) {
+  if (clockRate == 1 && lastClockRate_ == 1 && !behind_) {
     // The normal pace: what the device plays, and the lead it leaves.
     lead_ = static_cast<int64_t>(taken_) - framesAt(showNs);
   } else {
@@ -34,6 +35,10 @@ uint64_t SoundPacer::take(int frames, uint64_t showNs, uint64_t clockRate) {
     if (clockRate == 1)
       wanted += n;
   }
+  // Cut, the music stays behind and the next request goes on catching up.
+  behind_ = wanted > MOST_FRAMES_TAKEN;
+  if (behind_)
+    wanted = MOST_FRAMES_TAKEN;
   lastClockRate_ = clockRate;
   taken_ += wanted;
   return wanted;

@@ -13,6 +13,10 @@
 
 class SoundPacer {
 public:
+  // One request never takes more than this from the program (a long fast
+  // forward is caught up over several requests).
+  static constexpr uint64_t MOST_FRAMES_TAKEN = 1 << 17;
+
   // The output starts at the show's time showNs, at rate frames a second,
   // with `taken` frames taken from the program before (a jump's replay took
   // them: the music goes on from there).
@@ -20,8 +24,9 @@ public:
 
   // A request for `frames` frames to be played from the show's time showNs
   // on, the show's clock running `clockRate` times the real one (0: paused).
-  // Returns how many frames to take from the program; at the normal pace the
-  // device plays the last `frames` of them (fewer: silence first), else none.
+  // Returns how many frames to take from the program, at most
+  // MOST_FRAMES_TAKEN; at the normal pace the device plays the last `frames`
+  // of them (fewer: silence first), else none.
   uint64_t take(int frames, uint64_t showNs, uint64_t clockRate);
 
   // Frames taken since the start: the position in the music.
@@ -35,4 +40,5 @@ private:
   uint64_t taken_ = 0;
   int64_t lead_ = 0; // frames taken ahead of the show's time, as the normal pace leaves it
   uint64_t lastClockRate_ = 1;
+  bool behind_ = false; // the last request was cut to MOST_FRAMES_TAKEN
 };

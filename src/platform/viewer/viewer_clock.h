@@ -35,6 +35,13 @@ struct ViewerClock {
       setRate(fast ? FAST_RATE : 1, realNs);
   }
 
+  // The show's time is showNs at realNs (a jump has gone there); paused
+  // and fast stay as they are.
+  void jumpTo(uint64_t showNs, uint64_t realNs) {
+    showAt = showNs;
+    realAt = realNs;
+  }
+
   // Back to the real clock's pace, unpaused (the show has ended or the
   // window has closed).
   void resume(uint64_t realNs) {

@@ -2,10 +2,14 @@
 #include "platform/viewer/viewer_keys.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/pc/key_table.h"
 
 namespace {
+
+const std::string PAUSED = "paused (F9 or Pause goes on)";
+const std::string FAST = "fast forward, 8 times as fast";
 
 unsigned notify(ViewerState& viewer, std::string text, uint64_t realNs) {
   viewer.notice = std::move(text);
@@ -13,8 +17,21 @@ unsigned notify(ViewerState& viewer, std::string text, uint64_t realNs) {
   return VIEWER_STATUS;
 }
 
-std::string volumeText(const ViewerState& viewer) {
-  return viewer.muted ? "muted" : "volume " + std::to_string(viewer.volume) + "%";
+unsigned clearNotice(ViewerState& viewer) {
+  const bool had = !viewer.notice.empty();
+  viewer.notice.clear();
+  viewer.noticeUntilNs = 0;
+  return had ? VIEWER_STATUS : 0;
+}
+
+// The nearest step at or above silence.
+int volumeStep(int db) {
+  if (db >= 0)
+    return 0;
+  if (db <= VOLUME_OFF)
+    return VOLUME_OFF;
+  const int below = -db;
+  return -((below + VOLUME_STEP_DB / 2) / VOLUME_STEP_DB * VOLUME_STEP_DB);
 }
 
 } // namespace
@@ -34,8 +51,12 @@ ViewerControl viewerControlForUsage(uint16_t hidUsage) {
     return ViewerControl::Pause;
   case usage::F10:
     return ViewerControl::Fast;
+  case usage::F11:
+    return ViewerControl::Look;
   case usage::F12:
     return ViewerControl::Screenshot;
+  case usage::M:
+    return ViewerControl::Mute;
   default:
     return ViewerControl::None;
   }
@@ -67,22 +88,37 @@ unsigned viewerControl(ViewerState& viewer, ViewerControl control, bool pressed,
     if (pressed == viewer.clock.fast)
       return 0;
     viewer.clock.setFast(pressed, realNs);
-    return VIEWER_CLOCK | VIEWER_SOUND;
+    const unsigned asked = VIEWER_CLOCK | VIEWER_SOUND;
+    if (pressed)
+      return asked | notify(viewer, FAST, realNs);
+    return asked | (viewer.notice == FAST ? clearNotice(viewer) : 0);
   }
   if (!pressed || repeat)
     return 0;
   switch (control) {
   case ViewerControl::Pause:
     viewer.clock.togglePause(realNs);
-    viewer.notice.clear();
-    viewer.noticeUntilNs = 0;
+    if (viewer.clock.paused)
+      notify(viewer, PAUSED, realNs);
+    else
+      clearNotice(viewer);
     return VIEWER_CLOCK | VIEWER_SOUND | VIEWER_STATUS;
   case ViewerControl::VolumeDown:
   case ViewerControl::VolumeUp: {
-    const int step =
-        control == ViewerControl::VolumeUp ? ViewerState::VOLUME_STEP : -ViewerState::VOLUME_STEP;
-    return viewerSetVolume(viewer, viewer.volume + step, realNs);
+    const bool up = control == ViewerControl::VolumeUp;
+    int db = viewer.volumeDb;
+    if (up)
+      db = db == VOLUME_OFF ? VOLUME_LOWEST_DB : db + VOLUME_STEP_DB;
+    else
+      db -= VOLUME_STEP_DB;
+    return viewerSetVolume(viewer, db, realNs);
   }
+  case ViewerControl::Mute:
+    return viewerToggleMute(viewer, realNs);
+  case ViewerControl::Look:
+    viewer.look = nextPictureLook(viewer.look);
+    return VIEWER_LOOK |
+           notify(viewer, std::string("look: ") + pictureLookName(viewer.look), realNs);
   case ViewerControl::Screenshot:
     return VIEWER_SCREENSHOT;
   case ViewerControl::JumpBack:
@@ -96,15 +132,28 @@ unsigned viewerControl(ViewerState& viewer, ViewerControl control, bool pressed,
   }
 }
 
-unsigned viewerSetVolume(ViewerState& viewer, int percent, uint64_t realNs) {
-  viewer.volume = std::clamp(percent, 0, 100);
+unsigned viewerSetVolume(ViewerState& viewer, int db, uint64_t realNs) {
+  viewer.volumeDb = volumeStep(db);
   viewer.muted = false;
-  return VIEWER_SOUND | notify(viewer, volumeText(viewer), realNs);
+  return VIEWER_SOUND | notify(viewer, viewerVolumeText(viewer), realNs);
 }
 
 unsigned viewerToggleMute(ViewerState& viewer, uint64_t realNs) {
   viewer.muted = !viewer.muted;
-  return VIEWER_SOUND | notify(viewer, volumeText(viewer), realNs);
+  return VIEWER_SOUND | notify(viewer, viewerVolumeText(viewer), realNs);
+}
+
+void viewerRestoreSound(ViewerState& viewer, int db, bool muted) {
+  viewer.volumeDb = volumeStep(db);
+  viewer.muted = muted;
+}
+
+void viewerSetLook(ViewerState& viewer, PictureLook look) {
+  viewer.look = look;
+}
+
+unsigned viewerPartBegins(ViewerState& viewer, const std::string& name, uint64_t realNs) {
+  return notify(viewer, name, realNs);
 }
 
 unsigned viewerNotice(ViewerState& viewer, const std::string& text, uint64_t realNs) {
@@ -116,7 +165,11 @@ unsigned viewerScreenshotTaken(ViewerState& viewer, const std::string& path,
   if (path.empty())
     return notify(viewer, "no screenshot: " + error, realNs);
   const size_t slash = path.find_last_of('/');
-  return notify(viewer, "screenshot " + path.substr(slash == std::string::npos ? 0 : slash + 1),
+  if (slash == std::string::npos)
+    return notify(viewer, "screenshot " + path, realNs);
+  return notify(viewer,
+                "screenshot " + path.substr(slash + 1) + " in " +
+                    (slash == 0 ? std::string("/") : path.substr(0, slash)),
                 realNs);
 }
 
@@ -135,9 +188,25 @@ uint64_t viewerNextTickNs(const ViewerState& viewer) {
 std::string viewerStatus(const ViewerState& viewer) {
   if (!viewer.notice.empty())
     return viewer.notice;
-  return viewer.clock.paused ? "paused (F9 or Pause goes on)" : "";
+  return viewer.clock.paused ? PAUSED : "";
 }
 
-int viewerGain(const ViewerState& viewer) {
-  return viewer.clock.fast || viewer.muted ? 0 : viewer.volume;
+const std::string& viewerNoticeText(const ViewerState& viewer) {
+  return viewer.notice;
+}
+
+std::string viewerVolumeText(const ViewerState& viewer) {
+  if (viewer.muted)
+    return "muted";
+  if (viewer.volumeDb == VOLUME_OFF)
+    return "volume off";
+  return "volume " + std::to_string(viewer.volumeDb) + " dB";
+}
+
+double volumeFactor(int db) {
+  return db <= VOLUME_OFF ? 0.0 : std::pow(10.0, db / 20.0);
+}
+
+double viewerGain(const ViewerState& viewer) {
+  return viewer.clock.fast || viewer.muted ? 0.0 : volumeFactor(viewer.volumeDb);
 }

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The viewer's own controls, the same in the window and the page: which keys
 // are the machine's and which the viewer's, what each control does to the
-// show's clock and sound, and the status text the host shows for it (the
-// window in its title, the page under the picture). The program never sees
-// a viewer's key.
+// show's clock, its sound and its look, and the texts the host shows for it:
+// the status (the window's title, the page's line under the picture) and
+// the passing notice drawn over the picture. The program never sees a
+// viewer's key.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "platform/viewer/picture_scaler.h"
 #include "platform/viewer/viewer_clock.h"
 
 enum class ViewerControl : uint8_t {
@@ -21,6 +23,8 @@ enum class ViewerControl : uint8_t {
   Fullscreen, // Alt+Enter
   JumpBack,   // F5: to the start of the part playing (show_jumps.h)
   JumpOn,     // F6: to the start of the next part
+  Mute,       // M: the sound off and on again, the volume kept
+  Look,       // F11: the next look of the picture
 };
 
 // The viewer's control of a key (a USB HID usage), or None.
@@ -51,24 +55,37 @@ constexpr unsigned VIEWER_FULLSCREEN = 8u; // toggle fullscreen
 constexpr unsigned VIEWER_CLOCK = 16u;     // the show's clock was paused, resumed, sped or slowed
 constexpr unsigned VIEWER_JUMP_BACK = 32u; // jump back (ShowJumps::backTarget)
 constexpr unsigned VIEWER_JUMP_ON = 64u;   // jump on (ShowJumps::onTarget)
+constexpr unsigned VIEWER_LOOK = 128u;     // the picture's look changed
+
+// The volume in decibels below full, in even steps down to silence: the
+// ear hears equal steps of level as equal, not equal steps of amplitude.
+constexpr int VOLUME_STEP_DB = 3;
+constexpr int VOLUME_LOWEST_DB = -45;
+constexpr int VOLUME_OFF = VOLUME_LOWEST_DB - VOLUME_STEP_DB; // the step below: silence
 
 struct ViewerState {
-  static constexpr int VOLUME_STEP = 10;            // per cent
   static constexpr uint64_t NOTICE_NS = 2000000000; // a passing notice stays this long
 
   ViewerClock clock;
-  int volume = 100;   // per cent
-  bool muted = false; // the page's mute button
-  std::string notice; // a passing text ("volume 90%", "screenshot ..."), "" when none
+  int volumeDb = 0;   // 0 down to VOLUME_LOWEST_DB, or VOLUME_OFF
+  bool muted = false; // M, the page's Mute button
+  PictureLook look = PictureLook::Smooth;
+  std::string notice; // a passing text ("volume -3 dB", "screenshot ..."), "" when none
   uint64_t noticeUntilNs = 0;
 };
 
 // A control pressed or released at realNs of the host's real clock.
 unsigned viewerControl(ViewerState& viewer, ViewerControl control, bool pressed, bool repeat,
                        uint64_t realNs);
-// The page's volume slider and mute button.
-unsigned viewerSetVolume(ViewerState& viewer, int percent, uint64_t realNs);
+// The page's volume slider (the nearest step to db) and Mute button.
+unsigned viewerSetVolume(ViewerState& viewer, int db, uint64_t realNs);
 unsigned viewerToggleMute(ViewerState& viewer, uint64_t realNs);
+// The volume and mute remembered from an earlier run: no notice.
+void viewerRestoreSound(ViewerState& viewer, int db, bool muted);
+// A look chosen at the start (settings, --look): no notice.
+void viewerSetLook(ViewerState& viewer, PictureLook look);
+// The program names the part of the show that begins.
+unsigned viewerPartBegins(ViewerState& viewer, const std::string& name, uint64_t realNs);
 // A passing notice of the host's own (a jump refused, ...).
 unsigned viewerNotice(ViewerState& viewer, const std::string& text, uint64_t realNs);
 // The screenshot the host took: the raw picture's path, or "" and why not.
@@ -82,5 +99,12 @@ uint64_t viewerNextTickNs(const ViewerState& viewer);
 // The status text: a passing notice, else "paused (F9 or Pause goes on)"
 // while paused, else "".
 std::string viewerStatus(const ViewerState& viewer);
-// The level the sound plays at, 0 to 100 per cent: silent while fast or muted.
-int viewerGain(const ViewerState& viewer);
+// The notice drawn over the picture: the passing one, else "".
+const std::string& viewerNoticeText(const ViewerState& viewer);
+// "volume -6 dB", "volume off" or "muted".
+std::string viewerVolumeText(const ViewerState& viewer);
+// The factor the sound's amplitude is played at, 0 to 1: silent while fast
+// or muted.
+double viewerGain(const ViewerState& viewer);
+// The factor of a volume step, 10^(db/20); 0 for VOLUME_OFF.
+double volumeFactor(int db);

@@ -13,7 +13,9 @@
 
 #include "platform/viewer/held_screen.h"
 #include "platform/viewer/host_startup.h"
+#include "platform/viewer/input_log.h"
 #include "platform/viewer/screenshot.h"
+#include "platform/viewer/sound_pull.h"
 #include "platform/viewer/trace_line.h"
 #include "platform/web/page_calls.h"
 #include "platform/web/web_host.h"
@@ -35,46 +37,224 @@ std::unique_ptr<WebHost> web;
 
 } // namespace
 
-WebHost::WebHost(bool tracing) : tracing_(tracing) {
+WebStart& webStartPlan() {
+  static WebStart plan;
+  return plan;
+}
+
+WebHost::WebHost(bool tracing, std::vector<std::string> parts)
+    : jumps_(std::move(parts)), tracing_(tracing) {
   viewer_.clock.realAt = realNs();
   timeline_ = PeriodTimeline(nowNs());
 }
 
-// The show's clock: the browser's, paused or fast as in the window.
+void WebHost::begin(const WebStart& plan) {
+  bool replaying = false;
+  if (!plan.handOver.empty()) {
+    replaying = jumps_.takeOver(plan.handOver);
+    if (!replaying)
+      std::fprintf(stderr, "zebranium: the jump's keys could not be read; the show starts anew\n");
+  } else if (plan.answerSetup || plan.survey) {
+    JumpTarget target = plan.survey ? JumpTarget{} : plan.target;
+    if (!plan.survey && !plan.partName.empty()) {
+      target = JumpTarget{};
+      target.part = jumps_.partNamed(plan.partName);
+      if (target.part <= 0)
+        target.afterSetupNs = 0; // the start, or a part the show has not
+    }
+    jumps_.answerSetup(plan.survey ? false : plan.sound, target);
+    replaying = true;
+  }
+  survey_ = plan.survey;
+  if (replaying)
+    machineSetConsoleQuiet(true);
+}
+
+// The show's clock: the browser's, paused or fast as in the window; the
+// machine's own while a jump replays.
 uint64_t WebHost::nowNs() {
-  return viewer_.clock.now(realNs());
+  return jumps_.live() ? viewer_.clock.now(realNs()) : jumps_.nowNs();
 }
 
 void WebHost::payDebt(uint64_t ns) {
-  if (machineInputClosed())
-    return;
-  holdWhilePaused();
-  const uint64_t now = nowNs();
-  const uint64_t until = timeline_.pay(now, ns);
-  if (until)
-    sleepUntil(until);
-  else
-    yieldIfDue(now);
-  jumps_.liveStep(ns);
+  step(ns, false, false, 0);
 }
 
 void WebHost::wait(bool sleep, int32_t amount, uint64_t ns) {
-  setKeysWanted(false);
-  ++waits_;
-  jumps_.waitBegins();
-  if (tracing_)
-    record(sleep, amount);
-  sleepUntil(timeline_.wait(nowNs(), ns));
+  step(ns, true, sleep, amount);
+}
+
+// One step of the show's time, a paid debt or a wait of ns: replayed unseen
+// or lived, as in the window.
+void WebHost::step(uint64_t ns, bool isWait, bool sleep, int32_t amount) {
+  if (isWait)
+    jumps_.waitBegins();
+  uint64_t left = ns;
+  if (!jumps_.live() && !replayThrough(ns, left))
+    return;
+  if (isWait) {
+    setKeysWanted(false);
+    // Only a wait that begins live is seen.
+    if (left == ns) {
+      ++waits_;
+      if (tracing_)
+        record(sleep, amount);
+    }
+  }
+  if (!machineInputClosed()) {
+    if (isWait) {
+      sleepUntil(timeline_.wait(nowNs(), left));
+    } else {
+      holdWhilePaused();
+      const uint64_t now = nowNs();
+      const uint64_t until = timeline_.pay(now, left);
+      if (until)
+        sleepUntil(until);
+      else
+        yieldIfDue(now);
+    }
+  }
+  // A jump on asked meanwhile replays the rest of the step.
+  if (!jumps_.live() && !replayThrough(ns, left))
+    return;
   jumps_.liveStep(ns);
 }
 
+// Replays a step; true when its target lies within it: the page is live
+// again, `left` of the step is the viewer's. A survey gives the browser a
+// turn now and then, so that the page goes on answering.
+bool WebHost::replayThrough(uint64_t ns, uint64_t& left) {
+  uint64_t liveNs = 0;
+  if (!jumps_.replayStep(ns, liveNs)) {
+    replaySound_.catchUp(jumps_.nowNs());
+    if (survey_ && realNs() >= replayYieldNs_ + YIELD_INTERVAL_NS) {
+      pageSleep(0.0);
+      replayYieldNs_ = realNs();
+    }
+    return false;
+  }
+  replaySound_.catchUp(liveNs);
+  left = jumps_.nowNs() + ns - liveNs;
+  goLive(liveNs);
+  return true;
+}
+
+// The replay has reached liveNs: the page shows the show from there on.
+void WebHost::goLive(uint64_t liveNs) {
+  if (survey_)
+    return;
+  jumps_.goLive(liveNs);
+  machineSetConsoleQuiet(false);
+  viewer_.clock.jumpTo(liveNs, realNs());
+  timeline_ = PeriodTimeline(liveNs);
+  lastYieldNs_ = liveNs;
+  if (soundRunning_ && pull_) {
+    running_ = true;
+    pacer_.start(liveNs, rate_, replaySound_.taken());
+    pageAudioStart();
+  }
+}
+
+// A jump on: this program plays on to the target, unseen.
+void WebHost::jumpOn(const JumpTarget& target) {
+  const uint64_t taken = pacer_.taken();
+  const bool sounding = running_;
+  if (sounding) {
+    running_ = false;
+    pageAudioStop();
+  }
+  jumps_.replayOn(target);
+  if (sounding)
+    replaySound_.start(jumps_.nowNs(), taken);
+  machineSetConsoleQuiet(true);
+}
+
+// F5 or F6: a jump back is the page's to make (a fresh program handed over
+// what this one saw), a jump on this program's; after the end F5 plays the
+// show again with the same sound choice.
+unsigned WebHost::jump(bool back, uint64_t realNow) {
+  JumpTarget target;
+  std::string refusal;
+  if (finished_) {
+    if (!back || !jumps_.setupDone())
+      return 0;
+    handOver_ = jumps_.handOver(jumps_.againTarget());
+    return VIEWER_JUMP_BACK;
+  }
+  if (!jumps_.live())
+    return 0;
+  if (back ? jumps_.backTarget(realNow, target, refusal) : jumps_.onTarget(target, refusal)) {
+    if (!back) {
+      jumpOn(target);
+      return VIEWER_JUMP_ON;
+    }
+    handOver_ = jumps_.handOver(target);
+    return VIEWER_JUMP_BACK;
+  }
+  return viewerNotice(viewer_, refusal, realNow);
+}
+
+bool WebHost::again() {
+  if (!finished_ || !jumps_.setupDone())
+    return false;
+  handOver_ = jumps_.handOver(jumps_.againTarget());
+  return true;
+}
+
+int WebHost::jumpTo(double seconds, int part) {
+  if (!jumps_.live() || finished_ || !jumps_.setupDone()) {
+    viewerNotice(viewer_, "no jump during the sound setup: nothing is recorded yet", realNs());
+    return -1;
+  }
+  JumpTarget target;
+  if (part == 0 || (part < 0 && seconds <= 0)) {
+    target = jumps_.againTarget();
+  } else if (part > 0 && part < jumps_.partCount()) {
+    target.part = part;
+  } else if (part < 0) {
+    target = jumps_.momentTarget(seconds);
+  } else {
+    return -1;
+  }
+  const uint64_t at = target.part >= 0 ? jumps_.partStartNs(target.part) : target.atNs;
+  const bool back = target.part >= 0 ? target.part <= jumps_.part() : at <= jumps_.nowNs();
+  if (back) {
+    handOver_ = jumps_.handOver(target);
+    return 1;
+  }
+  jumpOn(target);
+  return 0;
+}
+
+std::string WebHost::keysList() const {
+  return keyListText(jumps_.log().keys(), jumps_.nowNs(), jumps_.notes());
+}
+
+void WebHost::partBegins(const char* name) {
+  (void)name; // the host has the show's list of parts
+  if (jumps_.partBegins())
+    goLive(jumps_.nowNs());
+}
+
 void WebHost::poll() {
+  if (!jumps_.live())
+    return;
   tapHold_.portRead();
   yieldIfDue(nowNs());
   holdWhilePaused();
 }
 
 bool WebHost::waitForKey() {
+  if (!jumps_.live()) {
+    if (machineKeyWaiting())
+      return true;
+    uint64_t liveNs = 0;
+    if (jumps_.replayKeyWait(liveNs))
+      return true;
+    if (survey_)
+      return false; // the kept keys are all there is
+    goLive(liveNs);
+  }
   setKeysWanted(biosVideoMode() == VIDEO_MODE_TEXT);
   const uint64_t fromNs = jumps_.nowNs();
   const uint64_t since = nowNs();
@@ -87,6 +267,8 @@ bool WebHost::waitForKey() {
     if (machineInputClosed())
       return false;
     pageWaitInput(tapHold_.holding() ? 10.0 : 1000.0);
+    if (!jumps_.live())
+      return waitForKey(); // a jump on: the replay meets this wait again
   }
 }
 
@@ -102,12 +284,19 @@ bool WebHost::audioOpen(int rate, int channels, AudioPull pull, void* user) {
   user_ = user;
   channels_ = channels;
   rate_ = rate;
+  soundOpened_ = true;
+  replaySound_.open(rate, channels, pull, user);
   return true;
 }
 
 void WebHost::audioStart() {
   if (!pull_)
     return;
+  soundRunning_ = true;
+  if (!jumps_.live()) {
+    replaySound_.start(jumps_.nowNs());
+    return;
+  }
   running_ = true;
   pacer_.start(nowNs(), rate_);
   pageAudioStart();
@@ -117,6 +306,9 @@ void WebHost::audioStart() {
 void WebHost::audioStop() {
   if (!pull_)
     return;
+  soundRunning_ = false;
+  if (!jumps_.live())
+    replaySound_.stop(jumps_.nowNs());
   running_ = false;
   pageAudioStop();
 }
@@ -124,14 +316,20 @@ void WebHost::audioStop() {
 void WebHost::audioClose() {
   if (!pull_)
     return;
+  soundRunning_ = false;
   running_ = false;
   pull_ = nullptr;
+  replaySound_.close();
   pageAudioClose();
 }
 
 void WebHost::finish(int status) {
   if (finished_)
     return;
+  endNs_ = jumps_.nowNs();
+  // The program ended within a replay: its end is what the viewer sees.
+  if (jumps_.mode() == ShowMode::Replaying)
+    goLive(jumps_.nowNs());
   finished_ = true;
   setKeysWanted(false);
   // The canvas goes on showing the last screen, as the monitor did, with
@@ -147,17 +345,25 @@ void WebHost::finish(int status) {
 
 unsigned WebHost::key(const char* code, bool pressed, bool repeat, KeyLocks locks, bool alt,
                       bool shortcut, bool onControl) {
-  if (machineInputClosed())
-    return PAGE_KEY_BROWSERS;
   const uint16_t hid = webKeyUsage(code);
+  // After the end only F5 is the page's (it plays the show again).
+  if (finished_ && !machineInputClosed() && viewerControlForUsage(hid) == ViewerControl::JumpBack &&
+      !shortcut)
+    return pressed && !repeat ? jump(true, realNs()) : 0;
+  if (machineInputClosed() || finished_)
+    return PAGE_KEY_BROWSERS;
   const PageKeyRoute page = routePageKey(pageRouter_, hid, pressed, alt, onControl);
   if (page == PageKeyRoute::Browser)
     return PAGE_KEY_BROWSERS;
   const unsigned browsers = shortcut || page == PageKeyRoute::Both ? PAGE_KEY_BROWSERS : 0;
   ViewerControl control = ViewerControl::None;
   switch (routeKey(router_, hid, pressed, alt, viewer_.clock.paused, control)) {
-  case KeyRoute::Viewer:
-    return viewerControl(viewer_, control, pressed, repeat, realNs());
+  case KeyRoute::Viewer: {
+    const unsigned asked = viewerControl(viewer_, control, pressed, repeat, realNs());
+    if (asked & (VIEWER_JUMP_BACK | VIEWER_JUMP_ON))
+      return jump((asked & VIEWER_JUMP_BACK) != 0, realNs());
+    return asked;
+  }
   case KeyRoute::Dropped:
     return browsers;
   case KeyRoute::Machine:
@@ -170,20 +376,28 @@ unsigned WebHost::key(const char* code, bool pressed, bool repeat, KeyLocks lock
 }
 
 unsigned WebHost::control(ViewerControl control, bool pressed) {
-  return machineInputClosed() ? 0 : viewerControl(viewer_, control, pressed, false, realNs());
+  if (machineInputClosed())
+    return 0;
+  const unsigned asked = viewerControl(viewer_, control, pressed, false, realNs());
+  if (asked & (VIEWER_JUMP_BACK | VIEWER_JUMP_ON))
+    return jump((asked & VIEWER_JUMP_BACK) != 0, realNs());
+  return asked;
 }
 
-unsigned WebHost::setVolume(int percent) {
-  return viewerSetVolume(viewer_, percent, realNs());
+unsigned WebHost::setVolume(int db) {
+  return viewerSetVolume(viewer_, db, realNs());
 }
 
 unsigned WebHost::toggleMute() {
   return viewerToggleMute(viewer_, realNs());
 }
 
-void WebHost::keepSound(int percent, bool muted) {
-  viewer_.volume = std::clamp(percent, 0, 100);
-  viewer_.muted = muted;
+void WebHost::keepSound(int db, bool muted) {
+  viewerRestoreSound(viewer_, db, muted);
+}
+
+void WebHost::keepLook(PictureLook look) {
+  viewerSetLook(viewer_, look);
 }
 
 unsigned WebHost::tick() {
@@ -200,28 +414,20 @@ double WebHost::msToNextTick() const {
 
 const std::string& WebHost::screenshot(int width, int height) {
   std::string error;
-  lastScreenshot_ = writeScreenshot("", width, height, error);
+  lastScreenshot_ = writeScreenshot("", width, height, error, viewer_.look);
   viewerScreenshotTaken(viewer_, lastScreenshot_, error, realNs());
   return lastScreenshot_;
 }
 
 const int16_t* WebHost::pullAudio(int frames, double aheadMs) {
   const auto channels = static_cast<size_t>(channels_);
-  audioBuffer_.assign(static_cast<size_t>(frames) * channels, 0);
+  audioBuffer_.assign(static_cast<size_t>(std::max(frames, 0)) * channels, 0);
   if (!running_ || !pull_ || frames <= 0)
     return audioBuffer_.data();
   const uint64_t rate = viewer_.clock.rate;
   const auto ahead = static_cast<uint64_t>(std::max(0.0, aheadMs) * 1e6);
   const uint64_t wanted = pacer_.take(frames, nowNs() + ahead * rate, rate);
-  scratch_.assign(static_cast<size_t>(wanted) * channels, 0);
-  if (wanted)
-    pull_(user_, scratch_.data(), static_cast<int>(wanted));
-  if (rate == 1) {
-    const auto keep =
-        static_cast<size_t>(std::min<uint64_t>(wanted, static_cast<uint64_t>(frames)));
-    std::copy(scratch_.end() - static_cast<long>(keep * channels), scratch_.end(),
-              audioBuffer_.end() - static_cast<long>(keep * channels));
-  }
+  pullSound({pull_, user_, channels_}, wanted, rate == 1, audioBuffer_.data(), frames, scratch_);
   return audioBuffer_.data();
 }
 
@@ -239,23 +445,16 @@ const uint8_t* WebHost::render(int width, int height) {
   }
   const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
   rgba_.resize(pixels);
+  scaler_.setLook(viewer_.look);
   scaler_.draw(picture_, rgba_.data(), width, width, height);
   for (uint32_t& p : rgba_)
     p |= 0xFF000000u;
-  presentedChange_ = machineChangeCount();
-  snapshotScreenState(presentedState_);
+  change_.shown();
   return reinterpret_cast<const uint8_t*>(rgba_.data());
 }
 
 bool WebHost::changed() {
-  if (machineChangeCount() == presentedChange_)
-    return false;
-  presentedChange_ = machineChangeCount();
-  snapshotScreenState(state_);
-  if (state_ == presentedState_)
-    return false;
-  presentedChange_ = ~0ULL; // until it is drawn
-  return true;
+  return change_.differs();
 }
 
 uint64_t WebHost::realNs() {
@@ -274,7 +473,7 @@ void WebHost::setKeysWanted(bool wanted) {
 
 // A busy program stops too while paused: its polls and paid debts wait.
 void WebHost::holdWhilePaused() {
-  while (viewer_.clock.paused && !machineInputClosed())
+  while (viewer_.clock.paused && !machineInputClosed() && jumps_.live())
     pageWaitInput(1000.0);
 }
 
@@ -294,7 +493,7 @@ void WebHost::record(bool sleep, int32_t amount) {
 void WebHost::sleepUntil(uint64_t deadline) {
   for (;;) {
     tapHold_.releaseIfDue(realNs());
-    if (machineInputClosed())
+    if (machineInputClosed() || !jumps_.live())
       return;
     const uint64_t now = nowNs();
     if (now >= deadline)
@@ -318,6 +517,8 @@ void WebHost::yieldIfDue(uint64_t now) {
   if (now < lastYieldNs_ + YIELD_INTERVAL_NS)
     return;
   pageSleep(0.0);
+  if (!jumps_.live())
+    return; // a jump on was asked meanwhile
   const uint64_t after = nowNs();
   timeline_.hostSpent(after - now);
   lastYieldNs_ = after;
@@ -328,14 +529,15 @@ WebHost* webHost() {
   return web.get();
 }
 
-bool startWebHost(bool tracing) {
+bool startWebHost(bool tracing, const std::vector<std::string>& parts) {
   HostSettings settings;
   std::string error;
   if (!prepareHost("zebranium", settings, error, loadPlainConsoleFonts)) {
     std::fprintf(stderr, "zebranium: %s\n", error.c_str());
     return false;
   }
-  web = std::make_unique<WebHost>(tracing);
+  web = std::make_unique<WebHost>(tracing, parts);
   installHost(web.get(), settings.pace, settings.environment);
+  web->begin(webStartPlan());
   return true;
 }

@@ -12,6 +12,8 @@
 #include "platform/pc/machine.h"
 #include "platform/viewer/period_timeline.h"
 #include "platform/viewer/picture_scaler.h"
+#include "platform/viewer/replay_sound.h"
+#include "platform/viewer/screen_change.h"
 #include "platform/viewer/screen_picture.h"
 #include "platform/viewer/show_jumps.h"
 #include "platform/viewer/sound_pacer.h"
@@ -23,9 +25,23 @@
 // browser (a shortcut with Ctrl or the logo key).
 constexpr unsigned PAGE_KEY_BROWSERS = 256u;
 
+// How the next program starts, told by the page before its main runs: as
+// a fresh program after a jump back (what the one left behind handed over),
+// at a link's moment (the sound setup answered), or as a survey of the
+// show's parts (replayed to its end, unseen, never live).
+struct WebStart {
+  std::string handOver;
+  bool answerSetup = false;
+  bool sound = true;
+  JumpTarget target;
+  std::string partName; // the target instead, when it names one
+  bool survey = false;
+};
+WebStart& webStartPlan();
+
 class WebHost final : public HostBackend {
 public:
-  explicit WebHost(bool tracing);
+  WebHost(bool tracing, std::vector<std::string> parts);
 
   uint64_t nowNs() override;
   void payDebt(uint64_t ns) override;
@@ -38,6 +54,28 @@ public:
   void audioStop() override;
   void audioClose() override;
   void finish(int status) override;
+  void partBegins(const char* name) override;
+
+  // Starts as the plan says (before the program's first call).
+  void begin(const WebStart& plan);
+  // A jump the page asks for (its timeline): a moment, seconds after the
+  // sound setup, or a part's start. 1 when it goes back (the page makes a
+  // fresh program, handed handOver()), 0 when this one plays on to it, -1
+  // when there is nowhere to go (the status says why).
+  int jumpTo(double seconds, int part);
+  // After the end: the show again with the same sound choice, for a fresh
+  // program (handOver()); false without a sound setup to take it from.
+  bool again();
+  // What a fresh program is handed for the jump back just asked for.
+  const std::string& handOver() const { return handOver_; }
+  // The keys the show saw, as a --keys list for zebranium-render.
+  std::string keysList() const;
+  const ShowJumps& jumps() const { return jumps_; }
+  bool survey() const { return survey_; }
+  // Whether the program opened a sound device.
+  bool sounding() const { return soundOpened_; }
+  // The show's time when the program ended.
+  uint64_t endNs() const { return endNs_; }
 
   // A key of the page: to the machine, or the viewer's; what the page must
   // do for it (VIEWER_* flags, PAGE_KEY_BROWSERS).
@@ -45,9 +83,10 @@ public:
                bool onControl);
   // The page's own controls (its buttons and slider) work as the keys do.
   unsigned control(ViewerControl control, bool pressed);
-  unsigned setVolume(int percent);
+  unsigned setVolume(int db);
   unsigned toggleMute();
-  void keepSound(int percent, bool muted);
+  void keepSound(int db, bool muted);
+  void keepLook(PictureLook look);
   unsigned tick();
   // Milliseconds until the status text changes by itself; -1 when it does not.
   double msToNextTick() const;
@@ -79,6 +118,11 @@ private:
   void record(bool sleep, int32_t amount);
   void sleepUntil(uint64_t deadline);
   void yieldIfDue(uint64_t now);
+  void step(uint64_t ns, bool isWait, bool sleep, int32_t amount);
+  bool replayThrough(uint64_t ns, uint64_t& left);
+  void goLive(uint64_t liveNs);
+  void jumpOn(const JumpTarget& target);
+  unsigned jump(bool back, uint64_t realNow);
 
   PeriodTimeline timeline_;
   ViewerState viewer_;
@@ -87,16 +131,21 @@ private:
   bool keysWanted_ = false;
   ShowJumps jumps_;
   TapHold tapHold_{jumps_.log()};
+  ReplaySound replaySound_;
+  bool soundRunning_ = false; // the program's output is started
+  bool soundOpened_ = false;
+  bool survey_ = false;
+  std::string handOver_;
+  uint64_t endNs_ = 0;
+  uint64_t replayYieldNs_ = 0;
   std::string lastScreenshot_;
   bool tracing_;
   bool finished_ = false;
   uint64_t lastYieldNs_ = 0;
-  uint64_t presentedChange_ = ~0ULL;
+  ScreenChange change_; // the canvas's picture against the machine's
   ScreenPicture picture_;
   PictureScaler scaler_;
   std::vector<uint32_t> rgba_;
-  std::vector<uint8_t> state_;
-  std::vector<uint8_t> presentedState_;
   AudioPull pull_ = nullptr;
   void* user_ = nullptr;
   int channels_ = 2;

@@ -6,6 +6,7 @@
 // use in the page cannot drift apart.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/pc/machine.h"
@@ -77,6 +78,7 @@ bool pageWritePng(const std::string& path, int width, int height, int channels,
 
 namespace {
 int layout[4] = {};
+std::string startText; // what webStartText's caller writes
 } // namespace
 
 extern "C" {
@@ -113,21 +115,31 @@ EMSCRIPTEN_KEEPALIVE void webClose() {
 // The viewer's controls from the page's buttons: the ViewerControl values.
 EMSCRIPTEN_KEEPALIVE unsigned webViewerControl(int control, int pressed) {
   WebHost* web = webHost();
-  if (!web || control <= 0 || control > static_cast<int>(ViewerControl::Fullscreen))
+  if (!web || control <= 0 || control > static_cast<int>(ViewerControl::JumpOn))
     return 0;
   return web->control(static_cast<ViewerControl>(control), pressed != 0);
 }
-EMSCRIPTEN_KEEPALIVE unsigned webViewerSetVolume(int percent) {
-  return webHost() ? webHost()->setVolume(percent) : 0;
+// The volume slider: decibels, 0 down to the step of silence.
+EMSCRIPTEN_KEEPALIVE unsigned webViewerSetVolume(int db) {
+  return webHost() ? webHost()->setVolume(db) : 0;
 }
 EMSCRIPTEN_KEEPALIVE unsigned webViewerToggleMute() {
   return webHost() ? webHost()->toggleMute() : 0;
 }
 // The volume and mute the page kept from an earlier run, taken as they
 // were, without a notice.
-EMSCRIPTEN_KEEPALIVE void webViewerKeep(int percent, int muted) {
+EMSCRIPTEN_KEEPALIVE void webViewerKeep(int db, int muted) {
   if (webHost())
-    webHost()->keepSound(percent, muted != 0);
+    webHost()->keepSound(db, muted != 0);
+}
+// The picture's look (PictureLook's numbers: sharp, smooth, crt), and the
+// one the page kept from an earlier run, taken quietly.
+EMSCRIPTEN_KEEPALIVE int webViewerLook() {
+  return webHost() ? static_cast<int>(webHost()->viewer().look) : 1;
+}
+EMSCRIPTEN_KEEPALIVE void webViewerKeepLook(int look) {
+  if (webHost() && look >= 0 && look <= static_cast<int>(PictureLook::Crt))
+    webHost()->keepLook(static_cast<PictureLook>(look));
 }
 // A passing notice ends: VIEWER_STATUS when the text changed.
 EMSCRIPTEN_KEEPALIVE unsigned webViewerTick() {
@@ -138,12 +150,13 @@ EMSCRIPTEN_KEEPALIVE const char* webViewerStatus() {
   status = webHost() ? viewerStatus(webHost()->viewer()) : std::string();
   return status.c_str();
 }
-// The level to play at (0 to 100) and whether the show is paused.
-EMSCRIPTEN_KEEPALIVE int webViewerGain() {
-  return webHost() ? viewerGain(webHost()->viewer()) : 100;
+// The level to play at (per cent of the amplitude), the volume in
+// decibels, and whether the show is paused.
+EMSCRIPTEN_KEEPALIVE double webViewerGain() {
+  return webHost() ? viewerGain(webHost()->viewer()) * 100.0 : 100.0;
 }
 EMSCRIPTEN_KEEPALIVE int webViewerVolume() {
-  return webHost() ? webHost()->viewer().volume : 100;
+  return webHost() ? webHost()->viewer().volumeDb : 0;
 }
 EMSCRIPTEN_KEEPALIVE int webViewerPaused() {
   return webHost() && webHost()->viewer().clock.paused ? 1 : 0;
@@ -180,8 +193,10 @@ EMSCRIPTEN_KEEPALIVE const char* webKeyHelp() {
 EMSCRIPTEN_KEEPALIVE const char* webScreenshot(int width, int height) {
   return webHost() ? webHost()->screenshot(width, height).c_str() : "";
 }
+// Port 0x60 as it stands once the keys on their way to the machine (which
+// arrive as the show's time moves) have arrived.
 EMSCRIPTEN_KEEPALIVE int webKeyboardLatch() {
-  return machineKeyboardLatch();
+  return webHost() ? webHost()->jumps().log().latch() : machineKeyboardLatch();
 }
 
 EMSCRIPTEN_KEEPALIVE int webChanged() {
@@ -241,5 +256,95 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* webCaptures() {
 }
 EMSCRIPTEN_KEEPALIVE uint32_t webCaptureBytes() {
   return webHost() ? static_cast<uint32_t>(webHost()->captures().size()) : 0;
+}
+
+// ---- jumps ----------------------------------------------------------------------------
+// Before the program's main: how it starts. A fresh program after a jump
+// back takes what the one left behind handed over (written into
+// webStartText), a link's moment answers the sound setup (sound 1:
+// Autodetect, 0: No sound) and goes to a part (from 0) or to seconds after
+// the setup, a survey plays the show to its end unseen.
+EMSCRIPTEN_KEEPALIVE char* webStartText(int bytes) {
+  startText.assign(static_cast<size_t>(bytes > 0 ? bytes : 0) + 1, '\0');
+  return startText.data();
+}
+EMSCRIPTEN_KEEPALIVE void webStartHandedOver() {
+  webStartPlan().handOver = startText.c_str();
+}
+// The part by its name or number (written into webStartText), else seconds.
+EMSCRIPTEN_KEEPALIVE void webStartAt(int sound, double seconds) {
+  WebStart& plan = webStartPlan();
+  plan.answerSetup = true;
+  plan.sound = sound != 0;
+  plan.partName = startText.c_str();
+  plan.target = JumpTarget{};
+  plan.target.afterSetupNs = static_cast<uint64_t>(std::max(0.0, seconds) * 1e9);
+}
+EMSCRIPTEN_KEEPALIVE void webStartSurvey() {
+  webStartPlan().survey = true;
+}
+// What the page's timeline asks: 1 when the page makes a fresh program for
+// it (handed webHandOver()), 0 when this one plays on to it, -1 when there is
+// nowhere to go.
+EMSCRIPTEN_KEEPALIVE int webJumpTo(double seconds, int part) {
+  return webHost() ? webHost()->jumpTo(seconds, part) : -1;
+}
+// After the end: the show again with the same sound choice (?loop); false
+// when the run had no sound setup to take it from.
+EMSCRIPTEN_KEEPALIVE int webAgain() {
+  return webHost() && webHost()->again() ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE const char* webHandOver() {
+  return webHost() ? webHost()->handOver().c_str() : "";
+}
+// The keys the show saw, as a --keys list (the page's download).
+EMSCRIPTEN_KEEPALIVE const char* webKeysList() {
+  static std::string text;
+  text = webHost() ? webHost()->keysList() : std::string();
+  return text.c_str();
+}
+// Where the show is, in ms after the end of the sound setup (-1 before it);
+// the part playing (-1 before the first) and where each began (-1 when not
+// yet); whether the page shows it live (not replaying it to a jump's
+// target); whether it opened a sound device.
+EMSCRIPTEN_KEEPALIVE double webShowMs() {
+  const WebHost* web = webHost();
+  if (!web || !web->jumps().setupDone())
+    return -1.0;
+  const uint64_t at =
+      web->survey() || web->jumps().live() ? web->jumps().nowNs() : web->jumps().setupEndNs();
+  return static_cast<double>(at - std::min(at, web->jumps().setupEndNs())) / 1e6;
+}
+EMSCRIPTEN_KEEPALIVE int webPart() {
+  return webHost() ? webHost()->jumps().part() : -1;
+}
+EMSCRIPTEN_KEEPALIVE int webPartCount() {
+  return webHost() ? webHost()->jumps().partCount() : 0;
+}
+EMSCRIPTEN_KEEPALIVE const char* webPartName(int part) {
+  return webHost() ? webHost()->jumps().partName(part).c_str() : "";
+}
+EMSCRIPTEN_KEEPALIVE double webPartStartMs(int part) {
+  const WebHost* web = webHost();
+  if (!web || !web->jumps().setupDone())
+    return -1.0;
+  const uint64_t at = web->jumps().partStartNs(part);
+  if (at == JumpTarget::NO_TIME)
+    return -1.0;
+  return static_cast<double>(at - std::min(at, web->jumps().setupEndNs())) / 1e6;
+}
+EMSCRIPTEN_KEEPALIVE int webLive() {
+  return webHost() && webHost()->jumps().live() ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE int webSounding() {
+  return webHost() && webHost()->sounding() ? 1 : 0;
+}
+// The show's end, in ms after the end of its sound setup (a survey's).
+EMSCRIPTEN_KEEPALIVE double webEndMs() {
+  const WebHost* web = webHost();
+  if (!web || !web->jumps().setupDone())
+    return -1.0;
+  const uint64_t at = web->endNs();
+  return static_cast<double>(at - std::min(at, web->jumps().setupEndNs())) / 1e6;
 }
 }

@@ -20,12 +20,6 @@ uint64_t hashOf(const std::vector<uint8_t>& bytes) {
   return h;
 }
 
-std::string hex(uint64_t v) {
-  char s[17];
-  std::snprintf(s, sizeof s, "%016llx", static_cast<unsigned long long>(v));
-  return s;
-}
-
 TEST(Fnv1a, MatchesTheReferenceValues) {
   EXPECT_EQ(fnv1a64(nullptr, 0), 0xcbf29ce484222325ULL);
   const uint8_t a[] = {'a'};
@@ -41,14 +35,14 @@ TEST(WaitTrace, OneLinePerWaitWithTimeModeAndHashes) {
   clockDelayMs(40);
   std::vector<uint8_t> text(machineTextMemory(), machineTextMemory() + 4000);
   std::vector<uint8_t> dac(machineDac(), machineDac() + 768);
-  const std::string textLine = "40 sleep 2 03 " + hex(hashOf(text)) + " " + hex(hashOf(dac));
+  const std::string textLine = "40 sleep 2 03 " + hex16(hashOf(text)) + " " + hex16(hashOf(dac));
   clockSleepSeconds(2);
   biosSetVideoMode(VIDEO_MODE_GRAPHICS);
   vgaWriteByte(5, 200);
   std::vector<uint8_t> screen(machineVideoMemory(), machineVideoMemory() + 64000);
   dac.assign(machineDac(), machineDac() + 768);
   const std::string graphicsLine =
-      "2040 delay 1 13 " + hex(hashOf(screen)) + " " + hex(hashOf(dac));
+      "2040 delay 1 13 " + hex16(hashOf(screen)) + " " + hex16(hashOf(dac));
   clockDelayMs(1);
   finishHost(0);
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Captures to share, read back with FFmpeg's programs: the held ending, a
 // part of the run on the run's own timeline, the GIF in the show's palettes,
-// chapters and title, and the picture at the sharp and the default size.
+// chapters and title, and the picture as the window draws it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -276,43 +276,57 @@ size_t colourCount(const std::string& rgb) {
   return colours.size();
 }
 
-TEST_F(RenderCapture, TheSharpSizeIsWholeCopiesAndTheDefaultTheWindowsPicture) {
+// The scaler's own tests hold its sizes (1600x1200 the sharp one, in whole
+// copies); the capture draws its frames with it.
+TEST_F(RenderCapture, TheCapturedPictureIsTheWindowsOwnPicture) {
   TempFolder out;
-  // A title picture on the screen, in the lossless file at both sizes.
-  for (const char* size : {"1600x1200", "1440x1080"}) {
-    const ProgramRun run =
-        render({"--keys", SB16_KEYS, "--frames", out.file(std::string("frames-") + size), "--video",
-                out.file(std::string(size) + ".mkv"), "--video-size", size, "--from", "12", "--to",
-                "12.01"});
-    ASSERT_EQ(run.status, 3) << run.err;
-  }
-  const std::string png = decodedRgb(frameName(out.file("frames-1600x1200"), 12 * 70));
+  // A title picture on the screen, in the lossless file.
+  const ProgramRun run = render({"--keys", SB16_KEYS, "--frames", out.file("frames"), "--video",
+                                 out.file("1440x1080.mkv"), "--video-size", "1440x1080", "--from",
+                                 "12", "--to", "12.01"});
+  ASSERT_EQ(run.status, 3) << run.err;
+  const std::string png = decodedRgb(frameName(out.file("frames"), 12 * 70));
   ASSERT_EQ(png.size(), 640u * 400 * 3);
   ScreenPicture picture;
   pictureOfFrame(png, picture);
   const size_t colours = colourCount(png);
   ASSERT_GT(colours, 16u);
 
-  // 1600x1200: every pixel 5 across and 6 down, nothing mixed.
-  const std::string sharp = decodedRgb(out.file("1600x1200.mkv"), {0});
-  ASSERT_EQ(sharp.size(), 1600u * 1200 * 3);
-  std::string copies(sharp.size(), '\0');
-  for (int y = 0; y < 1200; ++y)
-    for (int x = 0; x < 1600; ++x)
-      std::memcpy(&copies[(static_cast<size_t>(y) * 1600 + static_cast<size_t>(x)) * 3],
-                  &png[(static_cast<size_t>(y / 6) * 2 * 640 + static_cast<size_t>(x / 5) * 2) * 3],
-                  3);
-  EXPECT_TRUE(sharp == copies);
-  EXPECT_EQ(colourCount(sharp), colours);
-
-  // 1440x1080: the window's and the page's own picture at that size, with
-  // the last step's mixed colours.
+  // The window's and the page's own picture at that size, with the last
+  // step's mixed colours.
   const std::string shown = decodedRgb(out.file("1440x1080.mkv"), {0});
   std::vector<uint8_t> window;
   drawPictureRgb(picture, 1440, 1080, window);
   ASSERT_EQ(shown.size(), window.size());
   EXPECT_TRUE(std::memcmp(shown.data(), window.data(), window.size()) == 0);
   EXPECT_GT(colourCount(shown), colours);
+}
+
+// --look: the frames in the window's other looks, as the window draws them.
+TEST_F(RenderCapture, TheLookOfTheFramesIsTheWindowsLook) {
+  TempFolder out;
+  for (const char* look : {"sharp", "crt"}) {
+    const ProgramRun run = render(
+        {"--keys", SB16_KEYS, "--frames", out.file(std::string("frames-") + look), "--video",
+         out.file(std::string(look) + ".mkv"), "--look", look, "--from", "12", "--to", "12.01"});
+    ASSERT_EQ(run.status, 3) << run.err;
+  }
+  ScreenPicture picture;
+  pictureOfFrame(decodedRgb(frameName(out.file("frames-sharp"), 12 * 70)), picture);
+  for (PictureLook look : {PictureLook::Sharp, PictureLook::Crt}) {
+    SCOPED_TRACE(pictureLookName(look));
+    const std::string shown =
+        decodedRgb(out.file(std::string(pictureLookName(look)) + ".mkv"), {0});
+    std::vector<uint8_t> window;
+    drawPictureRgb(picture, 1440, 1080, window, look);
+    ASSERT_EQ(shown.size(), window.size());
+    EXPECT_TRUE(std::memcmp(shown.data(), window.data(), window.size()) == 0);
+  }
+  // The screen's own pixels take no look.
+  const ProgramRun gif =
+      render({"--keys", SB16_KEYS, "--video", out.file("clip.gif"), "--look", "crt", "--to", "1"});
+  EXPECT_EQ(gif.status, 2);
+  EXPECT_NE(gif.err.find("--look: the native frames"), std::string::npos) << gif.err;
 }
 
 } // namespace

@@ -140,6 +140,11 @@ TEST(RunnerOptions, RefusesUnknownOptionsMissingValuesAndBadValues) {
       {"--video", folder.file("a.gif"), "--from", "10", "--to", "40.01"},
       {"--video", folder.file("a.gif"), "--until", "45", "--from", "14"},
       {"--video", folder.file("a.gif"), "--to", "5", "--video-size", "320x200"},
+      // The look of the enlarged frames.
+      {"--look", "crt"},
+      {"--video", folder.file("a.mkv"), "--look", "vga"},
+      {"--video", folder.file("a.mkv"), "--look"},
+      {"--video", folder.file("a.mkv"), "--video-size", "native", "--look", "sharp"},
   };
   for (const auto& args : bad) {
     std::string line;

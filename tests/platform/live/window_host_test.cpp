@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/live/window_host.h"
+#include "platform/live/window_host_probe.h"
 #include "platform/live/window_test_fixture.h"
 #include "platform/pc/console_font.h"
 #include "platform/pc/machine.h"
@@ -352,6 +352,55 @@ TEST(LiveHostStart, WithoutADisplayNamesWhatWorksWithoutOne) {
   // Not a virtual display: that is a display too.
   EXPECT_EQ(message.find("xvfb"), std::string::npos) << message;
   EXPECT_EQ(message.find("Xvfb"), std::string::npos) << message;
+}
+
+} // namespace
+
+namespace {
+
+// In step with the display (here SDL's renderer on the dummy driver, asked
+// for): the same picture, bars and notices as from the window's own
+// framebuffer.
+class LiveVsyncTest : public LiveHostTest {
+protected:
+  void beforeStart() override { setenv("ZEBRANIUM_VSYNC", "on", 1); }
+  void TearDown() override {
+    LiveHostTest::TearDown();
+    unsetenv("ZEBRANIUM_VSYNC");
+  }
+};
+
+TEST_F(LiveVsyncTest, PresentsInStepDrawTheSamePicture) {
+  EXPECT_EQ(windowHostRefreshNs(), 1000000000u / 60) << "a display without a rate counts as 60 Hz";
+  fillGraphics(63, 0, 0);
+  windowHostResizeWindow(1000, 600);
+  std::vector<uint8_t> rgb;
+  int width = 0, height = 0;
+  ASSERT_TRUE(windowHostCaptureFrame(rgb, width, height));
+  ASSERT_EQ(width, 1000);
+  ASSERT_EQ(height, 600);
+  for (int y : {0, 300, 599}) {
+    EXPECT_TRUE(isColour(at(rgb, width, 99, y), 0, 0, 0)) << y;
+    EXPECT_TRUE(isColour(at(rgb, width, 100, y), 255, 0, 0)) << y;
+    EXPECT_TRUE(isColour(at(rgb, width, 899, y), 255, 0, 0)) << y;
+    EXPECT_TRUE(isColour(at(rgb, width, 900, y), 0, 0, 0)) << y;
+  }
+  // A changed screen is presented, and a notice over it.
+  const uint64_t presents = windowHostPresents();
+  fillGraphics(0, 63, 0);
+  clockDelayMs(100);
+  EXPECT_GT(windowHostPresents(), presents);
+  push(SDL_KEYDOWN, SDL_SCANCODE_F7);
+  push(SDL_KEYUP, SDL_SCANCODE_F7);
+  pump();
+  ASSERT_TRUE(windowHostCaptureFrame(rgb, width, height));
+  EXPECT_FALSE(isColour(at(rgb, width, 100 + 12, 600 - 14), 0, 255, 0)) << "no notice drawn";
+  EXPECT_TRUE(isColour(at(rgb, width, 500, 300), 0, 255, 0));
+}
+
+TEST_F(LiveHostTest, WithoutARealRefreshTheWindowPresentsByTheClock) {
+  // SDL's dummy display reports no refresh rate.
+  EXPECT_EQ(windowHostRefreshNs(), 0u);
 }
 
 } // namespace

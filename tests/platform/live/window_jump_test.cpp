@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/live/window_host.h"
+#include "platform/live/window_host_probe.h"
 #include "platform/live/window_test_fixture.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/pc.h"
@@ -358,6 +360,60 @@ TEST_F(WindowJumpTest, AJumpDuringTheDialogIsRefused) {
   EXPECT_EQ(windowHostJumpTimes().count, 0u);
   const std::string keys = readFileText(folder_.file("keys.txt"));
   EXPECT_EQ(keys.rfind("pgdn@", 0), 0u) << keys;
+}
+
+// The show's time less the music's position, for each live line while the
+// music plays: when the music started, plus what the device holds ahead.
+std::vector<long> musicOffsets(const std::string& trace) {
+  std::vector<long> offsets;
+  std::istringstream in(trace);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::vector<std::string> fields;
+    std::string word;
+    while (words >> word)
+      fields.push_back(word);
+    if (fields.size() == 8 && fields[7] != "-")
+      offsets.push_back(std::stol(fields[0]) - std::stol(fields[7]));
+  }
+  return offsets;
+}
+
+long median(std::vector<long> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// After a jump into the ripple the music is where the show is: its place
+// against the show's time is what a run that played into the music live
+// has, within what the device holds ahead.
+TEST_F(WindowJumpTest, AfterAJumpIntoTheRippleTheMusicIsWhereTheShowIs) {
+  const int sprites = 2;
+  script = {{into(sprites, 4000), [] { holdEscape(); }}};
+  WindowStart live;
+  live.startPart = sprites;
+  EXPECT_EQ(play(live, AUTODETECT), 0);
+  const uint64_t spritesAt =
+      windowHostJumps().partStartNs(sprites) - windowHostJumps().setupEndNs();
+  const std::vector<long> played = musicOffsets(readFileText(folder_.file("live.trace")));
+  ASSERT_GT(played.size(), 20u) << "the music never played";
+
+  script = {{into(sprites, 4000), [] { holdEscape(); }}};
+  nextStep = 0;
+  holdTurns = 0;
+  holding = false;
+  WindowStart jumped;
+  jumped.startSeconds = static_cast<double>(spritesAt) / 1e9 + 3.0; // a second into the music
+  EXPECT_EQ(play(jumped, AUTODETECT), 0);
+  const std::vector<long> after = musicOffsets(readFileText(folder_.file("live.trace")));
+  ASSERT_GT(after.size(), 10u) << "no music after the jump";
+  const long offset = median(after) - median(played);
+  std::printf("music offset after the jump: %ld ms against the live run (medians %ld and %ld ms)\n",
+              offset, median(after), median(played));
+  EXPECT_LE(std::labs(offset), 60);
+  for (long o : after)
+    EXPECT_LE(std::labs(o - median(after)), 100) << "the music strayed after the jump";
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/live/window_host.h"
+#include "platform/live/window_host_probe.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/pc.h"
 
@@ -26,6 +27,8 @@ protected:
     std::filesystem::remove_all(screenshots_);
     std::filesystem::create_directories(screenshots_);
     setenv("ZEBRANIUM_SCREENSHOTS", screenshots_.c_str(), 1);
+    // The settings of the test's own, none at the start.
+    setenv("XDG_CONFIG_HOME", config().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     // Nothing here needs a real display, and with one D-Bus reaches for it
@@ -33,9 +36,28 @@ protected:
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("ZEBRANIUM_PACE");
+    beforeStart();
+    start();
+  }
+  // What a fixture prepares before the window opens.
+  virtual void beforeStart() {}
+  // Opens the window: as a tool's without options, else as the show's.
+  void start() {
     char name[] = "zebranium";
     char* argv[] = {name, nullptr};
-    ASSERT_TRUE(startWindowHost(1, argv));
+    WindowStart start;
+    if (options_) {
+      start.show = true;
+      start.window = *options_;
+    }
+    ASSERT_TRUE(startWindowHost(1, argv, start));
+  }
+  // Ends the window as the show does after a key on the held last screen,
+  // and opens it again.
+  void restart() {
+    push(SDL_KEYDOWN, SDL_SCANCODE_SPACE);
+    finishHost(0);
+    start();
   }
   // A closed window: nothing holds the last screen.
   void TearDown() override {
@@ -45,6 +67,8 @@ protected:
   }
 
   std::filesystem::path screenshots_;
+  const WindowOptions* options_ = nullptr;
+  std::filesystem::path config() const { return screenshots_ / "config"; }
 
   // One pass of the host's event handling, then a millisecond of the show's
   // time in which the keys it took reach the machine (none while paused: the

@@ -7,21 +7,29 @@
 #include <SDL.h>
 #include <png.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/live/window_host.h"
+#include "platform/live/window_host_probe.h"
 #include "platform/live/window_test_fixture.h"
 #include "platform/pc/console_font.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/pc.h"
+#include "platform/viewer/notice_bar.h"
 #include "platform/viewer/period_timeline.h"
+#include "platform/viewer/picture_geometry.h"
+#include "platform/viewer/viewer_keys.h"
+#include "support/png_reading.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -72,18 +80,18 @@ TEST_F(LiveHostTest, KeysPressedWhilePausedAreDropped) {
 }
 
 TEST_F(LiveHostTest, TheTitleNamesTheKeysAndShowsTheVolumeInSteps) {
-  for (const char* key : {"F7", "F8", "F9", "F10", "F12", "Alt+Enter"})
+  for (const char* key : {"F7", "F8", "M", "F9", "F10", "F11", "F12", "Alt+Enter"})
     EXPECT_NE(windowHostTitle().find(key), std::string::npos) << key << ": " << windowHostTitle();
   struct Step {
     SDL_Scancode key;
     int presses;
     const char* shown;
   };
-  const Step steps[] = {{SDL_SCANCODE_F7, 1, "volume 90%"},
-                        {SDL_SCANCODE_F7, 3, "volume 60%"},
-                        {SDL_SCANCODE_F8, 2, "volume 80%"},
-                        {SDL_SCANCODE_F7, 12, "volume 0%"},
-                        {SDL_SCANCODE_F8, 15, "volume 100%"}};
+  const Step steps[] = {
+      {SDL_SCANCODE_F7, 1, "volume -3 dB"},  {SDL_SCANCODE_F7, 3, "volume -12 dB"},
+      {SDL_SCANCODE_F8, 2, "volume -6 dB"},  {SDL_SCANCODE_M, 1, "muted"},
+      {SDL_SCANCODE_M, 1, "volume -6 dB"},   {SDL_SCANCODE_F7, 20, "volume off"},
+      {SDL_SCANCODE_F8, 1, "volume -45 dB"}, {SDL_SCANCODE_F8, 20, "volume 0 dB"}};
   for (const Step& step : steps) {
     for (int i = 0; i < step.presses; ++i)
       tap(step.key);
@@ -91,9 +99,15 @@ TEST_F(LiveHostTest, TheTitleNamesTheKeysAndShowsTheVolumeInSteps) {
     EXPECT_NE(windowHostTitle().find(step.shown), std::string::npos)
         << step.shown << ": " << windowHostTitle();
   }
-  // For a moment only: then the keys again.
-  clockDelayMs(2300);
-  EXPECT_EQ(windowHostTitle().find("volume 100%"), std::string::npos) << windowHostTitle();
+  // For a moment only: then the keys again. The notice's own length is the
+  // viewer's (ViewerKeys); here the window takes its end as it comes.
+  // A wait of 30 ms after 20 ms of catching up: the window idles 10 ms.
+  windowHostPassRealTime(ViewerState::NOTICE_NS - 100 * 1000000ULL);
+  clockDelayMs(30);
+  EXPECT_NE(windowHostTitle().find("volume 0 dB"), std::string::npos) << windowHostTitle();
+  windowHostPassRealTime(300 * 1000000ULL);
+  clockDelayMs(30);
+  EXPECT_EQ(windowHostTitle().find("volume 0 dB"), std::string::npos) << windowHostTitle();
   EXPECT_NE(windowHostTitle().find("F9"), std::string::npos) << windowHostTitle();
 }
 
@@ -169,8 +183,9 @@ void pullSteady(void* user, int16_t* out, int frames) {
   static_cast<Pulls*>(user)->count++;
 }
 
-// The sound as played, through SDL's disk driver: F7 halves it in five
-// steps, F10 held silences it, let go it comes back at the level chosen.
+// The sound as played, through SDL's disk driver: two steps of F7 take
+// 6 dB off it, M mutes it and brings it back, F10 held silences it, let go
+// it comes back at the level chosen.
 TEST_F(LiveHostTest, TheVolumeKeysScaleWhatIsPlayedAndF10SilencesIt) {
   const std::string played = (screenshots_ / "played.raw").string();
   setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -179,11 +194,16 @@ TEST_F(LiveHostTest, TheVolumeKeysScaleWhatIsPlayedAndF10SilencesIt) {
   ASSERT_TRUE(audioOpen(44100, 2, pullSteady, &pulls));
   audioStart();
   auto playFor = [&](int buffers) { ASSERT_TRUE(waitForPulls(pulls, pulls.count + buffers)); };
+  auto tapAndPlay = [&](SDL_Scancode key, int times) {
+    for (int i = 0; i < times; ++i)
+      tap(key);
+    pump();
+    playFor(3);
+  };
   playFor(3);
-  for (int i = 0; i < 5; ++i)
-    tap(SDL_SCANCODE_F7);
-  pump();
-  playFor(3);
+  tapAndPlay(SDL_SCANCODE_F7, 2);
+  tapAndPlay(SDL_SCANCODE_M, 1);
+  tapAndPlay(SDL_SCANCODE_M, 1);
   push(SDL_KEYDOWN, SDL_SCANCODE_F10);
   pump();
   playFor(3);
@@ -199,18 +219,26 @@ TEST_F(LiveHostTest, TheVolumeKeysScaleWhatIsPlayedAndF10SilencesIt) {
   std::vector<int16_t> samples(1 << 22);
   samples.resize(std::fread(samples.data(), 2, samples.size(), file));
   std::fclose(file);
-  // The levels in the order they were played, each run of samples once.
-  std::vector<int16_t> levels;
+  // The levels in the order they were played, each run of samples once:
+  // full, 6 dB below it (within a hundredth of a decibel), silence.
+  std::vector<int> levels;
   for (int16_t sample : samples) {
-    ASSERT_TRUE(sample == 8000 || sample == 4000 || sample == 0) << sample;
-    if (levels.empty() || levels.back() != sample)
-      levels.push_back(sample);
+    int level = -1;
+    if (sample == 8000)
+      level = 0;
+    else if (std::abs(20.0 * std::log10(sample / 8000.0) + 6.0) < 0.01)
+      level = -6;
+    else if (sample == 0)
+      level = VOLUME_OFF;
+    ASSERT_NE(level, -1) << sample;
+    if (levels.empty() || levels.back() != level)
+      levels.push_back(level);
   }
-  // Silence can only come first (the device before its first pull) or
-  // while F10 is held.
-  if (!levels.empty() && levels.front() == 0)
+  // Silence can only come first (the device before its first pull), while
+  // muted and while F10 is held.
+  if (!levels.empty() && levels.front() == VOLUME_OFF)
     levels.erase(levels.begin());
-  EXPECT_EQ(levels, (std::vector<int16_t>{8000, 4000, 0, 4000}));
+  EXPECT_EQ(levels, (std::vector<int>{0, -6, VOLUME_OFF, -6, VOLUME_OFF, -6}));
 }
 
 TEST_F(LiveHostTest, PauseHoldsABusyProgramAtItsNextPoll) {
@@ -409,46 +437,70 @@ TEST_F(LiveHostTest, APresentIsSkippedWhenNothingChanged) {
   EXPECT_LE(static_cast<double>(shown), took / (1000.0 / 70) + 2) << took << " ms";
 }
 
-// A PNG read back: its size, colour type, palette and rows as stored.
-struct Png {
-  unsigned width = 0;
-  unsigned height = 0;
-  int colourType = -1;
-  std::vector<png_color> palette;
-  std::vector<std::vector<uint8_t>> rows;
-};
-
-bool readPng(const std::string& path, Png& out) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file)
-    return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  out.width = png_get_image_width(png, info);
-  out.height = png_get_image_height(png, info);
-  out.colourType = png_get_color_type(png, info);
-  png_colorp entries = nullptr;
-  int count = 0;
-  if (png_get_PLTE(png, info, &entries, &count))
-    out.palette.assign(entries, entries + count);
-  png_bytepp rows = png_get_rows(png, info);
-  const size_t rowBytes = png_get_rowbytes(png, info);
-  for (unsigned y = 0; y < out.height; ++y)
-    out.rows.emplace_back(rows[y], rows[y] + rowBytes);
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
-  return true;
-}
-
 std::string shownName(const std::string& raw) {
   return raw.substr(0, raw.size() - 4) + "-shown.png";
+}
+
+// Where the picture is one colour, everything of another is the notice.
+int pixelsNotOf(const std::vector<uint8_t>& rgb, int width, const PictureRect& area, uint8_t r,
+                uint8_t g, uint8_t b, PictureRect& found) {
+  int count = 0;
+  int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
+  for (int y = area.y; y < area.y + area.h; ++y) {
+    for (int x = area.x; x < area.x + area.w; ++x) {
+      if (isColour(LiveHostTest::at(rgb, width, x, y), r, g, b))
+        continue;
+      ++count;
+      left = std::min(left, x);
+      top = std::min(top, y);
+      right = std::max(right, x);
+      bottom = std::max(bottom, y);
+    }
+  }
+  found = count ? PictureRect{left, top, right - left + 1, bottom - top + 1} : PictureRect{};
+  return count;
+}
+
+// A notice is drawn over the window's picture, in a window and in
+// fullscreen, for two seconds; the machine's screen never holds it.
+TEST_F(LiveHostTest, NoticesAreDrawnOverThePictureForTwoSecondsNeverIntoTheScreen) {
+  fillGraphics(0, 0, 63);
+  std::vector<uint8_t> screen(machineVideoMemory(), machineVideoMemory() + VGA_BYTES);
+  windowHostResizeWindow(1000, 600);
+  tap(SDL_SCANCODE_F7);
+  pump();
+  std::vector<uint8_t> rgb;
+  int width = 0, height = 0;
+  ASSERT_TRUE(windowHostCaptureFrame(rgb, width, height));
+  const PictureRect picture = letterboxRect(width, height);
+  PictureRect found;
+  EXPECT_GT(pixelsNotOf(rgb, width, picture, 0, 0, 255, found), 0);
+  const PictureRect bar = noticeBarRect("volume -3 dB", picture.w, picture.h);
+  EXPECT_EQ(found.x, picture.x + bar.x);
+  EXPECT_EQ(found.y, picture.y + bar.y);
+  EXPECT_EQ(found.w, bar.w);
+  EXPECT_EQ(found.h, bar.h);
+  // The bars beside the picture stay black.
+  EXPECT_TRUE(isColour(at(rgb, width, 50, 590), 0, 0, 0));
+
+  push(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT);
+  push(SDL_KEYUP, SDL_SCANCODE_RETURN, KMOD_LALT);
+  tap(SDL_SCANCODE_M);
+  pump();
+  ASSERT_TRUE(windowHostFullscreen());
+  ASSERT_TRUE(windowHostCaptureFrame(rgb, width, height));
+  const PictureRect full = letterboxRect(width, height);
+  EXPECT_GT(pixelsNotOf(rgb, width, full, 0, 0, 255, found), 0) << width << "x" << height;
+  EXPECT_EQ(found.w, noticeBarRect("muted", full.w, full.h).w);
+
+  // Two seconds on, it is gone, from a window presented anew.
+  const uint64_t presents = windowHostPresents();
+  windowHostPassRealTime(ViewerState::NOTICE_NS);
+  clockDelayMs(30);
+  EXPECT_GT(windowHostPresents(), presents) << "the notice's end drew no new picture";
+  ASSERT_TRUE(windowHostCaptureFrame(rgb, width, height));
+  EXPECT_EQ(pixelsNotOf(rgb, width, full, 0, 0, 255, found), 0);
+  EXPECT_TRUE(std::equal(screen.begin(), screen.end(), machineVideoMemory()));
 }
 
 TEST_F(LiveHostTest, F12WritesTheRawPictureInItsPaletteAndThePictureAsShown) {
@@ -468,8 +520,8 @@ TEST_F(LiveHostTest, F12WritesTheRawPictureInItsPaletteAndThePictureAsShown) {
   const std::string raw = windowHostLastScreenshot();
   ASSERT_NE(raw, "");
   EXPECT_EQ(std::filesystem::path(raw).parent_path(), screenshots_);
-  Png picture;
-  ASSERT_TRUE(readPng(raw, picture));
+  StoredPng picture;
+  ASSERT_TRUE(readStoredPng(raw, picture));
   EXPECT_EQ(picture.width, 320u);
   EXPECT_EQ(picture.height, 200u);
   EXPECT_EQ(picture.colourType, PNG_COLOR_TYPE_PALETTE);
@@ -484,20 +536,34 @@ TEST_F(LiveHostTest, F12WritesTheRawPictureInItsPaletteAndThePictureAsShown) {
       ASSERT_EQ(picture.rows[y][x], 10 + ((x + y) / 8) % 4) << x << "," << y;
 
   // The shown picture: 4:3, as large as the window allows, as the window has it.
-  Png shown;
-  ASSERT_TRUE(readPng(shownName(raw), shown));
+  StoredPng shown;
+  ASSERT_TRUE(readStoredPng(shownName(raw), shown));
   EXPECT_EQ(shown.width, 800u);
   EXPECT_EQ(shown.height, 600u);
   EXPECT_EQ(shown.colourType, PNG_COLOR_TYPE_RGB);
   std::vector<uint8_t> window;
   int width = 0, height = 0;
   ASSERT_TRUE(windowHostCaptureFrame(window, width, height));
-  for (unsigned y = 0; y < shown.height; y += 7)
-    for (unsigned x = 0; x < shown.width; x += 5)
-      ASSERT_TRUE(isColour(at(window, width, static_cast<int>(x) + 100, static_cast<int>(y)),
-                           shown.rows[y][x * 3], shown.rows[y][x * 3 + 1],
-                           shown.rows[y][x * 3 + 2]))
-          << x << "," << y;
+  // The window carries the notice, which names the folder; the file does not.
+  const std::string notice = windowHostTitle().substr(std::string("ZeBRaNiUM - ").size());
+  EXPECT_EQ(notice, "screenshot zebranium-001.png in " + screenshots_.string());
+  const PictureRect bar = noticeBarRect(notice, 800, 600);
+  ASSERT_GT(bar.w, 0);
+  int differ = 0;
+  for (unsigned y = 0; y < shown.height; ++y) {
+    for (unsigned x = 0; x < shown.width; ++x) {
+      const bool same =
+          isColour(at(window, width, static_cast<int>(x) + 100, static_cast<int>(y)),
+                   shown.rows[y][x * 3], shown.rows[y][x * 3 + 1], shown.rows[y][x * 3 + 2]);
+      const bool inBar = static_cast<int>(x) >= bar.x && static_cast<int>(x) < bar.x + bar.w &&
+                         static_cast<int>(y) >= bar.y && static_cast<int>(y) < bar.y + bar.h;
+      if (inBar)
+        differ += same ? 0 : 1;
+      else
+        ASSERT_TRUE(same) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(differ, bar.w * bar.h) << "the bar darkens every pixel it covers";
 
   // The next one goes beside it, under the next number.
   tap(SDL_SCANCODE_F12);
@@ -546,8 +612,8 @@ TEST_F(LiveHostTest, F12InTextModeWritesNineDotCellsAsTheVgaDrawsThem) {
     textPutCell(3, 10 + i, characters[i], 0x1E);
   tap(SDL_SCANCODE_F12);
   pump();
-  Png picture;
-  ASSERT_TRUE(readPng(windowHostLastScreenshot(), picture));
+  StoredPng picture;
+  ASSERT_TRUE(readStoredPng(windowHostLastScreenshot(), picture));
   EXPECT_EQ(picture.width, 720u);
   EXPECT_EQ(picture.height, 400u);
   EXPECT_EQ(picture.colourType, PNG_COLOR_TYPE_PALETTE);

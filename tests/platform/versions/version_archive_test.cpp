@@ -15,10 +15,6 @@ namespace {
 const std::vector<std::string> NAMES = {"title1.dat", "title3.dat", "level01.bi2", "keys.dat",
                                         "demo.s3m"};
 
-std::vector<uint8_t> bytesOf(const std::string& text) {
-  return std::vector<uint8_t>(text.begin(), text.end());
-}
-
 std::vector<uint8_t> counting(size_t count) {
   std::vector<uint8_t> bytes(count);
   for (size_t i = 0; i < count; ++i)

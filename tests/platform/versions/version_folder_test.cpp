@@ -25,10 +25,6 @@ namespace fs = std::filesystem;
 
 const std::vector<std::string> NAMES = {"title1.dat", "level01.bi2", "keys.dat", "demo.s3m"};
 
-std::vector<uint8_t> bytesOf(const std::string& text) {
-  return std::vector<uint8_t>(text.begin(), text.end());
-}
-
 std::vector<std::string> namesIn(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(folder))

@@ -28,8 +28,12 @@ const char* keyName(uint16_t hid) {
     return "Pause";
   case usage::F10:
     return "F10";
+  case usage::F11:
+    return "F11";
   case usage::F12:
     return "F12";
+  case usage::M:
+    return "M";
   default:
     return nullptr;
   }
@@ -72,8 +76,9 @@ TEST(KeyHelp, TheShowsKeysAreTheDialogsAndEscape) {
 }
 
 TEST(KeyHelp, TheWindowsTitleNamesTheViewersKeysInTheListsOrder) {
-  EXPECT_EQ(viewerKeysTitle(), "F5/F6 parts, F7/F8 volume, F9 pause, F10 hold fast, F12 "
-                               "screenshot, Alt+Enter fullscreen");
+  EXPECT_EQ(viewerKeysTitle(),
+            "F5/F6 parts, F7/F8 volume, M mute, F9 pause, F10 hold fast, F11 look, F12 "
+            "screenshot, Alt+Enter fullscreen");
 }
 
 } // namespace

@@ -158,4 +158,64 @@ TEST(ShowJumps, AReplayedKeyWaitTakesTheNextKeptPressOrGoesLiveAtTheTarget) {
   EXPECT_EQ(jumps.nowNs(), 1200 * MS);
 }
 
+// The page's fresh program for a jump back: what the one left behind hands
+// over is the keys, the notes and the target, and the fresh one replays them.
+TEST(ShowJumps, AFreshProgramElsewhereTakesOverTheKeysTheNotesAndTheTarget) {
+  startTestMachine();
+  ShowJumps old = runTo(2);
+  old.log().push(SCAN_PAGE_DOWN, 0, true);
+  old.log().push(0x1E, 'A', false);
+  old.liveStep(5 * MS);
+  JumpTarget target;
+  target.part = 2;
+  const std::string text = old.handOver(target);
+
+  ShowJumps fresh(PARTS);
+  EXPECT_FALSE(fresh.takeOver("not a hand-over\n"));
+  EXPECT_FALSE(fresh.takeOver("zebranium jump\nkey 1 2\n"));
+  EXPECT_TRUE(fresh.live());
+  ASSERT_TRUE(fresh.takeOver(text));
+  EXPECT_EQ(fresh.mode(), ShowMode::Replaying);
+  EXPECT_EQ(fresh.target().part, 2);
+  EXPECT_EQ(fresh.nowNs(), 0u);
+  ASSERT_EQ(fresh.log().keys().size(), old.log().keys().size());
+  for (size_t i = 0; i < old.log().keys().size(); ++i) {
+    EXPECT_EQ(fresh.log().keys()[i].atNs, old.log().keys()[i].atNs);
+    EXPECT_EQ(fresh.log().keys()[i].scanCode, old.log().keys()[i].scanCode);
+    EXPECT_EQ(fresh.log().keys()[i].ascii, old.log().keys()[i].ascii);
+    EXPECT_EQ(fresh.log().keys()[i].pressed, old.log().keys()[i].pressed);
+  }
+  ASSERT_EQ(fresh.notes().size(), 1u);
+  EXPECT_EQ(fresh.notes()[0],
+            "at 25.005 s a jump back to the start of Sprite sequence: the keys after it went");
+}
+
+// A link's moment: the sound setup answered, the target counted from its
+// end once the fresh program comes to it.
+TEST(ShowJumps, ALinksMomentCountsFromTheSetupTheFreshProgramComesTo) {
+  startTestMachine();
+  ShowJumps jumps(PARTS);
+  JumpTarget moment;
+  moment.afterSetupNs = 40 * S;
+  jumps.answerSetup(true, moment);
+  ASSERT_EQ(jumps.log().keys().size(), 4u);
+  EXPECT_EQ(jumps.log().keys()[0].scanCode, SCAN_PAGE_UP);
+  EXPECT_EQ(jumps.log().keys()[2].scanCode, SCAN_ENTER);
+  uint64_t liveNs = 0;
+  EXPECT_TRUE(jumps.replayKeyWait(liveNs));
+  EXPECT_EQ(keyScanCode(keyboardPoll()), SCAN_PAGE_UP);
+  EXPECT_TRUE(jumps.replayKeyWait(liveNs));
+  EXPECT_EQ(keyScanCode(keyboardPoll()), SCAN_ENTER);
+  EXPECT_FALSE(jumps.replayStep(2 * S, liveNs)) << "no time to go to before the setup's end";
+  jumps.waitBegins();
+  EXPECT_EQ(jumps.target().atNs, jumps.setupEndNs() + 40 * S);
+  EXPECT_FALSE(jumps.replayStep(30 * S, liveNs));
+  EXPECT_TRUE(jumps.replayStep(30 * S, liveNs));
+  EXPECT_EQ(liveNs, jumps.setupEndNs() + 40 * S);
+
+  ShowJumps silent(PARTS);
+  silent.answerSetup(false, JumpTarget{});
+  EXPECT_EQ(silent.log().keys()[0].scanCode, SCAN_PAGE_DOWN);
+}
+
 } // namespace

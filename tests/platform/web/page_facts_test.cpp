@@ -51,7 +51,8 @@ TEST(PageFacts, TheFlagsAsTheCompilerHasThem) {
       {"VIEWER_SOUND", VIEWER_SOUND},           {"VIEWER_STATUS", VIEWER_STATUS},
       {"VIEWER_SCREENSHOT", VIEWER_SCREENSHOT}, {"VIEWER_FULLSCREEN", VIEWER_FULLSCREEN},
       {"VIEWER_CLOCK", VIEWER_CLOCK},           {"VIEWER_JUMP_BACK", VIEWER_JUMP_BACK},
-      {"VIEWER_JUMP_ON", VIEWER_JUMP_ON},       {"PAGE_KEY_BROWSERS", PAGE_KEY_BROWSERS}};
+      {"VIEWER_JUMP_ON", VIEWER_JUMP_ON},       {"VIEWER_LOOK", VIEWER_LOOK},
+      {"PAGE_KEY_BROWSERS", PAGE_KEY_BROWSERS}};
   for (const auto& [name, value] : want) {
     ASSERT_TRUE(facts.count(name)) << name;
     EXPECT_EQ(facts.at(name), std::to_string(value)) << name;
@@ -59,7 +60,7 @@ TEST(PageFacts, TheFlagsAsTheCompilerHasThem) {
   size_t flags = 0;
   for (const auto& [name, value] : facts)
     flags += name.rfind("VIEWER_", 0) == 0 ? 1 : 0;
-  EXPECT_EQ(flags, 7u) << "a flag the test does not know";
+  EXPECT_EQ(flags, 8u) << "a flag the test does not know";
 }
 
 TEST(PageFacts, EveryViewerControlWithItsNumber) {
@@ -74,7 +75,9 @@ TEST(PageFacts, EveryViewerControlWithItsNumber) {
                                                      {"Screenshot", ViewerControl::Screenshot},
                                                      {"Fullscreen", ViewerControl::Fullscreen},
                                                      {"JumpBack", ViewerControl::JumpBack},
-                                                     {"JumpOn", ViewerControl::JumpOn}};
+                                                     {"JumpOn", ViewerControl::JumpOn},
+                                                     {"Mute", ViewerControl::Mute},
+                                                     {"Look", ViewerControl::Look}};
   std::map<std::string, int> got;
   const std::regex pair(R"re("(\w+)": (\d+))re");
   for (auto it = std::sregex_iterator(controls.begin(), controls.end(), pair);

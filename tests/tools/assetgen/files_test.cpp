@@ -2,8 +2,8 @@
 // The generator program: the ten files, byte for byte the same on every run.
 #include <gtest/gtest.h>
 
+#include "support/generated_assets.h"
 #include "support/test_machine.h"
-#include "tools/generated_assets.h"
 
 namespace {
 

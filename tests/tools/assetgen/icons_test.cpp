@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <utility>
 
+#include "support/generated_assets.h"
 #include "support/test_machine.h"
 #include "tools/assetgen/icons.h"
 #include "tools/assetgen/pictures.h"
-#include "tools/generated_assets.h"
 
 namespace {
 

@@ -9,8 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "support/generated_assets.h"
+#include "support/test_machine.h"
 #include "tools/assetgen/song.h"
-#include "tools/generated_assets.h"
 
 namespace {
 
@@ -138,13 +139,13 @@ TEST(Module, TheOpeningSecondsCarrySound) {
 TEST(Module, XmpLoadsAndPlaysIt) {
   const std::string path = generatedFolder() + "/demo.s3m";
   int status = 0;
-  const std::string info = commandOutput("xmp --load-only '" + path + "'", &status);
+  const std::string info = commandOutput("xmp --load-only '" + path + "' 2>&1", &status);
   EXPECT_EQ(status, 0) << info;
   EXPECT_NE(info.find("Scream Tracker 3"), std::string::npos) << info;
   const std::string wav = generatedFolder() + "/demo.wav";
-  const std::string played = commandOutput("xmp -q -o '" + wav + "' '" + path + "'", &status);
+  const std::string played = commandOutput("xmp -q -o '" + wav + "' '" + path + "' 2>&1", &status);
   EXPECT_EQ(status, 0) << played;
-  const std::string stats = commandOutput("sox '" + wav + "' -n stat");
+  const std::string stats = commandOutput("sox '" + wav + "' -n stat 2>&1");
   const size_t at = stats.find("Length (seconds):");
   ASSERT_NE(at, std::string::npos) << stats;
   EXPECT_GE(std::stod(stats.substr(at + 17)), 60.0);

@@ -9,9 +9,10 @@
 #include <set>
 
 #include "display/title_pictures.h"
+#include "support/generated_assets.h"
+#include "support/test_machine.h"
 #include "tools/assetgen/pictures.h"
 #include "tools/common/pcx_file.h"
-#include "tools/generated_assets.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ IndexedImage decoded(int n) {
 TEST(TitlePictures, ImageMagickReadsEachAs320By200In256Colours) {
   for (int n = 1; n <= 7; ++n) {
     int status = 0;
-    const std::string out =
-        commandOutput("identify 'pcx:" + generatedFolder() + "/" + titleName(n) + "'", &status);
+    const std::string out = commandOutput(
+        "identify 'pcx:" + generatedFolder() + "/" + titleName(n) + "' 2>&1", &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find(" PCX 320x200 "), std::string::npos) << out;
     EXPECT_NE(out.find(" 256c "), std::string::npos) << out;

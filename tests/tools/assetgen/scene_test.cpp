@@ -14,9 +14,9 @@
 #include "geometry/trig_tables.h"
 #include "player/command_stream.h"
 #include "player/scene_motion.h"
+#include "support/generated_assets.h"
+#include "support/scene_checks.h"
 #include "tools/assetgen/level.h"
-#include "tools/generated_assets.h"
-#include "tools/scene_checks.h"
 
 namespace {
 

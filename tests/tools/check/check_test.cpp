@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "support/generated_assets.h"
 #include "support/test_machine.h"
-#include "tools/generated_assets.h"
-#include "tools/test_pictures.h"
+#include "support/test_pictures.h"
 
 namespace {
 

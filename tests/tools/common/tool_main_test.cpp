@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// What escapes a tool's work ends it with its name, the reason and status 2.
+// What escapes a tool's work ends it with its name, the reason and status 2;
+// what the work says of itself carries the same name.
 #include <gtest/gtest.h>
 
 #include <new>
@@ -24,6 +25,14 @@ TEST(ToolMain, WhateverEscapesTheWorkEndsWithAMessageAndStatusTwo) {
       {[](int, char**) -> int { throw std::bad_alloc(); }, 2, "zebranium-x: out of memory\n"},
       {[](int, char**) -> int { throw 7; }, 2, "zebranium-x: stopped by an unexpected failure\n"},
       {[](int argc, char**) { return argc; }, 1, ""},
+      // What the work itself says, in the running tool's name.
+      {[](int, char**) { return toolFail("b.png: cut short"); }, 2,
+       "zebranium-x: b.png: cut short\n"},
+      {[](int, char**) {
+         toolSay("warning: a far face");
+         return toolFail("c.dat: No space left on device", 1);
+       },
+       1, "zebranium-x: warning: a far face\nzebranium-x: c.dat: No space left on device\n"},
   };
   char name[] = "zebranium-x";
   char* argv[] = {name, nullptr};

@@ -6,10 +6,10 @@
 #include <algorithm>
 
 #include "intro/sprite_cells.h"
+#include "support/generated_assets.h"
 #include "support/test_machine.h"
 #include "tools/common/pcx_file.h"
 #include "tools/common/tinted_palette.h"
-#include "tools/generated_assets.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "geometry/trig_tables.h"
+#include "support/generated_assets.h"
 #include "support/test_machine.h"
 #include "tools/common/depth_check.h"
 #include "tools/common/scene_file.h"
-#include "tools/generated_assets.h"
 
 namespace {
 

@@ -4,21 +4,20 @@
 // scene's plan seen from above.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "geometry/scene_loader.h"
+#include "support/generated_assets.h"
+#include "support/png_reading.h"
 #include "support/program_faults.h"
 #include "support/test_machine.h"
 #include "tools/common/flight_recorder.h"
 #include "tools/common/scene_file.h"
 #include "tools/fly/flight_map.h"
 #include "tools/fly/flight_path.h"
-#include "tools/generated_assets.h"
 
 namespace {
 
@@ -236,27 +235,6 @@ TEST(FlightMap, AHostileSceneStillGivesAMapOfThePath) {
   EXPECT_EQ(mapColourAt(map, halfway.x, halfway.y), MAP_PATH);
 }
 
-struct PngPicture {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgb;
-};
-
-PngPicture readPng(const std::string& file) {
-  PngPicture picture;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, file.c_str()))
-    return picture;
-  image.format = PNG_FORMAT_RGB;
-  picture.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr))
-    return {};
-  picture.width = static_cast<int>(image.width);
-  picture.height = static_cast<int>(image.height);
-  return picture;
-}
-
 TEST(FlyTool, MapsAReplayedFlightWithNoWindowAndNoFlying) {
   TempFolder folder;
   const std::string map = folder.file("map.png");
@@ -271,7 +249,7 @@ TEST(FlyTool, MapsAReplayedFlightWithNoWindowAndNoFlying) {
 
   const FlightMap expected = drawFlightMap(planOf(generatedFolder() + "/level01.bi2"),
                                            pathOfFlight(generatedFile("keys.dat")));
-  const PngPicture written = readPng(map);
+  const RgbPng written = readRgbPng(map);
   EXPECT_EQ(written.width, expected.width);
   EXPECT_EQ(written.height, expected.height);
   EXPECT_TRUE(written.rgb == expected.rgb) << "the map written is not the flight's";

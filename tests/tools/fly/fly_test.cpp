@@ -18,12 +18,12 @@
 #include "player/command_stream.h"
 #include "player/face_pass.h"
 #include "player/scene_motion.h"
+#include "support/generated_assets.h"
 #include "support/program_faults.h"
 #include "support/test_machine.h"
 #include "tools/common/flight_recorder.h"
 #include "tools/fly/flight_keys.h"
 #include "tools/fly/flight_session.h"
-#include "tools/generated_assets.h"
 
 namespace {
 
@@ -38,10 +38,6 @@ uint8_t scanOf(char c) {
 
 std::string text(const std::vector<uint8_t>& bytes) {
   return {bytes.begin(), bytes.end()};
-}
-
-std::vector<uint8_t> bytesOf(const std::string& s) {
-  return {s.begin(), s.end()};
 }
 
 // The show's scene loop over a stream, from the cleared back buffer its

@@ -12,11 +12,11 @@
 
 #include "display/title_pictures.h"
 #include "display/types.h"
+#include "support/generated_assets.h"
 #include "support/test_machine.h"
-#include "tools/generated_assets.h"
+#include "support/test_pictures.h"
 #include "tools/picture/picture_framing.h"
 #include "tools/picture/picture_input.h"
-#include "tools/test_pictures.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include "display/title_pictures.h"
 #include "display/types.h"
 #include "platform/files/png_files.h"
+#include "support/generated_assets.h"
 #include "support/test_machine.h"
-#include "tools/generated_assets.h"
+#include "support/test_pictures.h"
 #include "tools/picture/picture_convert.h"
-#include "tools/test_pictures.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 
 #include "geometry/scene_loader.h"
 #include "geometry/trig_tables.h"
+#include "support/scene_checks.h"
+#include "support/scene_conversion.h"
 #include "support/test_machine.h"
 #include "tools/common/scene_file.h"
-#include "tools/scene_checks.h"
-#include "tools/scene_conversion.h"
 
 namespace {
 

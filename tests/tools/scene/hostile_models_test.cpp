@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "support/scene_checks.h"
+#include "support/scene_conversion.h"
 #include "support/test_machine.h"
 #include "tools/common/scene_file.h"
 #include "tools/scene/obj_reader.h"
-#include "tools/scene_checks.h"
-#include "tools/scene_conversion.h"
 
 namespace {
 
@@ -176,6 +176,43 @@ TEST(HostileModels, AFacePastTheCuttingWorkLeftIsRefusedByItsLine) {
   EXPECT_FALSE(readObjModel(obj, 1, false, model, error, 1000));
   EXPECT_EQ(error, "line 102: a face of 100 corners that winds over itself too often to be cut "
                    "into triangles in time; cut it into smaller faces in a modelling program");
+}
+
+// Faces are cut into the pieces the show draws whole, and each simplified
+// mesh again: slivers to a corner far off (a model fuzzing found, once 85 s
+// of cutting) and a ground vast against the pieces keep every simplification
+// cutting into hundreds of thousands of pieces. The first converts, the
+// second is refused once the cutting's work for one model is spent, naming
+// the scale that gets it in.
+TEST(HostileModels, FacesThatCutIntoPiecesWithoutEndAreBoundedInWork) {
+  TempFolder folder;
+  const ProgramRun slivers = runProgramOfBuild(
+      "zebranium-scene", {"--flip-winding", "--heading", "37",
+                          fixture("slivers-to-a-far-corner.obj"), folder.file("out.bi2")});
+  ASSERT_EQ(slivers.status, 0) << slivers.err;
+  EXPECT_NE(slivers.out.find("118 triangles simplified to "), std::string::npos) << slivers.out;
+  SceneMesh mesh;
+  ASSERT_TRUE(decodeScene(readFileBytes(folder.file("out.bi2")), mesh));
+  const FacingCheck check = checkFacings(mesh, 20);
+  EXPECT_TRUE(check.misplaced.empty());
+  EXPECT_TRUE(check.withoutArea.empty());
+
+  const std::string ground = "v -300 -2 -10\nv 300 -2 -10\nv 300 -2 -610\nv -300 -2 -610\n"
+                             "f 1 2 3 4\n";
+  const ConvertedModel vast =
+      convertModel(folder, ground, {"--scale", "30"}, folder.file("vast.bi2"));
+  EXPECT_EQ(vast.run.status, 2);
+  EXPECT_NE(vast.run.err.find("simplified as far as the cutting's work for one model allows, "
+                              "the model still needs "),
+            std::string::npos)
+      << vast.run.err;
+  EXPECT_NE(vast.run.err.find("(no side past 80 file units); give a smaller --scale"),
+            std::string::npos)
+      << vast.run.err;
+  EXPECT_FALSE(std::ifstream(folder.file("vast.bi2")).good());
+  const ConvertedModel smaller =
+      convertModel(folder, ground, {"--scale", "3"}, folder.file("vast.bi2"));
+  EXPECT_EQ(smaller.run.status, 0) << smaller.run.err;
 }
 
 TEST(HostileModels, AFaceOfMoreTrianglesThanTheFileHoldsIsRefusedByName) {

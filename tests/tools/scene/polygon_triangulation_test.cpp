@@ -10,8 +10,8 @@
 #include <random>
 #include <vector>
 
+#include "support/scene_checks.h"
 #include "tools/scene/polygon_triangulation.h"
-#include "tools/scene_checks.h"
 
 namespace {
 

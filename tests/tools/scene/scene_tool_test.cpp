@@ -14,9 +14,9 @@
 #include "geometry/trig_tables.h"
 #include "player/face_pass.h"
 #include "player/scene_motion.h"
+#include "support/scene_checks.h"
 #include "support/test_machine.h"
 #include "tools/scene/obj_scene.h"
-#include "tools/scene_checks.h"
 
 namespace {
 

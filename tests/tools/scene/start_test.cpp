@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "platform/pc/fnv1a.h"
+#include "support/generated_assets.h"
+#include "support/scene_conversion.h"
 #include "support/test_machine.h"
 #include "tools/common/scene_file.h"
-#include "tools/generated_assets.h"
 #include "tools/picture/picture_input.h"
-#include "tools/scene_conversion.h"
 
 namespace {
 
@@ -355,12 +355,6 @@ bool firstSceneFrame(const std::string& trace, std::string& screen, std::string&
   return false;
 }
 
-std::string hex(uint64_t value) {
-  char text[20];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-  return text;
-}
-
 TEST(SceneStart, ThePreviewIsTheRunnersFirstSceneFrame) {
   // A sphere of all six shades in front, a floor under the eye, a box to
   // the right: from the start, and turned and raised.
@@ -413,7 +407,7 @@ TEST(SceneStart, ThePreviewIsTheRunnersFirstSceneFrame) {
     ASSERT_EQ(render.status, 0) << render.err;
     std::string screen, dac;
     ASSERT_TRUE(firstSceneFrame(readFileText(work.file("trace")), screen, dac));
-    EXPECT_EQ(hex(fnv1a64(preview.indices.data(), preview.indices.size())), screen);
+    EXPECT_EQ(hex16(fnv1a64(preview.indices.data(), preview.indices.size())), screen);
     // The DAC keeps six bits; the preview's palette has them as the
     // runner's frames show them, the top two bits repeated below.
     std::vector<uint8_t> six;
@@ -421,7 +415,7 @@ TEST(SceneStart, ThePreviewIsTheRunnersFirstSceneFrame) {
       six.push_back(static_cast<uint8_t>(c8 >> 2));
       EXPECT_EQ(c8 & 3, c8 >> 6);
     }
-    EXPECT_EQ(hex(fnv1a64(six.data(), six.size())), dac);
+    EXPECT_EQ(hex16(fnv1a64(six.data(), six.size())), dac);
   }
 }
 
@@ -466,7 +460,7 @@ TEST(SceneStart, AGroundUnderTheViewerReachesTheBottomOfTheFirstFrame) {
   ASSERT_EQ(render.status, 0) << render.err;
   std::string screen, dac;
   ASSERT_TRUE(firstSceneFrame(readFileText(work.file("trace")), screen, dac));
-  EXPECT_EQ(hex(fnv1a64(preview.indices.data(), preview.indices.size())), screen);
+  EXPECT_EQ(hex16(fnv1a64(preview.indices.data(), preview.indices.size())), screen);
   // No side of a face past what the show draws well: 80 file units.
   for (const auto& f : c.mesh.faces) {
     if (f[0] == f[1] && f[1] == f[2])

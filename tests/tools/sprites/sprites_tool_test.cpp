@@ -21,13 +21,13 @@
 #include "intro/sprite_cells.h"
 #include "platform/pc/pc.h"
 #include "player/scene_stage.h"
+#include "support/generated_assets.h"
 #include "support/program_faults.h"
 #include "support/test_machine.h"
+#include "support/test_pictures.h"
 #include "tools/common/pcx_file.h"
 #include "tools/common/scene_shades.h"
 #include "tools/common/tinted_palette.h"
-#include "tools/generated_assets.h"
-#include "tools/test_pictures.h"
 
 namespace {
 

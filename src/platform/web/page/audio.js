@@ -34,7 +34,7 @@ export const sound = {
 };
 
 // The viewer's sound and pause as the program reports them.
-export const viewer = { volume: 100, gain: 100, paused: false, muted: false };
+export const viewer = { volume: 0, gain: 100, paused: false, muted: false };
 
 export function applySound() {
   const p = program();
@@ -51,7 +51,7 @@ export function applySound() {
 
 // A fresh program's viewer plays at full volume.
 export function resetSound() {
-  Object.assign(viewer, { volume: 100, gain: 100, paused: false, muted: false });
+  Object.assign(viewer, { volume: 0, gain: 100, paused: false, muted: false });
   if (sound.gain) sound.gain.gain.value = 1;
 }
 

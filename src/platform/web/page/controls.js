@@ -5,12 +5,14 @@
 // window, and tells the page what to carry out and what to show; the
 // buttons drive the same controls as the viewer's keys.
 import { applySound, audio } from './audio.js';
-import { CONTROL, VIEWER_CLOCK, VIEWER_FULLSCREEN, VIEWER_SCREENSHOT, VIEWER_SOUND, VIEWER_STATUS }
-  from './facts.js';
+import {
+  CONTROL, VIEWER_CLOCK, VIEWER_FULLSCREEN, VIEWER_JUMP_BACK, VIEWER_JUMP_ON, VIEWER_LOOK, VIEWER_SCREENSHOT,
+  VIEWER_SOUND, VIEWER_STATUS,
+} from './facts.js';
 import { holdable } from './input.js';
 import { installMedia, showMedia } from './media.js';
 import { toggleFullscreen } from './fullscreen.js';
-import { focusPicture } from './screen.js';
+import { draw, focusPicture, pictureAfterJump } from './screen.js';
 import { $, program, running, session } from './session.js';
 import { inputCame } from './turns.js';
 
@@ -24,6 +26,8 @@ const buttons = {
   screenshot: /** @type {HTMLButtonElement} */ ($('screenshot')),
   fullscreen: /** @type {HTMLButtonElement} */ ($('fullscreen')),
   again: /** @type {HTMLButtonElement} */ ($('again')),
+  link: /** @type {HTMLButtonElement} */ ($('link-copy')),
+  keys: /** @type {HTMLButtonElement} */ ($('keys-save')),
   helpOpen: /** @type {HTMLButtonElement} */ ($('help-open')),
   help: /** @type {HTMLDialogElement} */ ($('help')),
   helpClose: /** @type {HTMLButtonElement} */ ($('help-close')),
@@ -31,6 +35,8 @@ const buttons = {
 
 /** @type {string[]} */
 export const shots = []; // this run's screenshots, raw and shown, offered as downloads once written
+/** @type {string[]} */
+export const links = []; // the links to a moment made on this page
 
 // ---- the status line ------------------------------------------------------------
 
@@ -75,10 +81,19 @@ export function stopTicks() {
 
 // ---- what the page remembers -----------------------------------------------------
 
-// The volume and mute a visitor chose, for the next run and the next visit
-// (nothing when the browser keeps no storage for the page).
+// The volume, mute and look a visitor chose, for the next run and the next
+// visit (nothing when the browser keeps no storage for the page).
 const KEPT_VOLUME = 'zebranium.volume';
 const KEPT_MUTE = 'zebranium.muted';
+const KEPT_LOOK = 'zebranium.look';
+
+function rememberLook() {
+  try {
+    localStorage.setItem(KEPT_LOOK, String(program()._webViewerLook()));
+  } catch {
+    // no storage: the next run starts in the smooth look
+  }
+}
 
 function rememberSound() {
   const p = program();
@@ -90,19 +105,23 @@ function rememberSound() {
   }
 }
 
-// A new run takes the volume and mute the visitor chose last, quietly.
-export function restoreSound() {
+// A new run takes the volume, mute and look the visitor chose last, quietly.
+export function restoreKept() {
   let volume = null;
   let muted = false;
+  let look = null;
   try {
     volume = localStorage.getItem(KEPT_VOLUME);
     muted = localStorage.getItem(KEPT_MUTE) === '1';
+    look = localStorage.getItem(KEPT_LOOK);
   } catch {
     return;
   }
+  if (look !== null && Number.isInteger(Number(look))) program()._webViewerKeepLook(Number(look));
   if (volume === null && !muted) return;
-  const percent = volume === null ? 100 : Number(volume);
-  program()._webViewerKeep(Number.isFinite(percent) ? percent : 100, muted ? 1 : 0);
+  // Decibels below full; a level kept before them (per cent) comes back full.
+  const db = volume === null ? 0 : Number(volume);
+  program()._webViewerKeep(Number.isFinite(db) ? db : 0, muted ? 1 : 0);
   applySound();
   showControls();
 }
@@ -128,17 +147,32 @@ function screenshot() {
   shots.push(raw, raw.replace(/\.png$/, '-shown.png'));
 }
 
+/** @type {() => void} */
+let jumpBack = () => {};
+
 /**
  * Carries out what a key or a control asked (VIEWER_* flags).
  * @param {number} asked
  */
 export function follow(asked) {
+  if (asked & VIEWER_JUMP_BACK) {
+    jumpBack(); // a fresh program, which shows its own controls
+    return asked;
+  }
+  if (asked & VIEWER_JUMP_ON) {
+    performance.mark('zebranium-jump');
+    pictureAfterJump();
+  }
   if (asked & VIEWER_CLOCK) audio.resync();
   if (asked & VIEWER_FULLSCREEN) toggleFullscreen();
   if (asked & VIEWER_SCREENSHOT) screenshot();
   if (asked & VIEWER_SOUND) {
     applySound();
     rememberSound();
+  }
+  if (asked & VIEWER_LOOK) {
+    rememberLook();
+    draw();
   }
   if (asked & (VIEWER_STATUS | VIEWER_SCREENSHOT)) {
     showStatus();
@@ -192,7 +226,7 @@ export function releaseFast() {
 // The controls show the states the program reports.
 export function showControls() {
   const on = running();
-  for (const name of /** @type {const} */ (['pause', 'fast', 'volume', 'mute', 'screenshot'])) {
+  for (const name of /** @type {const} */ (['pause', 'fast', 'volume', 'mute', 'screenshot', 'link', 'keys'])) {
     buttons[name].disabled = !on;
   }
   buttons.again.hidden = session.state !== 'ended';
@@ -205,8 +239,10 @@ export function showControls() {
   const paused = p._webViewerPaused() !== 0;
   showMedia(true, paused);
   buttons.pause.textContent = paused ? 'Play' : 'Pause';
-  buttons.volume.value = String(p._webViewerVolume());
-  buttons.volume.setAttribute('aria-valuetext', `${p._webViewerVolume()}%`);
+  // The slider's lowest step is silence.
+  const db = p._webViewerVolume();
+  buttons.volume.value = String(db);
+  buttons.volume.setAttribute('aria-valuetext', db <= Number(buttons.volume.min) ? 'off' : `${db} dB`);
   buttons.mute.setAttribute('aria-pressed', String(p._webViewerMuted() !== 0));
 }
 
@@ -245,10 +281,35 @@ export function closeHelp() {
 }
 
 /**
- * The buttons' work; playAgain starts a fresh program.
- * @param {{ playAgain: () => void }} page
+ * Offers a file of the page's to download.
+ * @param {Blob} blob
+ * @param {string} name
  */
-export function installControls({ playAgain }) {
+function download(blob, name) {
+  const a = document.createElement('a');
+  a.href = URL.createObjectURL(blob);
+  a.download = name;
+  a.click();
+  setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+}
+
+/**
+ * The buttons' work; playAgain starts a fresh program, jumpBack one handed
+ * what this one saw; momentLink and keysFile are this moment's address and
+ * the keys the show saw.
+ * @param {{ playAgain: () => void, jumpBack: () => void, momentLink: () => string,
+ *   keysFile: () => Blob }} page
+ */
+export function installControls({ playAgain, jumpBack: back, momentLink, keysFile }) {
+  jumpBack = back;
+  click(buttons.link, () => {
+    if (!running()) return;
+    const href = momentLink();
+    links.push(href);
+    navigator.clipboard?.writeText(href).then(() => say(`Copied: ${href}`), () => say(href));
+    say(href);
+  });
+  click(buttons.keys, () => { if (running()) download(keysFile(), 'zebranium.keys'); });
   click(buttons.pause, () => tapControl(CONTROL.Pause));
   installMedia({ paused: () => running() && program()._webViewerPaused() !== 0,
     togglePause: () => tapControl(CONTROL.Pause) });

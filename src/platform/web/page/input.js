@@ -113,7 +113,8 @@ export function installInput(page) {
       event.preventDefault();
       return;
     }
-    if (!running()) return;
+    // After the end a key goes to the program too: F5 there plays the show again.
+    if (!running() && session.state !== 'ended') return;
     const asked = sendKey(event.code, event.type === 'keydown', event);
     if (!(asked & PAGE_KEY_BROWSERS)) event.preventDefault();
   };

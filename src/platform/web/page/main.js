@@ -5,20 +5,24 @@
 // sound), then runs the program, draws its screen on the canvas as the window
 // does, hands it the keyboard, the on-screen keys and the viewer's controls,
 // and plays its sound through Web Audio. "Play again" and a version of one's
-// own start a fresh program from the bytes already here.
+// own start a fresh program from the bytes already here, and so does a jump
+// back: the fresh program is handed the keys the one left behind saw and
+// plays unseen to the jump's moment. A link's #t=SECONDS or #part=NAME
+// (&sound=none) starts at that moment once the visitor taps.
 import { audio, audioFor, openAudioContext, resetSound, tellNoSoundWith } from './audio.js';
 import {
-  forgetRun, follow, installControls, releaseFast, restoreSound, say, showControls, showStatus, stopTicks,
+  forgetRun, follow, installControls, releaseFast, restoreKept, say, showControls, showStatus, stopTicks,
 } from './controls.js';
-import { SHOW_FILES } from './facts.js';
+import { CONTROL, SHOW_FILES, VIEWER_STATUS } from './facts.js';
 import { installFullscreen } from './fullscreen.js';
 import { installInput, setKeysWanted, showPad, touchScreen } from './input.js';
 import { SITE, fetchAll, loadScript } from './load.js';
 import { keepForOffline } from './offline.js';
 import { writePng } from './png.js';
-import { draw, focusPicture, forgetPicture, presentLast } from './screen.js';
-import { $, current, params, program, session } from './session.js';
+import { draw, focusPicture, forgetPicture, pictureAfterJump, presentLast } from './screen.js';
+import { $, current, params, program, running, session } from './session.js';
 import { installTestHooks } from './test-hooks.js';
+import { installTimeline, setParts } from './timeline.js';
 import { forgetWaits, sleep, waitInput } from './turns.js';
 import { installVersions, openLinkedVersion, versions } from './versions.js';
 
@@ -88,19 +92,40 @@ function newProgram() {
   });
 }
 
+// A link's moment: #t=SECONDS or #part=NAME, the sound choice Autodetect
+// unless it says &sound=none.
+const link = new URLSearchParams(location.hash.slice(1));
+
+/**
+ * Text for the program before its main (webStartText).
+ * @param {Program} p
+ * @param {string} text
+ */
+function handTo(p, text) {
+  const bytes = new TextEncoder().encode(text).length;
+  p.stringToUTF8(text, p._webStartText(bytes), bytes + 1);
+}
+
 function start() {
   openAudioContext();
+  const p = program();
+  const seconds = Number(link.get('t'));
+  const part = link.get('part');
+  if (part !== null || (link.has('t') && Number.isFinite(seconds) && seconds >= 0)) {
+    const sound = link.get('sound') === 'none' ? 0 : 1;
+    handTo(p, part ?? '');
+    p._webStartAt(sound, part !== null ? -1 : seconds);
+    performance.mark('zebranium-jump');
+    pictureAfterJump();
+  }
   run();
 }
 
-// Runs the current program: the show's files, a version's over them.
-function run() {
-  const p = program();
-  session.state = 'running';
-  ++session.runs;
-  performance.mark('zebranium-run');
-  cover.hidden = true;
-  focusPicture();
+/**
+ * The show's files, a version's over them, and the fonts, into a program.
+ * @param {Program} p
+ */
+function installFiles(p) {
   const FS = p.FS;
   FS.mkdirTree('/data');
   for (const name of SHOW_FILES) {
@@ -114,16 +139,53 @@ function run() {
     FS.writeFile(path, bytes);
   }
   FS.chdir('/data');
-  showStatus();
-  showControls();
-  showPad();
+}
+
+/** @param {Program} p */
+function callMain(p) {
   try {
     p.callMain([]);
   } catch (e) {
     if (e !== 'unwind' && !(e && /** @type {any} */ (e).name === 'ExitStatus')) throw e;
   }
+}
+
+// Runs the current program: the show's files, a version's over them.
+function run() {
+  const p = program();
+  session.state = 'running';
+  ++session.runs;
+  performance.mark('zebranium-run');
+  cover.hidden = true;
+  focusPicture();
+  installFiles(p);
+  showStatus();
+  showControls();
+  showPad();
+  if (surveyed !== versions.files) survey();
+  callMain(p);
   // The host is up once the program first gives the browser a turn.
-  if (current(p) && session.state === 'running') restoreSound();
+  if (current(p) && session.state === 'running') restoreKept();
+}
+
+// The parts' starts and the show's length, from a program that plays the
+// show to its end unseen ("No sound": a sound choice moves no part), beside
+// the one the visitor sees; it gives the browser a turn now and then.
+/** @type {Map<string, Bytes> | null | undefined} */
+let surveyed;
+async function survey() {
+  surveyed = versions.files;
+  const p = await newProgram();
+  p.zebraniumEnded = () => {
+    const parts = [];
+    for (let k = 0; k < p._webPartCount(); ++k) {
+      parts.push({ name: p.UTF8ToString(p._webPartName(k)), ms: p._webPartStartMs(k) });
+    }
+    setParts(parts, p._webEndMs());
+  };
+  installFiles(p);
+  p._webStartSurvey();
+  callMain(p);
 }
 
 /**
@@ -142,6 +204,62 @@ function ended(p, code) {
   else showStatus();
   showControls();
   showPad();
+  // ?loop: after the credits, held a while, the show again with the same
+  // sound choice.
+  if (params.has('loop') && code === 0 && p._webPart() === p._webPartCount() - 1) {
+    window.setTimeout(() => {
+      if (current(p) && session.state === 'ended' && p._webAgain()) jumpBack();
+    }, LOOP_HOLD_MS);
+  }
+}
+
+const LOOP_HOLD_MS = 5000;
+
+// A jump back (F5, the timeline, F5 after the end, ?loop): a fresh program,
+// handed what the one left behind saw, plays unseen to the jump's moment;
+// the pause carries over.
+async function jumpBack() {
+  if (starting) return;
+  starting = true;
+  const old = program();
+  const text = old.UTF8ToString(old._webHandOver());
+  const wasRunning = session.state === 'running';
+  const paused = wasRunning && old._webViewerPaused() !== 0;
+  performance.mark('zebranium-jump');
+  pictureAfterJump();
+  if (wasRunning) old._webClose();
+  audio.close();
+  let fresh;
+  try {
+    fresh = await newProgram();
+  } finally {
+    starting = false;
+  }
+  session.program = fresh;
+  Object.assign(session, { status: null, stdout: [], stderr: [] });
+  setKeysWanted(false);
+  forgetPicture();
+  forgetWaits();
+  forgetRun(versions.files !== null);
+  resetSound();
+  handTo(fresh, text);
+  fresh._webStartHandedOver();
+  run();
+  if (paused && current(fresh) && running()) follow(fresh._webViewerControl(CONTROL.Pause, 1));
+}
+
+/**
+ * The timeline's jump: back through a fresh program, on in this one.
+ * @param {number} seconds
+ * @param {number} part
+ */
+function jumpTo(seconds, part) {
+  const p = program();
+  performance.mark('zebranium-jump');
+  pictureAfterJump();
+  const how = p._webJumpTo(seconds, part);
+  if (how === 1) jumpBack();
+  else follow(how < 0 ? VIEWER_STATUS : 0);
 }
 
 // The program once more from its start, in this page: a fresh instance of
@@ -173,6 +291,25 @@ async function playAgain() {
   run();
 }
 
+// "Copy link to this moment": the page's address with the moment after the
+// sound setup, and the sound choice when there was none.
+function momentLink() {
+  const p = program();
+  const ms = p._webShowMs();
+  const url = new URL(location.href);
+  const moment = new URLSearchParams();
+  moment.set('t', (Math.max(0, ms) / 1000).toFixed(1));
+  if (!p._webSounding()) moment.set('sound', 'none');
+  url.hash = moment.toString();
+  return url.href;
+}
+
+// The keys the show saw, as zebranium-render's --keys @FILE reads them.
+function keysFile() {
+  const p = program();
+  return new Blob([p.UTF8ToString(p._webKeysList())], { type: 'text/plain' });
+}
+
 async function load() {
   message.textContent = 'Loading…';
   const urls = [SITE.wasm, ...SHOW_FILES.map((n) => `data/${n}`), ...Object.values(SITE.fonts)];
@@ -193,6 +330,7 @@ async function load() {
     return;
   }
   session.state = 'ready';
+  survey();
   progress.hidden = true;
   message.textContent = touchScreen ? 'Tap to start' : 'Click or press a key to start';
   performance.mark('zebranium-ready');
@@ -202,7 +340,8 @@ async function load() {
 }
 
 installInput({ start, follow });
-installControls({ playAgain });
+installControls({ playAgain, jumpBack, momentLink, keysFile });
+installTimeline({ jumpTo });
 tellNoSoundWith(say);
 installFullscreen();
 installVersions({ start, playAgain });

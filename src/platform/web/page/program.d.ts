@@ -38,6 +38,8 @@ export interface Program extends ProgramExports, Runtime {
   stringToUTF8(text: string, at: number, size: number): void;
   callMain(args: string[]): void;
   zebraniumAudio: ProgramSound;
+  // The program's end (main.js gives every program one).
+  zebraniumEnded(code: number): void;
 }
 
 export interface VersionReader extends VersionReaderExports, Runtime {

@@ -16,6 +16,7 @@ const context = /** @type {CanvasRenderingContext2D} */ (canvas.getContext('2d',
 export const picture = {
   frames: 0, // pictures drawn this run
   drawn: false, // whether this run has drawn one yet
+  jumping: false, // a jump's picture is awaited
   asked: false, // a frame is asked for
   /** @type {ImageData | null} */
   image: null,
@@ -53,7 +54,16 @@ function present() {
     draw();
     mirrorTextScreen(session.program);
     if (++picture.frames === 1) performance.mark('zebranium-first-picture');
+    if (picture.jumping && session.program._webLive()) {
+      picture.jumping = false;
+      performance.mark('zebranium-jumped');
+    }
   }
+}
+
+// A jump was asked for: the first picture shown live after it is marked.
+export function pictureAfterJump() {
+  picture.jumping = true;
 }
 
 // Looked at whenever the program gives the browser a turn (the picture
@@ -74,7 +84,7 @@ export function presentLast() {
 
 // A fresh program has drawn nothing yet.
 export function forgetPicture() {
-  Object.assign(picture, { frames: 0, drawn: false, asked: false, image: null });
+  Object.assign(picture, { frames: 0, drawn: false, asked: false, image: null, jumping: picture.jumping });
   forgetTextScreen();
 }
 

@@ -5,12 +5,13 @@
 // that keep it, the moments from the page's performance marks, and what
 // reaches the speakers sampled from a tap on the sound.
 import { sound, viewer } from './audio.js';
-import { shots } from './controls.js';
+import { links, shots } from './controls.js';
 import { keys } from './input.js';
 import { media } from './media.js';
 import { pngs } from './png.js';
 import { picture } from './screen.js';
 import { session } from './session.js';
+import { timeline } from './timeline.js';
 import { versions } from './versions.js';
 
 /**
@@ -67,6 +68,16 @@ export function installTestHooks() {
     set versionRefused(_) { refusalsSeen = versions.refusals; },
     get viewer() { return { ...viewer, shots: [...shots] }; },
     get pngsPending() { return pngs.pending; },
+    // The last jump: from its key to its first picture shown live, in ms (0
+    // while none has been shown); the parts the survey found; the links
+    // made to a moment.
+    get jumpMs() {
+      const asked = lastMark('zebranium-jump');
+      const shown = lastMark('zebranium-jumped');
+      return asked && shown >= asked ? shown - asked : 0;
+    },
+    get timeline() { return { parts: [...timeline.parts], endMs: timeline.endMs }; },
+    get links() { return [...links]; },
     get awake() { return media.awake; },
     get mediaState() { return media.state; },
     audioPeaks,

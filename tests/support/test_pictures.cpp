@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "tools/test_pictures.h"
+#include "support/test_pictures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "tools/scene_conversion.h"
+#include "support/scene_conversion.h"
 
 ConvertedModel convertModel(const TempFolder& folder, const std::string& obj,
                             const std::vector<std::string>& options, const std::string& out) {

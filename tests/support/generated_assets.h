@@ -12,6 +12,3 @@ const std::vector<AssetFile>& generatedAssets();
 const std::vector<uint8_t>& generatedFile(const std::string& name);
 // A folder holding all ten files; removed when the tests end.
 const std::string& generatedFolder();
-
-// Standard output of a shell command, and its exit status.
-std::string commandOutput(const std::string& command, int* status = nullptr);

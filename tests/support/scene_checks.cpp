@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "scene_checks.h"
+#include "support/scene_checks.h"
 
 #include <algorithm>
 #include <array>
