@@ -82,8 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                           : framings == 1 ? Framing::Fill
                                           : Framing::Stretch;
   PictureLimits limits;
-  // Any side the tool takes, but few pixels in all: a long thin picture is
-  // read as the tool reads one, and no run decodes more than this many.
+  // Few pixels in all, so that no run decodes more than that, and sides to
+  // 2048, beyond which a row only takes longer to weigh (the tool's own
+  // limits are the unit tests').
+  limits.maxSide = 2048;
   limits.maxPixels = uint64_t{1} << 16;
   // One framer for each choice, used again: a new one starts with a
   // screen's pixels.
