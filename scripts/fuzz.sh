@@ -14,10 +14,10 @@
 #                              into fuzz/corpus/<target>, replacing what was kept
 # Every run has 512 MB and ten seconds (one would do on an idle machine, but a
 # niced run on a busy one waits its turn): an input that takes more memory or
-# time is a finding like a crash. The model target goes on past its slow
-# inputs (the scene tool's sanitized build takes far longer than its own),
-# each kept as a timeout. A target that reads a format takes its dictionary
-# (fuzz/dict/). Prints executions and coverage per target at the end; exit
+# time is a finding like a crash. The model target has 30 s and 1 GB: the
+# scene tool may take 10 s and a few hundred MB on a model within its limits,
+# and its sanitized build here about three times that. A target that reads a
+# format takes its dictionary (fuzz/dict/). Prints executions and coverage per target at the end; exit
 # status 1 when a target crashed, ran out of memory or timed out, with the
 # input under build-fuzz/artifacts/<target>/.
 #   FUZZ_TARGETS="title scene"  only these
@@ -119,7 +119,10 @@ run_target() {
   fixtures="$(fixtures_of "$t")"
   local inputs=("$kept")
   [ -d "$fixtures" ] && inputs+=("$fixtures")
-  local limits=(-max_len="$(max_len "$t")" -timeout=10 -rss_limit_mb=512 -malloc_limit_mb=512
+  local seconds_a_run=10 megabytes=512
+  [ "$t" != model ] || { seconds_a_run=30; megabytes=1024; }
+  local limits=(-max_len="$(max_len "$t")" -timeout="$seconds_a_run" -rss_limit_mb="$megabytes"
+    -malloc_limit_mb="$megabytes"
     -artifact_prefix="$out/artifacts/$t/")
   mkdir -p "$out/artifacts/$t" "$out/logs"
   case "$mode" in
@@ -139,11 +142,9 @@ run_target() {
     local corpus="$out/corpus/$t"
     [ -z "${FUZZ_SEEDS_ONLY:-}" ] || rm -rf "$corpus"
     mkdir -p "$corpus"
-    local going=()
-    [ "$t" != model ] || going=(-fork=1 -ignore_timeouts=1)
     # shellcheck disable=SC2046
     nice "$out/bin/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 "${limits[@]}" \
-      "${going[@]}" $(dict_args "$t") "$corpus" "${inputs[@]}" > "$log" 2>&1
+      $(dict_args "$t") "$corpus" "${inputs[@]}" > "$log" 2>&1
     ;;
   esac
 }
@@ -173,7 +174,7 @@ for t in "${targets[@]}"; do
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
   speed="$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)"
   last="$(grep -E '^#[0-9]+' "$log" | tail -1 || true)"
-  # A forked run tells its totals on its progress lines only.
+  # A run cut short by a finding tells its totals on its progress lines only.
   [ -n "$runs" ] || runs="$(sed -n 's/^#\([0-9]*\).*/\1/p' <<< "$last")"
   [ -n "$speed" ] || speed="$(sed -n 's/.* exec\/s:\{0,1\} \([0-9]*\).*/\1/p' <<< "$last")"
   cov="$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<< "$last")"
@@ -192,7 +193,7 @@ for t in "${targets[@]}"; do
     failed=1
   elif [ "$slow" -gt 0 ]; then
     result="$slow timeouts (build-fuzz/artifacts/$t/)"
-    [ "$t" = model ] || failed=1
+    failed=1
   fi
   printf '%-16s %12s %8s %15s %8s %7s  %s\n' "$t" "${runs:-?}" "${speed:-?}" "${share:-?}" \
     "${ft:-?}" "${corp:-?}" "$result"
