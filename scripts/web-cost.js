@@ -12,7 +12,9 @@
 // seconds after the start and names where the renderer's main thread, its
 // compositor and the display compositor spend their time (tracing costs
 // CPU too, so the share of a core is then not the page's alone).
-//   node scripts/web-cost.js [SITE] [--url URL] [--query ?pace=native...] [--trace 60:10]
+// --runs N plays the show N times, each in a fresh browser, and ends with
+// the median share of a core (one run varies with what else the machine does).
+//   node scripts/web-cost.js [SITE] [--url URL] [--query ?pace=native...] [--trace 60:10] [--runs 5]
 // Needs puppeteer-core (tests/web/node_modules) and chromium.
 'use strict';
 const { execFileSync } = require('child_process');
@@ -28,6 +30,7 @@ let url = '';
 let query = '';
 let site = path.join(ROOT, 'build-web', 'site');
 let traceWindow = null; // [from, seconds]
+let runs = 1;
 for (let i = 0; i < args.length; ++i) {
   if (args[i] === '--url') url = args[++i];
   else if (args[i] === '--query') query = args[++i];
@@ -35,6 +38,12 @@ for (let i = 0; i < args.length; ++i) {
     traceWindow = String(args[++i]).split(':').map(Number);
     if (traceWindow.length !== 2 || !traceWindow.every((n) => n >= 0)) {
       console.error('--trace wants FROM:SECONDS, as 60:10');
+      process.exit(2);
+    }
+  } else if (args[i] === '--runs') {
+    runs = Number(args[++i]);
+    if (!Number.isInteger(runs) || runs < 1) {
+      console.error('--runs wants a whole number of runs, 1 or more');
       process.exit(2);
     }
   } else site = path.resolve(args[i]);
@@ -163,9 +172,8 @@ function kindOf(pid) {
   }
 }
 
-async function main() {
-  const server = url ? null : await serve(site);
-  const address = url || server.url;
+// One whole show in a fresh browser: its share of a core.
+async function measure(address) {
   const chromium = await launchBrowser();
   const { browser } = chromium;
   try {
@@ -293,8 +301,28 @@ async function main() {
     for (const [k, t] of threads.sort((a, b) => b[1] - a[1]).slice(0, 12)) {
       if (t > 0) console.log(`  ${k}: ${t.toFixed(2)} s (${((100 * t) / seconds).toFixed(1)} %)`);
     }
+    return used / seconds;
   } finally {
     await chromium.close();
+  }
+}
+
+async function main() {
+  const server = url ? null : await serve(site);
+  try {
+    const shares = [];
+    for (let run = 1; run <= runs; ++run) {
+      if (runs > 1) console.log(`run ${run} of ${runs}:`);
+      shares.push(await measure(url || server.url));
+    }
+    if (runs > 1) {
+      const sorted = [...shares].sort((a, b) => a - b);
+      const middle = sorted.length >> 1;
+      const median = sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+      console.log(`share of a core over ${runs} shows: ${shares.map((x) => x.toFixed(3)).join(', ')}; ` +
+        `median ${median.toFixed(3)}`);
+    }
+  } finally {
     if (server) server.child.kill();
   }
 }

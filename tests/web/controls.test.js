@@ -12,6 +12,8 @@ const { launchBrowser, openPage, closePage, press, state, textRows, canvasMatche
   untimed, sleep } = require('./page-support');
 
 let chromium;
+// The status at a run's start: nothing, or for a moment the part that begins.
+const STARTING = /^(|Start-up)$/;
 test.before(async () => { chromium = await launchBrowser(); });
 test.after(async () => { if (chromium) await chromium.close(); });
 
@@ -381,8 +383,9 @@ test('the page remembers the volume, mute and look for the next run and the next
     await page.waitForFunction(() => zebraniumTest.runs === 2 && zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
     assert.deepEqual(await program(), [-12, 1, '-12', 'true'], 'the next run');
     assert.equal(await page.evaluate(() => zebraniumTest.viewer.gain), 0, 'muted, it plays nothing');
-    // Taken quietly: no notice of a volume nobody just changed.
-    assert.equal(await text(page, '#status'), '');
+    // Taken quietly: no notice of a volume nobody just changed (the part
+    // that begins is said, as in the window).
+    assert.match(await text(page, '#status'), STARTING);
     // The next visit.
     await page.reload({ waitUntil: 'load' });
     await page.waitForFunction(() => zebraniumTest.state === 'ready', { timeout: 60000 });
@@ -429,7 +432,7 @@ test('the end lets go of a held Fast, and a new run says nothing of the old end'
     await page.waitForFunction(() => document.getElementById('screen-text').textContent.includes('Select sound device'),
       { timeout: 10000 });
     assert.ok((await textRows(page)).some((r) => r.includes('Select sound device')));
-    assert.equal(await text(page, '#status'), '', 'the new dialog is no ended show');
+    assert.match(await text(page, '#status'), STARTING, 'the new dialog is no ended show');
     assert.deepEqual(opened.errors, []);
   } finally {
     await closePage(opened);
@@ -636,7 +639,9 @@ test('a one-line notice when sound cannot start', async () => {
   try {
     await without.page.keyboard.press('Enter');
     await without.page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
-    assert.equal(await text(without.page, '#status'), NOTICE);
+    // Under the picture once the part's name over it has passed.
+    await without.page.waitForFunction((want) => document.getElementById('status').textContent === want,
+      { timeout: 5000 }, NOTICE);
     assert.deepEqual(without.errors, []);
   } finally {
     await closePage(without);
@@ -649,7 +654,7 @@ test('a one-line notice when sound cannot start', async () => {
   try {
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
-    assert.equal(await text(page, '#status'), '');
+    assert.match(await text(page, '#status'), STARTING);
     await press(page, ['Enter', 'Enter', 'Enter', 'Enter', 'Enter', 'Enter'], 300);
     // The titles held fast, to the ripple and its music.
     await page.keyboard.down('F10');

@@ -295,6 +295,9 @@ test('without Web Audio the dialog works and "No sound" plays the show; the view
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => zebraniumTest.firstFrameAt > 0, { timeout: 10000 });
     await press(page, ['PageDown', 'Enter']);
+    // The part that begins said under the picture and over it, as in the window.
+    await page.waitForFunction(() => document.getElementById('status').textContent === 'Title pictures' &&
+      Module._webPart() === 1, { timeout: 10000, polling: 20 });
     await page.waitForFunction(() => Module._webWaits() > 120, { timeout: 30000, polling: 50 });
     const now = await state(page);
     assert.equal(now.state, 'running');
@@ -336,8 +339,48 @@ test('without Web Audio the dialog works and "No sound" plays the show; the view
     assert.deepEqual(taken.map(([p]) => p), ['/data/zebranium-001.png', '/data/zebranium-001-shown.png'],
       JSON.stringify([opened.errors, await page.evaluate(() => zebraniumTest.stderr)]));
     for (const [, bytes] of taken) assert.deepEqual(bytes.slice(0, 8), [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+    const title = await page.$eval('#status', (e) => e.textContent);
+    assert.equal(title, 'screenshot zebranium-001.png');
+    // The notice over the picture as the window has it (a bar in the bottom
+    // left corner), then gone from the canvas too.
+    const withNotice = await canvasMatchesScreen(page);
+    assert.ok(withNotice.share === 1, JSON.stringify(withNotice));
+    const bar = await page.evaluate(async () => {
+      const canvas = document.getElementById('screen');
+      const at = Module._webLayout(canvas.width, canvas.height) >> 2;
+      const [, , w, h] = Module.HEAP32.subarray(at, at + 4);
+      const render = () => {
+        const image = Module._webRender(w, h);
+        return Module.HEAPU8.slice(image, image + w * h * 4);
+      };
+      const noticed = render();
+      const status = document.getElementById('status');
+      for (let t = 0; t < 50 && status.textContent !== 'paused (F9 or Pause goes on)'; ++t) {
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      const plain = render();
+      let left = w;
+      let top = h;
+      let changed = 0;
+      for (let y = 0; y < h; ++y) {
+        for (let x = 0; x < w; ++x) {
+          const i = (y * w + x) * 4;
+          if (noticed[i] === plain[i] && noticed[i + 1] === plain[i + 1] && noticed[i + 2] === plain[i + 2]) continue;
+          ++changed;
+          left = Math.min(left, x);
+          top = Math.min(top, y);
+        }
+      }
+      return { w, h, left, top, changed, status: status.textContent };
+    });
+    assert.equal(bar.status, 'paused (F9 or Pause goes on)');
+    assert.ok(bar.changed > 0 && bar.left < bar.w / 10 && bar.top > bar.h / 2,
+      JSON.stringify(bar));
+    assert.equal((await canvasMatchesScreen(page)).share, 1, 'the canvas without the notice');
     // The browser made them: the raw one the screen's own bytes in the DAC's
-    // colours, the shown one the window's picture at the canvas's size.
+    // colours, the shown one the window's picture at the canvas's size, with
+    // no notice over it.
     const screen = await page.evaluate(() => {
       const canvas = document.getElementById('screen');
       const at = Module._webLayout(canvas.width, canvas.height) >> 2;
@@ -356,8 +399,6 @@ test('without Web Audio the dialog works and "No sound" plays the show; the view
     const rgb = screen.shown.filter((_, i) => i % 4 !== 3);
     assert.ok(Buffer.from(shown.pixels).equals(Buffer.from(rgb)), 'the shown screenshot is the picture');
     assert.equal(await latch(), latchBefore, 'no viewer key reached port 0x60');
-    const title = await page.$eval('#status', (e) => e.textContent);
-    assert.equal(title, 'screenshot zebranium-001.png');
     // Where the browser has no deflate of its own: stored blocks, the same pictures.
     await page.evaluate(() => { window.CompressionStream = undefined; });
     await page.keyboard.press('F12');

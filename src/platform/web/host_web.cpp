@@ -14,6 +14,7 @@
 #include "platform/viewer/held_screen.h"
 #include "platform/viewer/host_startup.h"
 #include "platform/viewer/input_log.h"
+#include "platform/viewer/notice_bar.h"
 #include "platform/viewer/screenshot.h"
 #include "platform/viewer/sound_pull.h"
 #include "platform/viewer/trace_line.h"
@@ -153,6 +154,17 @@ void WebHost::goLive(uint64_t liveNs) {
     pacer_.start(liveNs, rate_, replaySound_.taken());
     pageAudioStart();
   }
+  showPart();
+}
+
+// The part playing, for a moment over the picture and under it, as the
+// window has it in its title and over its picture.
+void WebHost::showPart() {
+  const std::string& part = jumps_.partName(jumps_.part());
+  if (part.empty())
+    return;
+  viewerPartBegins(viewer_, part, realNs());
+  pageStatusChanged();
 }
 
 // A jump on: this program plays on to the target, unseen.
@@ -234,6 +246,8 @@ void WebHost::partBegins(const char* name) {
   (void)name; // the host has the show's list of parts
   if (jumps_.partBegins())
     goLive(jumps_.nowNs());
+  else if (jumps_.live() && !survey_)
+    showPart();
 }
 
 void WebHost::poll() {
@@ -432,9 +446,8 @@ const int16_t* WebHost::pullAudio(int frames, double aheadMs) {
 }
 
 // The screen as the VGA scans it out, enlarged to width x height (the 4:3
-// rectangle) by the window's scaler. The scaler blends red and blue alike,
-// so with the two swapped in the palette it writes the canvas's byte order
-// itself.
+// rectangle) by the window's scaler, the passing notice over it. The scaler blends red and blue
+// alike, so with the two swapped in the palette it writes the canvas's byte order itself.
 const uint8_t* WebHost::render(int width, int height) {
   if (width <= 0 || height <= 0)
     return nullptr;
@@ -447,14 +460,17 @@ const uint8_t* WebHost::render(int width, int height) {
   rgba_.resize(pixels);
   scaler_.setLook(viewer_.look);
   scaler_.draw(picture_, rgba_.data(), width, width, height);
+  noticeShown_ = viewerNoticeText(viewer_);
+  drawNoticeBar(noticeShown_, rgba_.data(), width, width, height);
   for (uint32_t& p : rgba_)
     p |= 0xFF000000u;
   change_.shown();
   return reinterpret_cast<const uint8_t*>(rgba_.data());
 }
 
+// A notice coming or going changes the picture as the screen does.
 bool WebHost::changed() {
-  return change_.differs();
+  return change_.differs() || viewerNoticeText(viewer_) != noticeShown_;
 }
 
 uint64_t WebHost::realNs() {

@@ -121,6 +121,7 @@ private:
   void step(uint64_t ns, bool isWait, bool sleep, int32_t amount);
   bool replayThrough(uint64_t ns, uint64_t& left);
   void goLive(uint64_t liveNs);
+  void showPart();
   void jumpOn(const JumpTarget& target);
   unsigned jump(bool back, uint64_t realNow);
 
@@ -142,7 +143,8 @@ private:
   bool tracing_;
   bool finished_ = false;
   uint64_t lastYieldNs_ = 0;
-  ScreenChange change_; // the canvas's picture against the machine's
+  ScreenChange change_;     // the canvas's picture against the machine's
+  std::string noticeShown_; // the notice over the canvas's picture
   ScreenPicture picture_;
   PictureScaler scaler_;
   std::vector<uint32_t> rgba_;

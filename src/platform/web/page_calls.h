@@ -18,6 +18,8 @@ void pageAudioClose();
 void pageEnded(int status);
 // The text screen waits for keys, or no longer.
 void pageKeysWanted(bool wanted);
+// The viewer's status has a new text the page did not ask for (a part's name).
+void pageStatusChanged();
 // Never returns: the program stays where it ended, its memory (the last
 // screen) kept for the page to draw.
 void pageHalt();

@@ -30,6 +30,7 @@ EM_JS(void, webJsAudioStop, (), { Module.zebraniumAudio.stop(); });
 EM_JS(void, webJsAudioClose, (), { Module.zebraniumAudio.close(); });
 EM_JS(void, webJsEnded, (int status), { Module.zebraniumEnded(status); });
 EM_JS(void, webJsKeysWanted, (int wanted), { Module.zebraniumKeysWanted(wanted); });
+EM_JS(void, webJsStatusChanged, (), { Module.zebraniumStatusChanged(); });
 EM_ASYNC_JS(void, webJsHalt, (), { await new Promise(() => {}); });
 EM_JS(int, webJsWritePng, (const char* path, int width, int height, int channels,
                            const uint8_t* pixels, const uint8_t* palette, int colours), {
@@ -65,6 +66,9 @@ void pageEnded(int status) {
 }
 void pageKeysWanted(bool wanted) {
   webJsKeysWanted(wanted ? 1 : 0);
+}
+void pageStatusChanged() {
+  webJsStatusChanged();
 }
 void pageHalt() {
   webJsHalt();

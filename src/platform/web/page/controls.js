@@ -12,7 +12,7 @@ import {
 import { holdable } from './input.js';
 import { installMedia, showMedia } from './media.js';
 import { toggleFullscreen } from './fullscreen.js';
-import { draw, focusPicture, pictureAfterJump } from './screen.js';
+import { draw, focusPicture, pictureAfterJump, pictureMayHaveChanged } from './screen.js';
 import { $, program, running, session } from './session.js';
 import { inputCame } from './turns.js';
 
@@ -69,9 +69,20 @@ function scheduleTick() {
   tickTimer = window.setTimeout(() => {
     tickTimer = 0;
     if (!running()) return;
-    if (program()._webViewerTick() & VIEWER_STATUS) showStatus();
+    if (program()._webViewerTick() & VIEWER_STATUS) {
+      showStatus();
+      pictureMayHaveChanged();
+    }
     scheduleTick();
   }, ms + 1);
+}
+
+// A notice the program gave of itself (a part begins): under the picture,
+// over it and gone when the viewer says, as one from a key.
+export function statusChanged() {
+  showStatus();
+  scheduleTick();
+  pictureMayHaveChanged();
 }
 
 export function stopTicks() {
@@ -177,6 +188,7 @@ export function follow(asked) {
   if (asked & (VIEWER_STATUS | VIEWER_SCREENSHOT)) {
     showStatus();
     scheduleTick();
+    pictureMayHaveChanged(); // the notice over the picture, while paused too
   }
   if (asked & (VIEWER_SOUND | VIEWER_STATUS | VIEWER_CLOCK)) showControls();
   inputCame(); // a pause may have ended

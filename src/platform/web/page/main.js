@@ -11,7 +11,8 @@
 // (&sound=none) starts at that moment once the visitor taps.
 import { audio, audioFor, openAudioContext, resetSound, tellNoSoundWith } from './audio.js';
 import {
-  forgetRun, follow, installControls, releaseFast, restoreKept, say, showControls, showStatus, stopTicks,
+  forgetRun, follow, installControls, releaseFast, restoreKept, say, showControls, showStatus, statusChanged,
+  stopTicks,
 } from './controls.js';
 import { CONTROL, SHOW_FILES, VIEWER_STATUS } from './facts.js';
 import { installFullscreen } from './fullscreen.js';
@@ -80,6 +81,7 @@ function newProgram() {
       zebraniumWaitInput: (/** @type {number} */ ms) => waitInput(p, ms),
       zebraniumEnded: (/** @type {number} */ code) => ended(p, code),
       zebraniumKeysWanted: (/** @type {number} */ wanted) => { if (current(p)) setKeysWanted(wanted !== 0); },
+      zebraniumStatusChanged: () => { if (current(p) && running()) statusChanged(); },
       zebraniumWritePng: (/** @type {string} */ path, /** @type {number} */ width, /** @type {number} */ height,
         /** @type {number} */ channels, /** @type {Bytes} */ pixels, /** @type {Bytes | null} */ palette) =>
         current(p) && writePng(p, path, width, height, channels, pixels, palette),
