@@ -86,9 +86,11 @@ test('the timeline names the six parts, the survey having played the show to its
     assert.match((await where(page)).status, /no jump during the sound setup/);
     await press(page, ['PageDown', 'Enter']);
     await until(page, 1, 300);
-    // The line fills as the show goes, the part playing marked.
-    const current = await page.$eval('#timeline-parts button[aria-current="true"]', (e) => e.textContent);
-    assert.equal(current, 'Title pictures');
+    // The line fills as the show goes, the part playing marked (looked at
+    // a few times a second).
+    await page.waitForFunction(() => document.querySelector('#timeline-parts button[aria-current="true"]')
+      ?.textContent === 'Title pictures' && parseFloat(document.getElementById('timeline-done').style.width) > 0,
+    { timeout: 2000 });
     const filled = await page.$eval('#timeline-done', (e) => parseFloat(e.style.width));
     assert.ok(filled > 0 && filled < 50, `${filled}%`);
     assert.deepEqual(opened.errors, []);

@@ -35,6 +35,7 @@ export function setParts(parts, endMs) {
   timeline.parts = parts;
   timeline.endMs = endMs;
   names.textContent = '';
+  shownPart = -1;
   for (const mark of track.querySelectorAll('.mark')) mark.remove();
   parts.forEach((part, index) => {
     // A mark on the line where it starts; its name in the row below, in
@@ -58,14 +59,25 @@ export function setParts(parts, endMs) {
   box.hidden = false;
 }
 
-// Where the show is, as the program says, once a frame.
+// Where the show is, as the program says, a few times a second: the line
+// moves a little at a time and is written only when it has moved, so that a
+// still picture costs no frames (a frame each vsync for the line alone was
+// most of the page's cost).
+const FOLLOW_MS = 200;
+let shownWidth = '';
+let shownPart = -1;
 function follow() {
-  requestAnimationFrame(follow);
   const p = session.program;
   if (box.hidden || !p || !running()) return;
   const ms = p._webShowMs();
-  done.style.width = ms < 0 ? '0%' : share(ms);
+  const width = ms < 0 ? '0%' : `${Math.min(100, Math.max(0, (100 * ms) / timeline.endMs)).toFixed(1)}%`;
+  if (width !== shownWidth) {
+    done.style.width = width;
+    shownWidth = width;
+  }
   const part = p._webPart();
+  if (part === shownPart) return;
+  shownPart = part;
   for (const button of names.querySelectorAll('button')) {
     if (Number(/** @type {HTMLElement} */ (button).dataset.part) === part) button.setAttribute('aria-current', 'true');
     else button.removeAttribute('aria-current');
@@ -84,5 +96,5 @@ export function installTimeline(page) {
     const at = Math.min(1, Math.max(0, (event.clientX - r.left) / r.width));
     jumpTo((at * timeline.endMs) / 1000, -1);
   });
-  requestAnimationFrame(follow);
+  window.setInterval(follow, FOLLOW_MS);
 }
