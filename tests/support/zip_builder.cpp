@@ -99,25 +99,34 @@ ZipEntrySpec zipZeros(const std::string& name, uint64_t count, int64_t declared)
   return entry;
 }
 
-std::vector<uint8_t> buildZip(const std::vector<ZipEntrySpec>& entries) {
+namespace {
+
+// What a local header and its entry in the directory both hold, from the
+// flags to the name's length; size as that header tells it.
+void putEntryFields(std::vector<uint8_t>& out, const ZipEntrySpec& e, uint32_t size) {
   constexpr uint32_t DOS_TIME = 0;
   constexpr uint32_t DOS_DATE = (16 << 9) | (1 << 5) | 1; // 1996-01-01
+  appendLittle16(out, e.flags);
+  appendLittle16(out, e.method);
+  appendLittle16(out, DOS_TIME);
+  appendLittle16(out, DOS_DATE);
+  appendLittle32(out, e.crc);
+  appendLittle32(out, static_cast<uint32_t>(e.data.size()));
+  appendLittle32(out, size);
+  appendLittle16(out, static_cast<uint32_t>(e.name.size()));
+}
+
+} // namespace
+
+std::vector<uint8_t> buildZip(const std::vector<ZipEntrySpec>& entries) {
   std::vector<uint8_t> zip;
   std::vector<uint8_t> directory;
   for (const ZipEntrySpec& e : entries) {
     const uint32_t offset = static_cast<uint32_t>(zip.size());
-    const uint32_t stored = static_cast<uint32_t>(e.data.size());
     const uint32_t size = static_cast<uint32_t>(e.size);
     appendLittle32(zip, 0x04034b50);
     appendLittle16(zip, 20);
-    appendLittle16(zip, e.flags);
-    appendLittle16(zip, e.method);
-    appendLittle16(zip, DOS_TIME);
-    appendLittle16(zip, DOS_DATE);
-    appendLittle32(zip, e.crc);
-    appendLittle32(zip, stored);
-    appendLittle32(zip, size + (e.localSizeDiffers ? 1 : 0));
-    appendLittle16(zip, static_cast<uint32_t>(e.name.size()));
+    putEntryFields(zip, e, size + (e.localSizeDiffers ? 1 : 0));
     appendLittle16(zip, 0);
     putBytes(zip, e.name);
     zip.insert(zip.end(), e.data.begin(), e.data.end());
@@ -125,14 +134,7 @@ std::vector<uint8_t> buildZip(const std::vector<ZipEntrySpec>& entries) {
     appendLittle32(directory, 0x02014b50);
     appendLittle16(directory, e.unixMode ? (3u << 8) | 20 : 20); // made on Unix, or on DOS
     appendLittle16(directory, 20);
-    appendLittle16(directory, e.flags);
-    appendLittle16(directory, e.method);
-    appendLittle16(directory, DOS_TIME);
-    appendLittle16(directory, DOS_DATE);
-    appendLittle32(directory, e.crc);
-    appendLittle32(directory, stored);
-    appendLittle32(directory, size);
-    appendLittle16(directory, static_cast<uint32_t>(e.name.size()));
+    putEntryFields(directory, e, size);
     appendLittle16(directory, 0); // extra
     appendLittle16(directory, 0); // comment
     appendLittle16(directory, 0); // disk
