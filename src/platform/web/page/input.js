@@ -92,8 +92,24 @@ export function showPad() {
   padToggle.setAttribute('aria-pressed', String(padChosen));
 }
 
+// Between two screens of the dialog the program waits for time a moment:
+// the keys stay that long, so that the page below them does not move up
+// under a finger on its way to the next tap.
+const PAD_STAYS_MS = 500;
+let padTimer = 0;
+
 /** @param {boolean} wanted */
 export function setKeysWanted(wanted) {
+  clearTimeout(padTimer);
+  padTimer = 0;
+  if (!wanted && keys.wanted && running()) {
+    padTimer = window.setTimeout(() => {
+      padTimer = 0;
+      keys.wanted = false;
+      showPad();
+    }, PAD_STAYS_MS);
+    return;
+  }
   keys.wanted = wanted;
   showPad();
 }
