@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <stdio_ext.h>
 
 #include <algorithm>
 #include <cctype>
@@ -297,6 +298,9 @@ TEST_F(WindowJumpTest, PartCreditsHoldsTheCreditsPage) {
   credits.startPart = 5;
   onHold = [] {
     EXPECT_EQ(textRow(6).substr(19, 8), "Tarnwick");
+    // Under ctest standard output is a pipe: the credits' lines are out
+    // while the screen is held, not kept in its buffer until the exit.
+    EXPECT_EQ(__fpending(stdout), 0u);
     tap(SDL_SCANCODE_SPACE);
   };
   EXPECT_EQ(play(credits, NO_SOUND), 0);
