@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Jumps in the page, in headless Chromium: the timeline's parts from the
 // survey, a jump on and a jump back whose traces from the jump on are the
-// native runner's for the keys the page kept, a #t= link that starts at its
-// moment, ?loop's second round, a jump in the dialog refused, and what each
-// jump to a part's start takes.
+// native runner's for the keys the page kept (and downloads), a #t= link
+// that starts at its moment, ?loop's second round, a jump in the dialog
+// refused, and what each jump to a part's start takes.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -66,6 +66,24 @@ function sameFrom(pageLines, runner, fromMs, what) {
   }
 }
 
+// What the "Keys file" control downloads, as the browser saved it.
+async function savedKeys(page) {
+  const dir = tempFolder('zebranium-keys-file-');
+  try {
+    const cdp = await chromium.browser.target().createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
+    await page.click('#keys-save');
+    const file = path.join(dir, 'zebranium.keys');
+    for (let waited = 0; !fs.existsSync(file); waited += 50) {
+      assert.ok(waited < 10000, 'no keys file was downloaded');
+      await sleep(50);
+    }
+    return fs.readFileSync(file, 'utf8');
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
 test('the timeline names the six parts, the survey having played the show to its end', async () => {
   const opened = await openPage('?test');
   const { page } = opened;
@@ -121,6 +139,8 @@ test(`a jump on and a jump back give, from each jump on, the runner's lines for 
     const keys = await page.evaluate(() => Module.UTF8ToString(Module._webKeysList()));
     assert.match(keys, /^pgdn@/m);
     assert.match(keys, /^# at .* a jump back to the start of Sprite sequence/m);
+    // The "Keys file" control downloads that list as it stands.
+    assert.equal(await savedKeys(page), keys);
     const runner = runnerFor(keys);
     // Before the jump on: from the start; after it: from the sprite sequence's start.
     sameFrom(beforeOn, runner, 0, 'before the jump on');

@@ -366,6 +366,57 @@ TEST_F(WindowJumpTest, AJumpDuringTheDialogIsRefused) {
   EXPECT_EQ(keys.rfind("pgdn@", 0), 0u) << keys;
 }
 
+// The viewer's controls are the window's, not the program's: a jump on made
+// while paused arrives paused, a jump back made with F10 held goes on fast,
+// and the volume set before either is the one the music plays at after both.
+TEST_F(WindowJumpTest, PauseVolumeAndFastForwardCarryAcrossAJump) {
+  const int title = 1, sprites = 2;
+  double quieter = 0, fastGain = -1, afterGain = -1;
+  bool pausedThere = false;
+  std::string pausedTitle;
+  script = {
+      {into(title, 300),
+       [] {
+         tap(SDL_SCANCODE_F7);
+         tap(SDL_SCANCODE_F9);
+         tap(SDL_SCANCODE_F6);
+       }},
+      // The first wait of the sprite sequence, before F9 lets it go on.
+      {[sprites](uint64_t) { return part() == sprites; },
+       [&] {
+         pausedThere = windowHostPaused();
+         pausedTitle = windowHostTitle();
+         quieter = windowHostSoundGain();
+         tap(SDL_SCANCODE_F9);
+       }},
+      {into(sprites, 500),
+       [] {
+         LiveHostTest::pushKey(SDL_KEYDOWN, SDL_SCANCODE_F10);
+         tap(SDL_SCANCODE_F5);
+       }},
+      {[sprites](uint64_t) { return part() == sprites && windowHostJumpTimes().count == 2; },
+       [&fastGain] {
+         fastGain = windowHostSoundGain();
+         LiveHostTest::pushKey(SDL_KEYUP, SDL_SCANCODE_F10);
+       }},
+      {into(sprites, 2500),
+       [&afterGain] {
+         afterGain = windowHostSoundGain();
+         holdEscape();
+       }},
+  };
+  EXPECT_EQ(play({}, AUTODETECT), 0);
+  ASSERT_EQ(nextStep, script.size()) << "the script stopped at its step " << nextStep;
+  EXPECT_TRUE(pausedThere);
+  EXPECT_NE(pausedTitle.find("Sprite sequence"), std::string::npos) << pausedTitle;
+  EXPECT_GT(quieter, 0.0);
+  EXPECT_LT(quieter, 1.0);
+  EXPECT_EQ(fastGain, 0.0) << "F10 held through the jump back no longer ran fast";
+  EXPECT_EQ(afterGain, quieter);
+  // From the start, from the jump on and from the jump back: the runner's.
+  EXPECT_EQ(runsOfRunnerLines(liveLines(), runnerLines()), 3);
+}
+
 // The show's time less the music's position, for each live line while the
 // music plays: when the music started, plus what the device holds ahead.
 std::vector<long> musicOffsets(const std::string& trace) {
