@@ -3,7 +3,8 @@
 // survey, a jump on and a jump back whose traces from the jump on are the
 // native runner's for the keys the page kept (and downloads), a #t= link
 // that starts at its moment, ?loop's second round, a jump in the dialog
-// refused, and what each jump to a part's start takes.
+// refused, pause, volume and F10 across jumps, and what each jump to a
+// part's start takes.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
