@@ -2,7 +2,8 @@
 // Jumps in the window, the whole show played on SDL's dummy drivers: from
 // every jump on the live trace is the runner's for the keys the window wrote
 // (--keys-out); --part and --at start at their moment; F5 after the end and
-// --loop play it again without the dialog; a jump in the dialog is refused.
+// --loop play it again without the dialog; a jump in the dialog is refused;
+// pause, volume and F10 carry across jumps; the music keeps its place.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
