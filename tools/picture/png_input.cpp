@@ -141,6 +141,17 @@ bool readHeaderGuarded(Reader& r, const PictureLimits& limits, SourcePicture& pi
   return readHeader(r, limits, picture);
 }
 
+// Of the chunks only IHDR, PLTE, tRNS, IDAT and IEND are used; libpng
+// would take the others' declared lengths whole, past the chunk cap (it only
+// warns), so 105 bytes that declare a gigabyte got one. They are skipped
+// unread. The list of them is allocated, so a failure jumps back here.
+bool skipUnusedChunks(Reader& r) {
+  if (setjmp(png_jmpbuf(r.png)))
+    return false;
+  png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  return true;
+}
+
 bool allocateRows(Reader& r, const SourcePicture& picture) {
   if (setjmp(png_jmpbuf(r.png)))
     return false;
@@ -176,11 +187,10 @@ bool readPngStream(std::FILE* file, const PictureLimits& limits, PictureRowSink&
   png_set_user_limits(reader.png, limits.maxSide, limits.maxSide);
   png_set_chunk_malloc_max(reader.png, limits.maxChunkBytes);
   png_set_chunk_cache_max(reader.png, limits.maxChunks);
-  // Of the chunks only IHDR, PLTE, tRNS, IDAT and IEND are used; libpng
-  // would take the others' declared lengths whole, past the cap above (it
-  // only warns), so 105 bytes that declare a gigabyte got one. They are
-  // skipped unread.
-  png_set_keep_unknown_chunks(reader.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  if (!skipUnusedChunks(reader)) {
+    reason = "out of memory";
+    return false;
+  }
 
   auto failed = [&](const std::string& why) {
     reason = why;
