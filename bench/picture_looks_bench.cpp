@@ -9,31 +9,16 @@
 
 #include "platform/viewer/picture_scaler.h"
 #include "platform/viewer/screen_picture.h"
+#include "reference/scattered_picture.h"
 
 namespace {
-
-ScreenPicture scattered(int width, int height, int colours) {
-  ScreenPicture p;
-  p.width = width;
-  p.height = height;
-  p.colourCount = colours;
-  for (int i = 0; i < colours; ++i)
-    p.colours[i] = static_cast<uint32_t>(i) * 0x010305u;
-  p.pixels.resize(static_cast<size_t>(width) * height);
-  uint32_t seed = 1;
-  for (uint8_t& px : p.pixels) {
-    seed = seed * 1103515245u + 12345u;
-    px = static_cast<uint8_t>((seed >> 16) % static_cast<uint32_t>(colours));
-  }
-  p.rows = p.pixels.data();
-  return p;
-}
 
 void drawLook(benchmark::State& state) {
   const auto look = static_cast<PictureLook>(state.range(0));
   const int width = static_cast<int>(state.range(1));
   const int height = width * 3 / 4;
-  const ScreenPicture picture = state.range(2) ? scattered(720, 400, 16) : scattered(320, 200, 256);
+  const ScreenPicture picture =
+      state.range(2) ? scatteredPicture(720, 400, 16) : scatteredPicture(320, 200, 256);
   std::vector<uint32_t> out(static_cast<size_t>(width) * height);
   PictureScaler scaler;
   scaler.setLook(look);

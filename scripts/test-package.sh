@@ -44,6 +44,13 @@ for metainfo in "$root"/usr/share/metainfo/*.metainfo.xml; do
   appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate ${metainfo#"$root"}"
 done
 
+# Every installed program is one the metainfo says the package provides.
+for program in "$root"/usr/games/* "$root"/usr/bin/*; do
+  name="$(basename "$program")"
+  grep -q "<binary>$name</binary>" "$root"/usr/share/metainfo/*.metainfo.xml ||
+    fail "the metainfo does not list $name among its binaries"
+done
+
 echo "== manual pages"
 for program in "$root"/usr/games/* "$root"/usr/bin/*; do
   name="$(basename "$program")"

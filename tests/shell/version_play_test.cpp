@@ -24,13 +24,6 @@ namespace fs = std::filesystem;
 
 const std::string NO_SOUND = "pgdn@0.2,enter@0.4";
 
-std::vector<std::string> namesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder))
-    names.push_back(e.path().filename().string());
-  return names;
-}
-
 TEST(DataOption, TheLastDataCountsAndEveryOtherArgumentIsIgnored) {
   const struct {
     std::vector<const char*> args;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "support/test_machine.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -106,6 +107,14 @@ void TempFolder::write(const std::string& name, const std::vector<uint8_t>& byte
 void TempFolder::write(const std::string& name, const std::string& text) const {
   std::ofstream out(file(name), std::ios::binary);
   out << text;
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 ChangeFolder::ChangeFolder(const std::string& path)

@@ -35,6 +35,9 @@ private:
   std::string path_;
 };
 
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const std::string& folder);
+
 // Changes the current folder for the lifetime of the object.
 class ChangeFolder {
 public:

@@ -6,17 +6,9 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "tools/common/little_endian.h"
+
 namespace {
-
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
 
 void putBytes(std::vector<uint8_t>& out, const std::string& text) {
   out.insert(out.end(), text.begin(), text.end());
@@ -107,57 +99,59 @@ ZipEntrySpec zipZeros(const std::string& name, uint64_t count, int64_t declared)
   return entry;
 }
 
-std::vector<uint8_t> buildZip(const std::vector<ZipEntrySpec>& entries) {
+namespace {
+
+// What a local header and its entry in the directory both hold, from the
+// flags to the name's length; size as that header tells it.
+void putEntryFields(std::vector<uint8_t>& out, const ZipEntrySpec& e, uint32_t size) {
   constexpr uint32_t DOS_TIME = 0;
   constexpr uint32_t DOS_DATE = (16 << 9) | (1 << 5) | 1; // 1996-01-01
+  appendLittle16(out, e.flags);
+  appendLittle16(out, e.method);
+  appendLittle16(out, DOS_TIME);
+  appendLittle16(out, DOS_DATE);
+  appendLittle32(out, e.crc);
+  appendLittle32(out, static_cast<uint32_t>(e.data.size()));
+  appendLittle32(out, size);
+  appendLittle16(out, static_cast<uint32_t>(e.name.size()));
+}
+
+} // namespace
+
+std::vector<uint8_t> buildZip(const std::vector<ZipEntrySpec>& entries) {
   std::vector<uint8_t> zip;
   std::vector<uint8_t> directory;
   for (const ZipEntrySpec& e : entries) {
     const uint32_t offset = static_cast<uint32_t>(zip.size());
-    const uint32_t stored = static_cast<uint32_t>(e.data.size());
     const uint32_t size = static_cast<uint32_t>(e.size);
-    put32(zip, 0x04034b50);
-    put16(zip, 20);
-    put16(zip, e.flags);
-    put16(zip, e.method);
-    put16(zip, DOS_TIME);
-    put16(zip, DOS_DATE);
-    put32(zip, e.crc);
-    put32(zip, stored);
-    put32(zip, size + (e.localSizeDiffers ? 1 : 0));
-    put16(zip, static_cast<uint32_t>(e.name.size()));
-    put16(zip, 0);
+    appendLittle32(zip, 0x04034b50);
+    appendLittle16(zip, 20);
+    putEntryFields(zip, e, size + (e.localSizeDiffers ? 1 : 0));
+    appendLittle16(zip, 0);
     putBytes(zip, e.name);
     zip.insert(zip.end(), e.data.begin(), e.data.end());
 
-    put32(directory, 0x02014b50);
-    put16(directory, e.unixMode ? (3u << 8) | 20 : 20); // made on Unix, or on DOS
-    put16(directory, 20);
-    put16(directory, e.flags);
-    put16(directory, e.method);
-    put16(directory, DOS_TIME);
-    put16(directory, DOS_DATE);
-    put32(directory, e.crc);
-    put32(directory, stored);
-    put32(directory, size);
-    put16(directory, static_cast<uint32_t>(e.name.size()));
-    put16(directory, 0); // extra
-    put16(directory, 0); // comment
-    put16(directory, 0); // disk
-    put16(directory, 0); // internal attributes
-    put32(directory, e.unixMode << 16);
-    put32(directory, offset);
+    appendLittle32(directory, 0x02014b50);
+    appendLittle16(directory, e.unixMode ? (3u << 8) | 20 : 20); // made on Unix, or on DOS
+    appendLittle16(directory, 20);
+    putEntryFields(directory, e, size);
+    appendLittle16(directory, 0); // extra
+    appendLittle16(directory, 0); // comment
+    appendLittle16(directory, 0); // disk
+    appendLittle16(directory, 0); // internal attributes
+    appendLittle32(directory, e.unixMode << 16);
+    appendLittle32(directory, offset);
     putBytes(directory, e.name);
   }
   const uint32_t directoryAt = static_cast<uint32_t>(zip.size());
   zip.insert(zip.end(), directory.begin(), directory.end());
-  put32(zip, 0x06054b50);
-  put16(zip, 0);
-  put16(zip, 0);
-  put16(zip, static_cast<uint32_t>(entries.size()));
-  put16(zip, static_cast<uint32_t>(entries.size()));
-  put32(zip, static_cast<uint32_t>(directory.size()));
-  put32(zip, directoryAt);
-  put16(zip, 0);
+  appendLittle32(zip, 0x06054b50);
+  appendLittle16(zip, 0);
+  appendLittle16(zip, 0);
+  appendLittle16(zip, static_cast<uint32_t>(entries.size()));
+  appendLittle16(zip, static_cast<uint32_t>(entries.size()));
+  appendLittle32(zip, static_cast<uint32_t>(directory.size()));
+  appendLittle32(zip, directoryAt);
+  appendLittle16(zip, 0);
   return zip;
 }

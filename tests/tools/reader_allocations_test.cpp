@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
 #include "support/program_faults.h"
 #include "support/test_machine.h"
 #include "support/test_pictures.h"
@@ -92,18 +93,8 @@ std::vector<std::string> readerNames() {
   return names;
 }
 
-std::string caseName(const testing::TestParamInfo<std::string>& info) {
-  std::string name;
-  bool upper = true;
-  for (const char c : info.param) {
-    if (c == ' ') {
-      upper = true;
-      continue;
-    }
-    name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
-    upper = false;
-  }
-  return name;
+std::string nameOfReaderCase(const testing::TestParamInfo<std::string>& info) {
+  return caseName(info.param);
 }
 
 std::string lowered(std::string text) {
@@ -200,6 +191,6 @@ TEST_P(ReaderAllocations, AFailedAllocationIsSaidOrMadeGoodNeverFatal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryReader, ReaderAllocations, testing::ValuesIn(readerNames()),
-                         caseName);
+                         nameOfReaderCase);
 
 } // namespace

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "platform/files/png_files.h"
+#include "support/case_name.h"
 #include "support/program_faults.h"
 #include "support/test_machine.h"
 #include "tools/common/scene_file.h"
@@ -191,21 +191,6 @@ std::vector<std::string> rowNames(bool (*wanted)(const OutputRow&) = nullptr) {
     if (!wanted || wanted(row))
       names.push_back(row.what);
   return names;
-}
-
-// "backdrop and sprites" as "BackdropAndSprites".
-std::string caseName(const std::string& what) {
-  std::string name;
-  bool upper = true;
-  for (const char c : what) {
-    if (c == ' ') {
-      upper = true;
-      continue;
-    }
-    name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
-    upper = false;
-  }
-  return name;
 }
 
 std::string nameOfRowCase(const testing::TestParamInfo<std::string>& row) {
@@ -460,9 +445,7 @@ TEST_P(InjectedOutputs, EachCallThatFailsLeavesTheOldFileAndNoTemporary) {
 
 std::string
 nameOfInjectedCase(const testing::TestParamInfo<std::tuple<std::string, std::string>>& row) {
-  std::string call = std::get<1>(row.param);
-  call[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(call[0])));
-  return caseName(std::get<0>(row.param)) + call;
+  return caseName(std::get<0>(row.param)) + caseName(std::get<1>(row.param));
 }
 
 INSTANTIATE_TEST_SUITE_P(

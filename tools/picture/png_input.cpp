@@ -141,13 +141,19 @@ bool readHeaderGuarded(Reader& r, const PictureLimits& limits, SourcePicture& pi
   return readHeader(r, limits, picture);
 }
 
-// Of the chunks only IHDR, PLTE, tRNS, IDAT and IEND are used; libpng
-// would take the others' declared lengths whole, past the chunk cap (it only
-// warns), so 105 bytes that declare a gigabyte got one. They are skipped
-// unread. The list of them is allocated, so a failure jumps back here.
-bool skipUnusedChunks(Reader& r) {
+// The list of chunks to skip is allocated, and libpng fails that with a
+// longjmp like any other error.
+bool setLimitsGuarded(Reader& r, const PictureLimits& limits) {
   if (setjmp(png_jmpbuf(r.png)))
     return false;
+  png_set_sig_bytes(r.png, 8);
+  png_set_user_limits(r.png, limits.maxSide, limits.maxSide);
+  png_set_chunk_malloc_max(r.png, limits.maxChunkBytes);
+  png_set_chunk_cache_max(r.png, limits.maxChunks);
+  // Of the chunks only IHDR, PLTE, tRNS, IDAT and IEND are used; libpng
+  // would take the others' declared lengths whole, past the cap above (it
+  // only warns), so 105 bytes that declare a gigabyte got one. They are
+  // skipped unread.
   png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   return true;
 }
@@ -183,11 +189,7 @@ bool readPngStream(std::FILE* file, const PictureLimits& limits, PictureRowSink&
     return false;
   }
   png_set_read_fn(reader.png, &state, readBytes);
-  png_set_sig_bytes(reader.png, 8);
-  png_set_user_limits(reader.png, limits.maxSide, limits.maxSide);
-  png_set_chunk_malloc_max(reader.png, limits.maxChunkBytes);
-  png_set_chunk_cache_max(reader.png, limits.maxChunks);
-  if (!skipUnusedChunks(reader)) {
+  if (!setLimitsGuarded(reader, limits)) {
     reason = "out of memory";
     return false;
   }

@@ -2,6 +2,7 @@
 #include "tools/scene/obj_reader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -90,6 +91,7 @@ constexpr Signature SIGNATURES[] = {
     {"\x1f\x8b", 2, 0, "a gzip-compressed file", false},
     {"glTF", 4, 0, "a binary glTF model", true},
     {"Kaydara FBX Binary", 18, 0, "an FBX model", true},
+    {"; FBX ", 6, 0, "an FBX model", true},
     {"BLENDER", 7, 0, "a Blender file", true},
     {"ply\n", 4, 0, "a PLY model", true},
     {"ply\r\n", 5, 0, "a PLY model", true},
@@ -298,6 +300,30 @@ ModelFileKind modelFileKind(const std::vector<uint8_t>& bytes) {
   if (std::find(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(looked), 0) !=
       bytes.begin() + static_cast<std::ptrdiff_t>(looked))
     return {"binary data", false};
+  return {};
+}
+
+ModelFileKind modelKindByName(const std::string& path) {
+  struct Named {
+    const char* extension;
+    const char* kind;
+  };
+  static constexpr Named NAMED[] = {
+      {".3ds", "a 3DS model"},         {".fbx", "an FBX model"},     {".gltf", "a glTF model"},
+      {".glb", "a binary glTF model"}, {".stl", "an STL model"},     {".ply", "a PLY model"},
+      {".dae", "a COLLADA model"},     {".blend", "a Blender file"}, {".lwo", "a LightWave model"},
+      {".x", "a DirectX model"},       {".ase", "an ASE model"},     {".md2", "a Quake II model"},
+  };
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    return {};
+  std::string extension = path.substr(dot);
+  for (char& c : extension)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const Named& n : NAMED)
+    if (extension == n.extension)
+      return {n.kind, true};
   return {};
 }
 

@@ -28,6 +28,9 @@ struct ModelFileKind {
   bool convertible = false; // a model of a format assimp makes an OBJ of
 };
 ModelFileKind modelFileKind(const std::vector<uint8_t>& bytes);
+// The kind a file's name gives it ("a 3DS model" for ship.3ds), for when its
+// bytes do not tell; kind "" for .obj and names of no model format.
+ModelFileKind modelKindByName(const std::string& path);
 
 // Steps of ear clipping a whole model may take, some seconds' worth: faces
 // of the most corners, wound in the worst ways, take a fraction of it.

@@ -24,6 +24,11 @@ std::string withoutExtension(const std::string& path) {
              : path.substr(0, dot);
 }
 
+std::string convertFirst(const std::string& path) {
+  return "convert it first: assimp export " + path + " " + withoutExtension(path) +
+         ".obj (Debian's assimp-utils)";
+}
+
 } // namespace
 
 bool sceneFromObj(const std::string& path, const SceneOptions& options, SceneMesh& mesh,
@@ -38,11 +43,14 @@ bool sceneFromObj(const std::string& path, const SceneOptions& options, SceneMes
   if (!readWholeFile(path, MODEL_FILE_LIMIT, bytes, error))
     return false;
   const ModelFileKind kind = modelFileKind(bytes);
+  // Text is read as OBJ whatever its name, as a misnamed OBJ still converts;
+  // the name is said only when the bytes leave the kind open.
+  const ModelFileKind named = modelKindByName(path);
   if (!kind.kind.empty()) {
-    error = path + ": " + kind.kind + ", not the text of a Wavefront OBJ model; " +
-            (kind.convertible ? "convert it first: assimp export " + path + " " +
-                                    withoutExtension(path) + ".obj (Debian's assimp-utils)"
-                              : "give the model's .obj file");
+    const bool byName = !kind.convertible && named.convertible && kind.kind == "binary data";
+    error = path + ": " + kind.kind + (byName ? ", named as " + named.kind : "") +
+            ", not the text of a Wavefront OBJ model; " +
+            (kind.convertible || byName ? convertFirst(path) : "give the model's .obj file");
     return false;
   }
   ObjModel model;
@@ -69,10 +77,12 @@ bool sceneFromObj(const std::string& path, const SceneOptions& options, SceneMes
       triangles.push_back(t);
   }
   if (triangles.empty()) {
-    error = model.definesMaterials && model.triangles.empty()
-                ? path + ": a material library (.mtl), not a model: give the .obj file that "
-                         "names it"
-                : path + ": no faces to make a scene of";
+    error =
+        model.definesMaterials && model.triangles.empty()
+            ? path + ": a material library (.mtl), not a model: give the .obj file that "
+                     "names it"
+            : path + ": no faces to make a scene of" +
+                  (named.convertible ? "; named as " + named.kind + ": " + convertFirst(path) : "");
     return false;
   }
   report.repeated = static_cast<int>(std::min<size_t>(

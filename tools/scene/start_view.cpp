@@ -177,6 +177,33 @@ double enclosureAtViewer(const SceneMesh& mesh) {
   return -total / (4 * std::numbers::pi);
 }
 
+// A face turned toward the eye that lies wholly between it and the near
+// plane: the show cuts it away, so a model round the start but not round the
+// eye shows nothing.
+bool facesOnlyNearerThanTheNearPlane(const SceneMesh& mesh) {
+  for (const auto& f : mesh.faces) {
+    if (isFiller(f))
+      continue;
+    std::array<std::array<double, 3>, 3> p{};
+    bool between = true;
+    for (size_t k = 0; k < 3; ++k) {
+      const MeshVertex& v = mesh.vertices[static_cast<size_t>(f[k])];
+      between = between && v.z < -NEAR_FILE && v.z > -EYE_BEHIND;
+      p[k] = {v.x, v.y, v.z + EYE_BEHIND};
+    }
+    if (!between)
+      continue;
+    const auto& a = p[0];
+    const auto& b = p[1];
+    const auto& c = p[2];
+    const double det = a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+                       a[2] * (b[0] * c[1] - b[1] * c[0]);
+    if (det > 0)
+      return true;
+  }
+  return false;
+}
+
 std::vector<std::string> startWarnings(const SceneMesh& mesh, const std::vector<uint8_t>& frame,
                                        const SceneOptions& options) {
   std::vector<std::string> lines;
@@ -226,6 +253,13 @@ std::vector<std::string> startWarnings(const SceneMesh& mesh, const std::vector<
     std::snprintf(heading, sizeof heading, "%g", std::fmod(options.start.heading + 180.0, 360.0));
     why = "the model lies behind the viewer; --heading " + std::string(heading) +
           " turns the viewer round";
+  } else if (facesOnlyNearerThanTheNearPlane(mesh)) {
+    const double across = 1.5 * std::max({high[0] - low[0], high[1] - low[1], NEAR_FILE});
+    why = "the model's faces toward the viewer stand nearer than the show draws (it cuts away "
+          "what lies within " +
+          numberText(EYE_BEHIND - NEAR_FILE) + " file units of its eye, " + numberText(EYE_BEHIND) +
+          " behind the start); --offset " + offsetAhead(-low[2] + across) +
+          " puts the whole model ahead of the viewer";
   } else {
     const double size = std::max({high[0] - low[0], high[1] - low[1], high[2] - low[2]});
     const double distance = std::max(0.0, low[2]);

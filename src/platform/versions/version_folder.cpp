@@ -165,6 +165,23 @@ std::string makeLaidFolder(std::string& error) {
   return pattern;
 }
 
+// The file at path laid in the folder as name: Read once it is, None when
+// there is none to lay, Failed (with error) when it cannot be read or laid.
+OwnFile layOwnFile(const std::string& pattern, const std::string& path, const std::string& name,
+                   std::string& error) {
+  std::vector<uint8_t> bytes;
+  const OwnFile read = readOwnFile(path, bytes, error);
+  if (read == OwnFile::Read && !writeLaidFile(pattern, name, bytes.data(), bytes.size(), error))
+    return OwnFile::Failed;
+  return read;
+}
+
+// What is laid so far goes with a step that failed.
+bool notLaid() {
+  removeVersionFolder();
+  return false;
+}
+
 // Whether anything (a file, a folder, a link) stands at path.
 bool isPresent(const std::string& path) {
   std::error_code ec;
@@ -179,28 +196,13 @@ bool layVersionFolder(const std::vector<VersionFile>& files, const std::string& 
   const std::string pattern = makeLaidFolder(error);
   if (pattern.empty())
     return false;
-  for (const std::string& name : names) {
-    std::vector<uint8_t> bytes;
-    if (own.empty() || holdsFile(files, name))
-      continue;
-    const OwnFile read = readOwnFile(own + "/" + name, bytes, error);
-    if (read == OwnFile::Failed) {
-      removeVersionFolder();
-      return false;
-    }
-    if (read == OwnFile::None)
-      continue;
-    if (!writeLaidFile(pattern, name, bytes.data(), bytes.size(), error)) {
-      removeVersionFolder();
-      return false;
-    }
-  }
-  for (const VersionFile& file : files) {
-    if (!writeLaidFile(pattern, file.name, file.bytes.data(), file.bytes.size(), error)) {
-      removeVersionFolder();
-      return false;
-    }
-  }
+  for (const std::string& name : names)
+    if (!own.empty() && !holdsFile(files, name) &&
+        layOwnFile(pattern, own + "/" + name, name, error) == OwnFile::Failed)
+      return notLaid();
+  for (const VersionFile& file : files)
+    if (!writeLaidFile(pattern, file.name, file.bytes.data(), file.bytes.size(), error))
+      return notLaid();
   folder = pattern;
   return true;
 }
@@ -230,7 +232,6 @@ bool layFolderVersion(const std::string& data, const std::string& own,
     return false;
   for (const std::string& name : names) {
     const std::string mine = data + "/" + name;
-    std::vector<uint8_t> bytes;
     bool laid = true;
     if (isPresent(mine)) {
       // Read as the show reads its files: what it would refuse is refused.
@@ -244,8 +245,7 @@ bool layFolderVersion(const std::string& data, const std::string& own,
         laid = false;
       } else if (std::FILE* file = fileOpenRead(mine.c_str(), reason)) {
         std::fclose(file);
-        laid = readOwnFile(mine, bytes, error) == OwnFile::Read &&
-               writeLaidFile(pattern, name, bytes.data(), bytes.size(), error);
+        laid = layOwnFile(pattern, mine, name, error) == OwnFile::Read;
         if (!laid && error.empty())
           error = mine + ": " + std::strerror(EIO);
       } else {
@@ -253,15 +253,10 @@ bool layFolderVersion(const std::string& data, const std::string& own,
         laid = false;
       }
     } else if (!own.empty()) {
-      const OwnFile read = readOwnFile(own + "/" + name, bytes, error);
-      laid = read == OwnFile::None ||
-             (read == OwnFile::Read &&
-              writeLaidFile(pattern, name, bytes.data(), bytes.size(), error));
+      laid = layOwnFile(pattern, own + "/" + name, name, error) != OwnFile::Failed;
     }
-    if (!laid) {
-      removeVersionFolder();
-      return false;
-    }
+    if (!laid)
+      return notLaid();
   }
   folder = pattern;
   return true;

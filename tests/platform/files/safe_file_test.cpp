@@ -17,6 +17,7 @@
 
 #include "platform/files/safe_file.h"
 #include "platform/files/write_signals.h"
+#include "support/ready_child.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -28,12 +29,13 @@ public:
   ~HangGuard() { alarm(0); }
 };
 
-std::vector<std::string> namesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
+// A writer in a child, stopped with its temporary file half written.
+pid_t startHalfWriter(const std::string& target) {
+  SafeFile file;
+  return startReadyChild([&] {
+    std::string error;
+    return file.open(target, error) && file.write("half", 4, error);
+  });
 }
 
 std::string text(const std::string& path) {
@@ -105,23 +107,8 @@ TEST(SafeFile, AWriteThatRunsOutOfRoomFailsWithTheReasonAndKeepsTheOldFile) {
 TEST(SafeFile, AnInterruptedWriterLeavesNoTemporary) {
   TempFolder folder;
   folder.write("out.dat", std::string("old bytes"));
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    SafeFile file;
-    std::string error;
-    if (!file.open(folder.file("out.dat"), error) || !file.write("half", 4, error))
-      _exit(1);
-    const char go = 1;
-    if (write(ready[1], &go, 1) != 1)
-      _exit(1);
-    for (;;)
-      pause();
-  }
-  char go = 0;
-  ASSERT_EQ(read(ready[0], &go, 1), 1);
+  const pid_t child = startHalfWriter(folder.file("out.dat"));
+  ASSERT_GT(child, 0);
   EXPECT_EQ(namesIn(folder.path()).size(), 2u) << "the temporary file stands beside the target";
   kill(child, SIGTERM);
   int status = 0;
@@ -129,8 +116,6 @@ TEST(SafeFile, AnInterruptedWriterLeavesNoTemporary) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
   EXPECT_EQ(text(folder.file("out.dat")), "old bytes");
   EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"out.dat"});
-  close(ready[0]);
-  close(ready[1]);
 }
 
 TEST(SafeFile, ALinkStaysALinkAndItsFileIsReplaced) {
@@ -239,25 +224,8 @@ TEST(SafeFile, OddTargetsOneRule) {
 TEST(SafeFile, ALeftoverOfAKilledWriterIsReclaimed) {
   TempFolder folder;
   folder.write("out.dat", std::string("old"));
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    SafeFile file;
-    std::string error;
-    if (!file.open(folder.file("out.dat"), error) || !file.write("half", 4, error))
-      _exit(1);
-    const char go = 1;
-    if (write(ready[1], &go, 1) != 1)
-      _exit(1);
-    for (;;)
-      pause();
-  }
-  char go = 0;
-  ASSERT_EQ(read(ready[0], &go, 1), 1);
-  close(ready[0]);
-  close(ready[1]);
+  const pid_t child = startHalfWriter(folder.file("out.dat"));
+  ASSERT_GT(child, 0);
   kill(child, SIGKILL);
   ASSERT_EQ(waitpid(child, nullptr, 0), child);
   std::vector<std::string> names = namesIn(folder.path());

@@ -119,14 +119,6 @@ private:
   int marks = 0;
 };
 
-std::vector<std::string> namesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder))
-    names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 struct OutputRow {
   const char* what;
   std::vector<std::string> args; // the output's option, naming `output`

@@ -27,6 +27,14 @@ namespace {
 
 using RenderVideo = CaptureReadingTest;
 
+// A run to the bound with its video, the keys as the runner takes them.
+ProgramRun renderVideo(const std::string& keys, const std::string& until, const std::string& video,
+                       const std::string& size) {
+  return runProgramOfBuild("zebranium-render",
+                           {"--data", ZEBRANIUM_DATA_DIR, "--keys", keys, "--until", until,
+                            "--video", video, "--video-size", size});
+}
+
 TEST_F(RenderVideo, LosslessNativeFramesAreTheFramesPngsAndTheRunsLength) {
   TempFolder out;
   const std::vector<std::string> common = {
@@ -142,9 +150,7 @@ TEST_F(RenderVideo, ABoundBetweenFramesEndsWithTheLastFrameAndItsSound) {
   TempFolder out;
   // 26.005 s: the frame that began at 26 s is the last, and the music plays
   // to its end.
-  const ProgramRun run = runProgramOfBuild(
-      "zebranium-render", {"--data", ZEBRANIUM_DATA_DIR, "--keys", SB16_KEYS, "--until", "26.005",
-                           "--video", out.file("cut.mkv"), "--video-size", "64x48"});
+  const ProgramRun run = renderVideo(SB16_KEYS, "26.005", out.file("cut.mkv"), "64x48");
   ASSERT_EQ(run.status, 3) << run.err;
   const TrackLengths lengths = trackLengths(out.file("cut.mkv"));
   EXPECT_EQ(lengths.pictureFrames, 26u * 70 + 1);
@@ -159,9 +165,7 @@ TEST_F(RenderVideo, ABoundBetweenFramesEndsWithTheLastFrameAndItsSound) {
 
 TEST_F(RenderVideo, WithoutASoundDeviceTheTrackIsSilenceForTheWholeRun) {
   TempFolder out;
-  const ProgramRun run = runProgramOfBuild(
-      "zebranium-render", {"--data", ZEBRANIUM_DATA_DIR, "--keys", "pgdn@0.2,enter@0.4", "--until",
-                           "12", "--video", out.file("quiet.mkv"), "--video-size", "64x48"});
+  const ProgramRun run = renderVideo("pgdn@0.2,enter@0.4", "12", out.file("quiet.mkv"), "64x48");
   ASSERT_EQ(run.status, 3) << run.err;
   const Probe p = probe(out.file("quiet.mkv"));
   ASSERT_NE(p.first("audio"), nullptr);
@@ -174,9 +178,7 @@ TEST_F(RenderVideo, WithoutASoundDeviceTheTrackIsSilenceForTheWholeRun) {
 
 TEST_F(RenderVideo, AnMp4OpensWithItsPictureAndItsSound) {
   TempFolder out;
-  const ProgramRun run = runProgramOfBuild(
-      "zebranium-render", {"--data", ZEBRANIUM_DATA_DIR, "--keys", SB16_KEYS, "--until", "4",
-                           "--video", out.file("share.mp4"), "--video-size", "320x240"});
+  const ProgramRun run = renderVideo(SB16_KEYS, "4", out.file("share.mp4"), "320x240");
   ASSERT_EQ(run.status, 3) << run.err;
   const Probe p = probe(out.file("share.mp4"));
   ASSERT_EQ(p.streams.size(), 3u); // and the chapters' text track
@@ -221,9 +223,7 @@ TEST_F(RenderVideo, EachContainerShowsItsFirstPictureAndSampleAtZero) {
     SCOPED_TRACE(kind);
     TempFolder out;
     const std::string file = out.file(std::string("start.") + kind);
-    const ProgramRun run = runProgramOfBuild(
-        "zebranium-render", {"--data", ZEBRANIUM_DATA_DIR, "--keys", SB16_KEYS, "--until", "1",
-                             "--video", file, "--video-size", "64x48"});
+    const ProgramRun run = renderVideo(SB16_KEYS, "1", file, "64x48");
     ASSERT_EQ(run.status, 3) << run.err;
     // The first decoded frame of each track, its encoder's delay taken off
     // as a player takes it.
@@ -336,9 +336,7 @@ TEST_F(RenderVideo, AVideoToAFifoIsStreamedToItsReader) {
   ASSERT_NE(reader, nullptr);
   const int held = writingEndOnceRead(fifo);
   ASSERT_GE(held, 0) << "the reader never came";
-  const ProgramRun run = runProgramOfBuild(
-      "zebranium-render", {"--data", ZEBRANIUM_DATA_DIR, "--keys", SB16_KEYS, "--until", "3",
-                           "--video", fifo, "--video-size", "64x48"});
+  const ProgramRun run = renderVideo(SB16_KEYS, "3", fifo, "64x48");
   close(held);
   pclose(reader);
   ASSERT_EQ(run.status, 3) << run.err;

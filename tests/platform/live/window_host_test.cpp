@@ -25,8 +25,10 @@
 
 namespace {
 
-TEST_F(LiveHostTest, WidePictureIsFourByThreeWithBarsLeftAndRight) {
-  fillGraphics(63, 0, 0);
+// A red mode 13h screen in a 1000x600 window: the 4:3 picture in the middle
+// (x 100 to 899), black bars beside it.
+void expectRedBetweenSideBars() {
+  LiveHostTest::fillGraphics(63, 0, 0);
   windowHostResizeWindow(1000, 600);
   std::vector<uint8_t> rgb;
   int width = 0, height = 0;
@@ -34,11 +36,15 @@ TEST_F(LiveHostTest, WidePictureIsFourByThreeWithBarsLeftAndRight) {
   ASSERT_EQ(width, 1000);
   ASSERT_EQ(height, 600);
   for (int y : {0, 300, 599}) {
-    EXPECT_TRUE(isColour(at(rgb, width, 99, y), 0, 0, 0)) << y;
-    EXPECT_TRUE(isColour(at(rgb, width, 100, y), 255, 0, 0)) << y;
-    EXPECT_TRUE(isColour(at(rgb, width, 899, y), 255, 0, 0)) << y;
-    EXPECT_TRUE(isColour(at(rgb, width, 900, y), 0, 0, 0)) << y;
+    EXPECT_TRUE(isColour(LiveHostTest::at(rgb, width, 99, y), 0, 0, 0)) << y;
+    EXPECT_TRUE(isColour(LiveHostTest::at(rgb, width, 100, y), 255, 0, 0)) << y;
+    EXPECT_TRUE(isColour(LiveHostTest::at(rgb, width, 899, y), 255, 0, 0)) << y;
+    EXPECT_TRUE(isColour(LiveHostTest::at(rgb, width, 900, y), 0, 0, 0)) << y;
   }
+}
+
+TEST_F(LiveHostTest, WidePictureIsFourByThreeWithBarsLeftAndRight) {
+  ASSERT_NO_FATAL_FAILURE(expectRedBetweenSideBars());
 }
 
 TEST_F(LiveHostTest, TallTextPageIsFourByThreeWithBarsAboveAndBelow) {
@@ -372,19 +378,7 @@ protected:
 
 TEST_F(LiveVsyncTest, PresentsInStepDrawTheSamePicture) {
   EXPECT_EQ(windowHostRefreshNs(), 1000000000u / 60) << "a display without a rate counts as 60 Hz";
-  fillGraphics(63, 0, 0);
-  windowHostResizeWindow(1000, 600);
-  std::vector<uint8_t> rgb;
-  int width = 0, height = 0;
-  ASSERT_TRUE(windowHostCaptureFrame(rgb, width, height));
-  ASSERT_EQ(width, 1000);
-  ASSERT_EQ(height, 600);
-  for (int y : {0, 300, 599}) {
-    EXPECT_TRUE(isColour(at(rgb, width, 99, y), 0, 0, 0)) << y;
-    EXPECT_TRUE(isColour(at(rgb, width, 100, y), 255, 0, 0)) << y;
-    EXPECT_TRUE(isColour(at(rgb, width, 899, y), 255, 0, 0)) << y;
-    EXPECT_TRUE(isColour(at(rgb, width, 900, y), 0, 0, 0)) << y;
-  }
+  ASSERT_NO_FATAL_FAILURE(expectRedBetweenSideBars());
   // A changed screen is presented, and a notice over it.
   const uint64_t presents = windowHostPresents();
   fillGraphics(0, 63, 0);
@@ -393,6 +387,8 @@ TEST_F(LiveVsyncTest, PresentsInStepDrawTheSamePicture) {
   push(SDL_KEYDOWN, SDL_SCANCODE_F7);
   push(SDL_KEYUP, SDL_SCANCODE_F7);
   pump();
+  std::vector<uint8_t> rgb;
+  int width = 0, height = 0;
   ASSERT_TRUE(windowHostCaptureFrame(rgb, width, height));
   EXPECT_FALSE(isColour(at(rgb, width, 100 + 12, 600 - 14), 0, 255, 0)) << "no notice drawn";
   EXPECT_TRUE(isColour(at(rgb, width, 500, 300), 0, 255, 0));

@@ -77,11 +77,7 @@ TEST_F(LiveSettingsTest, AreReadAtTheStartAndTheViewersChangesWrittenBackInTheir
   const std::string unknown = path() + ":6: no setting is called \"colour\"; it is kept as it is";
   EXPECT_NE(told.find(unknown), std::string::npos) << told;
   EXPECT_EQ(told.find(unknown), told.rfind(unknown)) << "told once: " << told;
-  std::vector<uint8_t> rgb;
-  int width = 0, height = 0;
-  ASSERT_TRUE(windowHostCaptureFrame(rgb, width, height));
-  EXPECT_EQ(width, 800);
-  EXPECT_EQ(height, 600);
+  EXPECT_TRUE(pictureSized(800, 600));
   EXPECT_EQ(after(SDL_SCANCODE_F8), "volume -6 dB");
   EXPECT_EQ(after(SDL_SCANCODE_F11), "look: sharp");
   EXPECT_EQ(settings(), file) << "written at once";
@@ -140,11 +136,7 @@ TEST_F(LiveSettingsTest, AreKeptAcrossARun) {
   push(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT);
   push(SDL_KEYUP, SDL_SCANCODE_RETURN, KMOD_LALT);
   pump();
-  std::vector<uint8_t> rgb;
-  int width = 0, height = 0;
-  ASSERT_TRUE(windowHostCaptureFrame(rgb, width, height));
-  EXPECT_EQ(width, 900) << "out of fullscreen the window is as large as it was";
-  EXPECT_EQ(height, 700);
+  EXPECT_TRUE(pictureSized(900, 700)) << "out of fullscreen the window is as large as it was";
 }
 
 TEST_F(LiveSettingsTest, TheStartOptionsGoOverThemAndAreNotWritten) {
@@ -157,11 +149,7 @@ TEST_F(LiveSettingsTest, TheStartOptionsGoOverThemAndAreNotWritten) {
   options.look = PictureLook::Sharp;
   restart();
   EXPECT_FALSE(windowHostFullscreen()) << "--window asks for a window";
-  std::vector<uint8_t> rgb;
-  int width = 0, height = 0;
-  ASSERT_TRUE(windowHostCaptureFrame(rgb, width, height));
-  EXPECT_EQ(width, 700);
-  EXPECT_EQ(height, 500);
+  EXPECT_TRUE(pictureSized(700, 500));
   EXPECT_EQ(after(SDL_SCANCODE_F7), "volume -3 dB");
   letItBeWritten();
   EXPECT_EQ(settings(), file + "volume = -3 dB\n") << "only what the viewer changed";

@@ -107,6 +107,18 @@ public:
   static const uint8_t* at(const std::vector<uint8_t>& rgb, int width, int x, int y) {
     return rgb.data() + (static_cast<size_t>(y) * static_cast<size_t>(width) + x) * 3;
   }
+
+  // Whether the window's picture, as it would be presented now, is width x
+  // height.
+  static testing::AssertionResult pictureSized(int width, int height) {
+    std::vector<uint8_t> rgb;
+    int w = 0, h = 0;
+    if (!windowHostCaptureFrame(rgb, w, h))
+      return testing::AssertionFailure() << "no picture";
+    if (w != width || h != height)
+      return testing::AssertionFailure() << "the picture is " << w << "x" << h;
+    return testing::AssertionSuccess();
+  }
 };
 
 inline bool isColour(const uint8_t* p, uint8_t r, uint8_t g, uint8_t b) {

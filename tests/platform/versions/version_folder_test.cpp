@@ -11,11 +11,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/files/safe_file.h"
 #include "platform/versions/version_folder.h"
+#include "support/environment_setting.h"
+#include "support/ready_child.h"
 #include "support/test_machine.h"
 #include "support/zip_builder.h"
 
@@ -24,14 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::vector<std::string> NAMES = {"title1.dat", "level01.bi2", "keys.dat", "demo.s3m"};
-
-std::vector<std::string> namesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder))
-    names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // The show's own files: three of the four names, and a folder in the
 // fourth's place, which is no file to lay.
@@ -42,32 +37,11 @@ void writeOwnFiles(const TempFolder& own) {
   fs::create_directory(own.file("demo.s3m"));
 }
 
-// TMPDIR for the lifetime of the object.
-class TemporaryFolderSetting {
-public:
-  explicit TemporaryFolderSetting(const std::string& folder) {
-    if (const char* old = std::getenv("TMPDIR"))
-      old_ = old;
-    had_ = std::getenv("TMPDIR") != nullptr;
-    setenv("TMPDIR", folder.c_str(), 1);
-  }
-  ~TemporaryFolderSetting() {
-    if (had_)
-      setenv("TMPDIR", old_.c_str(), 1);
-    else
-      unsetenv("TMPDIR");
-  }
-
-private:
-  std::string old_;
-  bool had_ = false;
-};
-
 TEST(VersionFolder, TheShowsOwnFilesWithTheVersionsLaidOver) {
   TempFolder own;
   writeOwnFiles(own);
   TempFolder temporary;
-  TemporaryFolderSetting setting(temporary.path());
+  EnvironmentSetting setting("TMPDIR", temporary.path());
   const std::vector<VersionFile> files = {{"keys.dat", bytesOf("my flight")},
                                           {"demo.s3m", bytesOf("my module")}};
   std::string folder;
@@ -90,7 +64,7 @@ TEST(VersionFolder, TheShowsOwnFilesWithTheVersionsLaidOver) {
 
 TEST(VersionFolder, WithoutTheShowsOwnOnlyTheVersionsFiles) {
   TempFolder temporary;
-  TemporaryFolderSetting setting(temporary.path());
+  EnvironmentSetting setting("TMPDIR", temporary.path());
   std::string folder;
   std::string error;
   ASSERT_TRUE(layVersionFolder({{"keys.dat", bytesOf("q")}}, "", NAMES, folder, error)) << error;
@@ -100,7 +74,7 @@ TEST(VersionFolder, WithoutTheShowsOwnOnlyTheVersionsFiles) {
 
 TEST(VersionFolder, ALaterVersionReplacesTheEarlierFolder) {
   TempFolder temporary;
-  TemporaryFolderSetting setting(temporary.path());
+  EnvironmentSetting setting("TMPDIR", temporary.path());
   std::string first;
   std::string second;
   std::string error;
@@ -137,7 +111,7 @@ TEST(VersionFolder, ARelativeTemporaryFolderIsGoneAfterItWasEntered) {
 
 TEST(VersionFolder, NoPlaceToLayItIsSaid) {
   TempFolder temporary;
-  TemporaryFolderSetting setting(temporary.file("not-there"));
+  EnvironmentSetting setting("TMPDIR", temporary.file("not-there"));
   std::string folder;
   std::string error;
   EXPECT_FALSE(layVersionFolder({{"keys.dat", bytesOf("q")}}, "", NAMES, folder, error));
@@ -167,33 +141,24 @@ TEST(VersionFolder, GoneWhenTheProcessEndsHoweverItEnds) {
     SCOPED_TRACE(c.why);
     TempFolder temporary;
     TempFolder out;
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    SafeFile file;
+    const std::vector<VersionFile> files = {{"keys.dat", bytesOf("q")}};
+    const std::function<bool()> lay = [&] {
       setenv("TMPDIR", temporary.path().c_str(), 1);
       std::string folder;
       std::string error;
-      if (!layVersionFolder({{"keys.dat", bytesOf("q")}}, "", NAMES, folder, error))
-        _exit(1);
-      SafeFile file;
-      if (c.safeFileToo && (!file.open(out.file("trace.txt"), error) || !file.write("x", 1, error)))
-        _exit(1);
-      const char go = 1;
-      if (write(ready[1], &go, 1) != 1)
-        _exit(1);
+      return layVersionFolder(files, "", NAMES, folder, error) &&
+             (!c.safeFileToo ||
+              (file.open(out.file("trace.txt"), error) && file.write("x", 1, error)));
+    };
+    const std::function<void()> end = [&] {
       if (c.ending == EXITS)
         std::exit(0);
       if (c.ending == RETURNS_FROM_A_SIGNAL_IT_RAISES)
         raise(c.signal);
-      for (;;)
-        pause();
-    }
-    char go = 0;
-    ASSERT_EQ(read(ready[0], &go, 1), 1);
-    close(ready[0]);
-    close(ready[1]);
+    };
+    const pid_t child = startReadyChild(lay, end);
+    ASSERT_GT(child, 0);
     if (c.ending == IS_SENT_A_SIGNAL) {
       EXPECT_EQ(namesIn(temporary.path()).size(), 1u) << "the folder is there while it runs";
       kill(child, c.signal);
@@ -214,26 +179,13 @@ TEST(VersionFolder, GoneWhenTheProcessEndsHoweverItEnds) {
 // not a living process's folder, not another user's, not a name of its own.
 TEST(VersionFolder, AKilledProcesssFolderIsReclaimedByTheNextStart) {
   TempFolder temporary;
-  const TemporaryFolderSetting setting(temporary.path());
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const EnvironmentSetting setting("TMPDIR", temporary.path());
+  const pid_t child = startReadyChild([] {
     std::string folder;
     std::string error;
-    if (!layVersionFolder({{"keys.dat", bytesOf("q")}}, "", NAMES, folder, error))
-      _exit(1);
-    const char go = 1;
-    if (write(ready[1], &go, 1) != 1)
-      _exit(1);
-    for (;;)
-      pause();
-  }
-  char go = 0;
-  ASSERT_EQ(read(ready[0], &go, 1), 1);
-  close(ready[0]);
-  close(ready[1]);
+    return layVersionFolder({{"keys.dat", bytesOf("q")}}, "", NAMES, folder, error);
+  });
+  ASSERT_GT(child, 0);
   kill(child, SIGKILL);
   ASSERT_EQ(waitpid(child, nullptr, 0), child);
   const std::vector<std::string> left = namesIn(temporary.path());
@@ -258,28 +210,6 @@ TEST(VersionFolder, AKilledProcesssFolderIsReclaimedByTheNextStart) {
   EXPECT_EQ(namesIn(temporary.path()), expected);
 }
 
-// An environment variable set for the lifetime of the object.
-class Setting {
-public:
-  Setting(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name))
-      old_ = old;
-    had_ = std::getenv(name) != nullptr;
-    setenv(name, value.c_str(), 1);
-  }
-  ~Setting() {
-    if (had_)
-      setenv(name_, old_.c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
-private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
-
 TEST(VersionFolder, AFolderOfAllTheFilesPlaysAsItStandsAndAZipIsLaidOut) {
   TempFolder version;
   for (const std::string& name : NAMES)
@@ -287,7 +217,7 @@ TEST(VersionFolder, AFolderOfAllTheFilesPlaysAsItStandsAndAZipIsLaidOut) {
   version.write("v.zip", buildZip({zipEntry("keys.dat", bytesOf("zipped"))}));
   version.write("bad.zip", buildZip({zipEntry("../keys.dat", bytesOf("zipped"))}));
   TempFolder temporary;
-  TemporaryFolderSetting setting(temporary.path());
+  EnvironmentSetting setting("TMPDIR", temporary.path());
   std::string folder;
   std::string error;
   ASSERT_TRUE(playFolderOf(version.path(), NAMES, folder, error)) << error;
@@ -318,8 +248,8 @@ TEST(VersionFolder, AFolderWithSomeFilesMissingIsFilledFromTheShowsOwn) {
   TempFolder version;
   version.write("keys.dat", std::string("mine"));
   TempFolder temporary;
-  TemporaryFolderSetting setting(temporary.path());
-  Setting data("ZEBRANIUM_DATA", own.path());
+  EnvironmentSetting setting("TMPDIR", temporary.path());
+  EnvironmentSetting data("ZEBRANIUM_DATA", own.path());
   std::string folder;
   std::string error;
   ASSERT_TRUE(playFolderOf(version.path(), NAMES, folder, error)) << error;

@@ -14,33 +14,9 @@
 #include "platform/viewer/picture_scaler.h"
 #include "platform/viewer/screen_picture.h"
 #include "reference/plain_looks.h"
+#include "reference/scattered_picture.h"
 
 namespace {
-
-// A picture of width x height in count colours, none of them black,
-// scattered so that every row and column differs from its neighbours.
-ScreenPicture testPicture(int width, int height, int count) {
-  ScreenPicture p;
-  p.width = width;
-  p.height = height;
-  p.colourCount = count;
-  for (int i = 0; i < count; ++i) {
-    const uint8_t rgb[3] = {static_cast<uint8_t>(40 + i * 37 % 216),
-                            static_cast<uint8_t>(255 - i * 53 % 200),
-                            static_cast<uint8_t>(30 + i * 91 % 226)};
-    for (int k = 0; k < 3; ++k)
-      p.palette[i * 3 + k] = rgb[k];
-    p.colours[i] = (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
-  }
-  p.pixels.resize(static_cast<size_t>(width) * height);
-  uint32_t seed = 12345;
-  for (uint8_t& px : p.pixels) {
-    seed = seed * 1103515245u + 12345u;
-    px = static_cast<uint8_t>((seed >> 16) % static_cast<uint32_t>(count));
-  }
-  p.rows = p.pixels.data();
-  return p;
-}
 
 int channelDifference(uint32_t a, uint32_t b) {
   int most = 0;
@@ -53,8 +29,8 @@ int channelDifference(uint32_t a, uint32_t b) {
 // One scaler through every case, as a window through looks and sizes: a
 // layout left from the case before would show.
 TEST(PictureLooks, EachLookDrawsItsPlainDefinitionAtEverySize) {
-  const ScreenPicture graphics = testPicture(320, 200, 256);
-  const ScreenPicture text = testPicture(720, 400, 16);
+  const ScreenPicture graphics = scatteredPicture(320, 200, 256);
+  const ScreenPicture text = scatteredPicture(720, 400, 16);
   const struct {
     int width, height;
   } sizes[] = {{640, 480}, {1440, 1080}, {1000, 750}, {320, 240}, {533, 400}, {960, 720}};
@@ -117,7 +93,7 @@ TEST(PictureLooks, SharpPlacesWholeRowsInFourByThree) {
 // No colour the picture does not hold, every source row the same number of
 // output rows, every column one of two widths.
 TEST(PictureLooks, SharpShowsOnlyThePicturesColoursInWholeRows) {
-  const ScreenPicture picture = testPicture(320, 200, 256);
+  const ScreenPicture picture = scatteredPicture(320, 200, 256);
   std::set<uint32_t> held(picture.colours, picture.colours + 256);
   std::vector<uint8_t> rgb;
   drawPictureRgb(picture, 1440, 1080, rgb, PictureLook::Sharp);
@@ -164,7 +140,7 @@ TEST(PictureLooks, SharpShowsOnlyThePicturesColoursInWholeRows) {
 // bright scanlines, each column's stripe colour strongest, and most of its
 // light kept.
 TEST(PictureLooks, CrtDrawsScanlinesThroughAGrilleAndKeepsItsLight) {
-  ScreenPicture grey = testPicture(320, 200, 1);
+  ScreenPicture grey = scatteredPicture(320, 200, 1);
   grey.palette[0] = grey.palette[1] = grey.palette[2] = 128;
   grey.colours[0] = 0x808080;
   std::vector<uint8_t> rgb;
@@ -197,7 +173,7 @@ TEST(PictureLooks, CrtDrawsScanlinesThroughAGrilleAndKeepsItsLight) {
   // Where a source row gets under two output rows there are no lines to
   // draw: every row is as light as the next.
   const ScreenPicture text = [] {
-    ScreenPicture t = testPicture(720, 400, 1);
+    ScreenPicture t = scatteredPicture(720, 400, 1);
     t.colours[0] = 0x808080;
     t.palette[0] = t.palette[1] = t.palette[2] = 128;
     return t;

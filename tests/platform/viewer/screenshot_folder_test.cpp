@@ -3,12 +3,12 @@
 // folder as the XDG user dirs name it, else ~/Pictures; made when needed.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "platform/pc/machine.h"
 #include "platform/viewer/screenshot.h"
+#include "support/environment_setting.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -31,16 +31,10 @@ TEST_P(ScreenshotFolder, FollowsTheSettingThenTheUsersPicturesFolder) {
     home.write(".config/user-dirs.dirs", std::string("# written by xdg-user-dirs-update\n") +
                                              "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n" +
                                              c.userDirsLine + "\n");
-  setenv("HOME", home.path().c_str(), 1);
-  unsetenv("XDG_CONFIG_HOME");
-  if (c.screenshots)
-    setenv("ZEBRANIUM_SCREENSHOTS", c.screenshots, 1);
-  else
-    unsetenv("ZEBRANIUM_SCREENSHOTS");
-  if (c.picturesEnv)
-    setenv("XDG_PICTURES_DIR", c.picturesEnv, 1);
-  else
-    unsetenv("XDG_PICTURES_DIR");
+  const EnvironmentSetting homeSetting("HOME", home.path());
+  const EnvironmentSetting config("XDG_CONFIG_HOME", nullptr);
+  const EnvironmentSetting screenshots("ZEBRANIUM_SCREENSHOTS", c.screenshots);
+  const EnvironmentSetting pictures("XDG_PICTURES_DIR", c.picturesEnv);
   const std::string expected = c.expected[0] == '/' ? c.expected : home.file(c.expected);
   EXPECT_EQ(screenshotFolder(), expected);
 }

@@ -4,12 +4,12 @@
 // read back as written.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/viewer/viewer_keys.h"
 #include "platform/viewer/viewer_settings.h"
+#include "support/environment_setting.h"
 
 namespace {
 
@@ -95,10 +95,6 @@ TEST(ViewerSettings, WhatTheWindowWritesReadsBackAsItWas) {
 }
 
 TEST(ViewerSettings, TheFileIsInTheUsersConfigFolder) {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  const char* home = std::getenv("HOME");
-  const std::string savedConfig = config ? config : "";
-  const std::string savedHome = home ? home : "";
   const struct {
     const char* config;
     const char* home;
@@ -108,22 +104,10 @@ TEST(ViewerSettings, TheFileIsInTheUsersConfigFolder) {
                {"relative/ignored", "/home/u", "/home/u/.config/zebranium/settings"},
                {nullptr, nullptr, ""}};
   for (const auto& row : table) {
-    if (row.config)
-      setenv("XDG_CONFIG_HOME", row.config, 1);
-    else
-      unsetenv("XDG_CONFIG_HOME");
-    if (row.home)
-      setenv("HOME", row.home, 1);
-    else
-      unsetenv("HOME");
+    const EnvironmentSetting config("XDG_CONFIG_HOME", row.config);
+    const EnvironmentSetting home("HOME", row.home);
     EXPECT_EQ(viewerSettingsPath(), row.path);
   }
-  if (config)
-    setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
-  else
-    unsetenv("XDG_CONFIG_HOME");
-  if (home)
-    setenv("HOME", savedHome.c_str(), 1);
 }
 
 } // namespace

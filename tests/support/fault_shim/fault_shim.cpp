@@ -242,6 +242,40 @@ struct Report {
   }
 };
 
+// A failed call as the C library says it: errno set, -1 back.
+int failed(int error) {
+  errno = error;
+  return -1;
+}
+
+// A failed stdio call: the stream's error flag set too, as ferror reads it.
+void failedStream(FILE* stream, int error) {
+  errno = error;
+  stream->_flags |= _IO_ERR_SEEN;
+}
+
+void* noMemory() {
+  errno = ENOMEM;
+  return nullptr;
+}
+
+// A new descriptor or stream of the program's own, seen by the malloc count.
+int noted(int fd, const char* path) {
+  if (fd >= 0 && !inside)
+    opened(path);
+  return fd;
+}
+
+FILE* noted(FILE* file, const char* path) {
+  if (file && !inside)
+    opened(path);
+  return file;
+}
+
+mode_t modeOf(int flags, va_list list) {
+  return flags & (O_CREAT | O_TMPFILE) ? static_cast<mode_t>(va_arg(list, int)) : 0;
+}
+
 const Report atExit;
 
 } // namespace
@@ -250,45 +284,28 @@ extern "C" {
 
 ssize_t write(int fd, const void* data, size_t bytes) {
   static auto next = real<ssize_t (*)(int, const void*, size_t)>("write");
-  if (fileCall(WRITE, fd)) {
-    errno = ENOSPC;
-    return -1;
-  }
-  return next(fd, data, bytes);
+  return fileCall(WRITE, fd) ? failed(ENOSPC) : next(fd, data, bytes);
 }
 
 ssize_t pwrite(int fd, const void* data, size_t bytes, off_t at) {
   static auto next = real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
-  if (fileCall(WRITE, fd)) {
-    errno = ENOSPC;
-    return -1;
-  }
-  return next(fd, data, bytes, at);
+  return fileCall(WRITE, fd) ? failed(ENOSPC) : next(fd, data, bytes, at);
 }
 
 ssize_t pwrite64(int fd, const void* data, size_t bytes, off_t at) {
   static auto next = real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite64");
-  if (fileCall(WRITE, fd)) {
-    errno = ENOSPC;
-    return -1;
-  }
-  return next(fd, data, bytes, at);
+  return fileCall(WRITE, fd) ? failed(ENOSPC) : next(fd, data, bytes, at);
 }
 
 ssize_t writev(int fd, const iovec* pieces, int count) {
   static auto next = real<ssize_t (*)(int, const iovec*, int)>("writev");
-  if (fileCall(WRITE, fd)) {
-    errno = ENOSPC;
-    return -1;
-  }
-  return next(fd, pieces, count);
+  return fileCall(WRITE, fd) ? failed(ENOSPC) : next(fd, pieces, count);
 }
 
 size_t fwrite(const void* data, size_t size, size_t count, FILE* stream) {
   static auto next = real<size_t (*)(const void*, size_t, size_t, FILE*)>("fwrite");
   if (size && count && fileCall(WRITE, fileno(stream))) {
-    errno = ENOSPC;
-    stream->_flags |= _IO_ERR_SEEN;
+    failedStream(stream, ENOSPC);
     return 0;
   }
   return next(data, size, count, stream);
@@ -297,8 +314,7 @@ size_t fwrite(const void* data, size_t size, size_t count, FILE* stream) {
 int fflush(FILE* stream) {
   static auto next = real<int (*)(FILE*)>("fflush");
   if (hasPending(stream) && fileCall(WRITE, fileno(stream))) {
-    errno = ENOSPC;
-    stream->_flags |= _IO_ERR_SEEN;
+    failedStream(stream, ENOSPC);
     return EOF;
   }
   return next(stream);
@@ -306,147 +322,87 @@ int fflush(FILE* stream) {
 
 int fsync(int fd) {
   static auto next = real<int (*)(int)>("fsync");
-  if (fileCall(FSYNC, fd)) {
-    errno = EIO;
-    return -1;
-  }
-  return next(fd);
+  return fileCall(FSYNC, fd) ? failed(EIO) : next(fd);
 }
 
 int fdatasync(int fd) {
   static auto next = real<int (*)(int)>("fdatasync");
-  if (fileCall(FSYNC, fd)) {
-    errno = EIO;
-    return -1;
-  }
-  return next(fd);
+  return fileCall(FSYNC, fd) ? failed(EIO) : next(fd);
 }
 
 int close(int fd) {
   static auto next = real<int (*)(int)>("close");
   const bool fails = fileCall(CLOSE, fd);
   const int result = next(fd);
-  if (fails) {
-    errno = EIO;
-    return -1;
-  }
-  return result;
+  return fails ? failed(EIO) : result;
 }
 
 int fclose(FILE* stream) {
   static auto next = real<int (*)(FILE*)>("fclose");
   const bool fails = stream && fileCall(CLOSE, fileno(stream));
   const int result = next(stream);
-  if (fails) {
-    errno = EIO;
-    return EOF;
-  }
-  return result;
+  return fails ? failed(EIO) : result;
 }
 
 int rename(const char* from, const char* to) {
   static auto next = real<int (*)(const char*, const char*)>("rename");
-  if (pathCall(RENAME, to)) {
-    errno = EIO;
-    return -1;
-  }
-  return next(from, to);
+  return pathCall(RENAME, to) ? failed(EIO) : next(from, to);
 }
 
 int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
   static auto next = real<int (*)(int, const char*, int, const char*)>("renameat");
-  if (pathCall(RENAME, to)) {
-    errno = EIO;
-    return -1;
-  }
-  return next(fromFolder, from, toFolder, to);
+  return pathCall(RENAME, to) ? failed(EIO) : next(fromFolder, from, toFolder, to);
 }
 
 int open(const char* path, int flags, ...) {
   static auto next = real<int (*)(const char*, int, ...)>("open");
-  mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list list;
-    va_start(list, flags);
-    mode = static_cast<mode_t>(va_arg(list, int));
-    va_end(list);
-  }
-  const int fd = next(path, flags, mode);
-  if (fd >= 0 && !inside)
-    opened(path);
-  return fd;
+  va_list list;
+  va_start(list, flags);
+  const mode_t mode = modeOf(flags, list);
+  va_end(list);
+  return noted(next(path, flags, mode), path);
 }
 
 int open64(const char* path, int flags, ...) {
   static auto next = real<int (*)(const char*, int, ...)>("open64");
-  mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list list;
-    va_start(list, flags);
-    mode = static_cast<mode_t>(va_arg(list, int));
-    va_end(list);
-  }
-  const int fd = next(path, flags, mode);
-  if (fd >= 0 && !inside)
-    opened(path);
-  return fd;
+  va_list list;
+  va_start(list, flags);
+  const mode_t mode = modeOf(flags, list);
+  va_end(list);
+  return noted(next(path, flags, mode), path);
 }
 
 // glibc makes a temporary file through an open of its own.
 int mkstemp(char* pattern) {
   static auto next = real<int (*)(char*)>("mkstemp");
-  const int fd = next(pattern);
-  if (fd >= 0 && !inside)
-    opened(pattern);
-  return fd;
+  return noted(next(pattern), pattern);
 }
 
 int mkstemp64(char* pattern) {
   static auto next = real<int (*)(char*)>("mkstemp64");
-  const int fd = next(pattern);
-  if (fd >= 0 && !inside)
-    opened(pattern);
-  return fd;
+  return noted(next(pattern), pattern);
 }
 
 FILE* fopen(const char* path, const char* mode) {
   static auto next = real<FILE* (*)(const char*, const char*)>("fopen");
-  FILE* file = next(path, mode);
-  if (file && !inside)
-    opened(path);
-  return file;
+  return noted(next(path, mode), path);
 }
 
 FILE* fopen64(const char* path, const char* mode) {
   static auto next = real<FILE* (*)(const char*, const char*)>("fopen64");
-  FILE* file = next(path, mode);
-  if (file && !inside)
-    opened(path);
-  return file;
+  return noted(next(path, mode), path);
 }
 
 void* malloc(size_t bytes) {
-  if (allocationFails()) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  return __libc_malloc(bytes);
+  return allocationFails() ? noMemory() : __libc_malloc(bytes);
 }
 
 void* calloc(size_t count, size_t bytes) {
-  if (allocationFails()) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  return __libc_calloc(count, bytes);
+  return allocationFails() ? noMemory() : __libc_calloc(count, bytes);
 }
 
 void* realloc(void* block, size_t bytes) {
-  if (bytes && allocationFails()) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  return __libc_realloc(block, bytes);
+  return bytes && allocationFails() ? noMemory() : __libc_realloc(block, bytes);
 }
 
 int posix_memalign(void** block, size_t alignment, size_t bytes) {
@@ -460,11 +416,7 @@ int posix_memalign(void** block, size_t alignment, size_t bytes) {
 }
 
 void* aligned_alloc(size_t alignment, size_t bytes) {
-  if (allocationFails()) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  return __libc_memalign(alignment, bytes);
+  return allocationFails() ? noMemory() : __libc_memalign(alignment, bytes);
 }
 
 } // extern "C"

@@ -4,6 +4,7 @@
 // show's own motion code.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -263,6 +264,32 @@ TEST(SceneTool, WhatIsNoModelAndOptionsOutOfPlaceAreRefused) {
     EXPECT_EQ(c.status, 2) << k.says;
     EXPECT_NE(c.err.find(k.says), std::string::npos) << c.err;
     EXPECT_FALSE(std::ifstream(folder.file("model.bi2")).good()) << k.says;
+  }
+  // Where the bytes leave the kind open, the name tells it; text read as OBJ
+  // is tried first, so a misnamed OBJ converts.
+  const std::vector<std::array<std::string, 3>> named = {
+      {"ship.3ds", std::string("MM\x10\0\0\0\x02\0\x0a\0\0\0", 12),
+       "ship.3ds: binary data, named as a 3DS model, not the text of a Wavefront OBJ model; "
+       "convert it first: assimp export "},
+      {"plane.FBX", "; FBX 7.4.0 project file\nFBXHeaderExtension:  {\n",
+       "plane.FBX: an FBX model, not the text"},
+      {"plane.fbx", "Objects:  {\n}\n",
+       "plane.fbx: no faces to make a scene of; named as an FBX model: convert it first: "
+       "assimp export "},
+      {"cube.stl", std::string(CUBE_OBJ), ""},
+  };
+  for (const auto& [name, bytes, says] : named) {
+    TempFolder folder;
+    folder.write(name, bytes);
+    const ProgramRun run =
+        runProgramOfBuild("zebranium-scene", {folder.file(name), folder.file("model.bi2")});
+    EXPECT_EQ(run.status, says.empty() ? 0 : 2) << name << ": " << run.err;
+    EXPECT_NE(run.err.find(says), std::string::npos) << run.err;
+    if (!says.empty()) {
+      EXPECT_NE(run.err.find(folder.file(name.substr(0, name.find('.')) + ".obj")),
+                std::string::npos)
+          << run.err;
+    }
   }
   const ProgramRun missing =
       runProgramOfBuild("zebranium-scene", {"/nonexistent/model.obj", "/tmp/never.bi2"});

@@ -206,6 +206,17 @@ TEST(SceneStart, AFirstFrameWithoutAFaceWarnsWithTheOptionThatShowsOne) {
        {"--offset", "0,-1,-100", "--scale", "0.01"},
        "the model is too small to cover a pixel from here; give a larger --scale",
        {"--offset", "0,-1,-100", "--scale", "1"}},
+      // The start stands in the box, the eye 16 behind it outside it, but
+      // the faces toward the eye lie within the near plane.
+      {"a box round the start nearer than the show draws",
+       "v -10 -10 10\nv 10 -10 10\nv 10 10 10\nv -10 10 10\n"
+       "v -10 -10 -10\nv 10 -10 -10\nv 10 10 -10\nv -10 10 -10\n"
+       "f 1 2 3 4\nf 6 5 8 7\nf 5 1 4 8\nf 2 6 7 3\nf 4 3 7 8\nf 5 6 2 1\n",
+       {},
+       "warning: the first frame shows no face: the model's faces toward the viewer stand nearer "
+       "than the show draws (it cuts away what lies within 11 file units of its eye, 16 behind "
+       "the start); --offset 0,0,-40 puts the whole model ahead of the viewer",
+       {"--offset", "0,0,-40"}},
       {"a floor seen from below",
        floorObj(1),
        {},
