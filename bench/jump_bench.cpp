@@ -2,7 +2,8 @@
 // How long a jump in the window takes, from the key to its picture shown:
 // back to each part's start from within it (a fresh program replayed from
 // the start), and on to each part's start from the start of the show (the
-// program playing replays on). The window runs on SDL's dummy drivers, the
+// program playing replays on; the credits, the show's last moment, come
+// with its end held). The window runs on SDL's dummy drivers, the
 // whole show on a thread of its own, Autodetect chosen in its dialog (the
 // music is replayed too). The resident memory after each is a counter: it
 // stays flat however many jumps were made.
@@ -76,6 +77,24 @@ void tap(SDL_Scancode scancode) {
   }
 }
 
+// The credits have no wait: a jump to them is seen on the held screen at
+// the end, which F5 leaves for the show's start.
+bool againAsked = false;
+void atHold() {
+  std::lock_guard<std::mutex> guard(mailbox.lock);
+  const WindowJumpTimes times = windowHostJumpTimes();
+  if (mailbox.waiting && times.count > mailbox.jumpsBefore) {
+    mailbox.waiting = false;
+    mailbox.done = true;
+    mailbox.tookNs = times.lastNs;
+    mailbox.changed.notify_all();
+  }
+  if (!againAsked) {
+    againAsked = true;
+    tap(SDL_SCANCODE_F5);
+  }
+}
+
 void playShow() {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -89,6 +108,7 @@ void playShow() {
   if (!startWindowHost(1, argv, start))
     std::abort();
   windowHostSetWaitObserver(atWait);
+  windowHostSetHoldObserver(atHold);
   if (chdir(ZEBRANIUM_DATA_DIR) != 0)
     std::abort();
   tap(SDL_SCANCODE_PAGEUP);
@@ -99,6 +119,7 @@ void playShow() {
       finishHost(status);
       return;
     }
+    againAsked = false;
     releaseRunMemory();
   }
 }
@@ -165,7 +186,7 @@ void BM_JumpOnFromTheStart(benchmark::State& state) {
   state.counters["resident_MiB"] = residentMiB();
 }
 BENCHMARK(BM_JumpOnFromTheStart)
-    ->DenseRange(1, 4)
+    ->DenseRange(1, 5)
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

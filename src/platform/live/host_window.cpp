@@ -355,6 +355,7 @@ public:
   }
 
   uint64_t presents() const { return presents_; }
+  double soundGain() const { return audio_.gain(); }
   uint64_t refreshNs() const { return schedule_.refreshNs(); }
   std::string title() const { return window_ ? SDL_GetWindowTitle(window_) : ""; }
   void setTitle(const std::string& title) {
@@ -1054,6 +1055,10 @@ uint64_t windowHostRefreshNs() {
 
 bool windowHostPaused() {
   return current().viewerPaused();
+}
+
+double windowHostSoundGain() {
+  return current().soundGain();
 }
 
 std::string windowHostTitle() {

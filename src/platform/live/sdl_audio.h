@@ -46,6 +46,8 @@ public:
     gain_ = static_cast<int32_t>(std::clamp(factor, 0.0, 1.0) * UNITY_GAIN + 0.5);
   }
   void setPaused(bool paused);
+  // The factor set last.
+  double gain() const { return static_cast<double>(gain_.load()) / UNITY_GAIN; }
 
   // The show's clock, whose time the music keeps (the real clock counted
   // from origin, paused or fast as the viewer steers it).

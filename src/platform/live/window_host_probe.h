@@ -29,6 +29,9 @@ uint64_t windowHostRefreshNs();
 // Whether the viewer has paused the show.
 bool windowHostPaused();
 
+// The factor the sound device plays the music at (0 silent, 1 whole).
+double windowHostSoundGain();
+
 // The window's title as it stands.
 std::string windowHostTitle();
 

@@ -2,7 +2,8 @@
 // Jumps in the window, the whole show played on SDL's dummy drivers: from
 // every jump on the live trace is the runner's for the keys the window wrote
 // (--keys-out); --part and --at start at their moment; F5 after the end and
-// --loop play it again without the dialog; a jump in the dialog is refused.
+// --loop play it again without the dialog; a jump in the dialog is refused;
+// pause, volume and F10 carry across jumps; the music keeps its place.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -329,6 +330,25 @@ TEST_F(WindowJumpTest, F5AfterTheEndPlaysAgainWithoutTheDialog) {
   EXPECT_NE(keys.find("\nesc@"), std::string::npos) << keys;
 }
 
+// After the farewell that an Escape brings, F5 on the held screen plays the
+// show again without the dialog too: the second round's own Escape then ends
+// the program.
+TEST_F(WindowJumpTest, F5AfterTheFarewellPlaysAgainWithoutTheDialog) {
+  const int title = 1;
+  script = {{into(title, 300), [] { holdEscape(); }}, {into(title, 300), [] { holdEscape(); }}};
+  onHold = [] { tap(SDL_SCANCODE_F5); };
+  EXPECT_EQ(play({}, NO_SOUND), 0);
+  EXPECT_EQ(nextStep, 2u) << "no second round";
+  EXPECT_EQ(holdTurns, 2) << "the second round's farewell was not held";
+  EXPECT_EQ(windowHostJumps().part(), title);
+  // Each round's lines are the runner's for the keys of the last.
+  EXPECT_EQ(runsOfRunnerLines(liveLines(), runnerLines()), 2);
+  // The round last lived: the sound choice, then its Escape.
+  const std::string keys = readFileText(folder_.file("keys.txt"));
+  EXPECT_NE(keys.find("\npgdn@"), std::string::npos) << keys;
+  EXPECT_NE(keys.find("\nesc@"), std::string::npos) << keys;
+}
+
 // --loop: after the credits (held a while) the show starts its second round,
 // without the dialog; an Escape in it ends the program.
 TEST_F(WindowJumpTest, LoopStartsTheSecondRoundAfterTheCredits) {
@@ -360,6 +380,57 @@ TEST_F(WindowJumpTest, AJumpDuringTheDialogIsRefused) {
   EXPECT_EQ(windowHostJumpTimes().count, 0u);
   const std::string keys = readFileText(folder_.file("keys.txt"));
   EXPECT_EQ(keys.rfind("pgdn@", 0), 0u) << keys;
+}
+
+// The viewer's controls are the window's, not the program's: a jump on made
+// while paused arrives paused, a jump back made with F10 held goes on fast,
+// and the volume set before either is the one the music plays at after both.
+TEST_F(WindowJumpTest, PauseVolumeAndFastForwardCarryAcrossAJump) {
+  const int title = 1, sprites = 2;
+  double quieter = 0, fastGain = -1, afterGain = -1;
+  bool pausedThere = false;
+  std::string pausedTitle;
+  script = {
+      {into(title, 300),
+       [] {
+         tap(SDL_SCANCODE_F7);
+         tap(SDL_SCANCODE_F9);
+         tap(SDL_SCANCODE_F6);
+       }},
+      // The first wait of the sprite sequence, before F9 lets it go on.
+      {[sprites](uint64_t) { return part() == sprites; },
+       [&] {
+         pausedThere = windowHostPaused();
+         pausedTitle = windowHostTitle();
+         quieter = windowHostSoundGain();
+         tap(SDL_SCANCODE_F9);
+       }},
+      {into(sprites, 500),
+       [] {
+         LiveHostTest::pushKey(SDL_KEYDOWN, SDL_SCANCODE_F10);
+         tap(SDL_SCANCODE_F5);
+       }},
+      {[sprites](uint64_t) { return part() == sprites && windowHostJumpTimes().count == 2; },
+       [&fastGain] {
+         fastGain = windowHostSoundGain();
+         LiveHostTest::pushKey(SDL_KEYUP, SDL_SCANCODE_F10);
+       }},
+      {into(sprites, 2500),
+       [&afterGain] {
+         afterGain = windowHostSoundGain();
+         holdEscape();
+       }},
+  };
+  EXPECT_EQ(play({}, AUTODETECT), 0);
+  ASSERT_EQ(nextStep, script.size()) << "the script stopped at its step " << nextStep;
+  EXPECT_TRUE(pausedThere);
+  EXPECT_NE(pausedTitle.find("Sprite sequence"), std::string::npos) << pausedTitle;
+  EXPECT_GT(quieter, 0.0);
+  EXPECT_LT(quieter, 1.0);
+  EXPECT_EQ(fastGain, 0.0) << "F10 held through the jump back no longer ran fast";
+  EXPECT_EQ(afterGain, quieter);
+  // From the start, from the jump on and from the jump back: the runner's.
+  EXPECT_EQ(runsOfRunnerLines(liveLines(), runnerLines()), 3);
 }
 
 // The show's time less the music's position, for each live line while the

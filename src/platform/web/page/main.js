@@ -217,7 +217,7 @@ const LOOP_HOLD_MS = 5000;
 
 // A jump back (F5, the timeline, F5 after the end, ?loop): a fresh program,
 // handed what the one left behind saw, plays unseen to the jump's moment;
-// the pause carries over.
+// the pause and a held F10 carry over (its release reaches the fresh one).
 async function jumpBack() {
   if (starting) return;
   starting = true;
@@ -225,6 +225,7 @@ async function jumpBack() {
   const text = old.UTF8ToString(old._webHandOver());
   const wasRunning = session.state === 'running';
   const paused = wasRunning && old._webViewerPaused() !== 0;
+  const fast = wasRunning && old._webViewerFast() !== 0;
   performance.mark('zebranium-jump');
   pictureAfterJump();
   if (wasRunning) old._webClose();
@@ -246,6 +247,7 @@ async function jumpBack() {
   fresh._webStartHandedOver();
   run();
   if (paused && current(fresh) && running()) follow(fresh._webViewerControl(CONTROL.Pause, 1));
+  if (fast && current(fresh) && running()) follow(fresh._webViewerControl(CONTROL.Fast, 1));
 }
 
 /**
