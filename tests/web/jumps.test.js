@@ -203,7 +203,11 @@ test('?loop plays the show again after the credits, without the dialog', async (
 });
 
 test('pause, the volume and F10 held carry across a jump on and a jump back', async () => {
-  const opened = await openPage('?test');
+  // Where the browser keeps no storage, so that nothing kept brings them back.
+  const noStorage = (page) => page.evaluateOnNewDocument(() => {
+    Object.defineProperty(window, 'localStorage', { get() { throw new DOMException('denied', 'SecurityError'); } });
+  });
+  const opened = await open(chromium.browser, SITE, '?test', null, noStorage);
   const { page } = opened;
   const viewer = () => page.evaluate(() => ({
     paused: Module._webViewerPaused() !== 0, volume: Module._webViewerVolume(), gain: Module._webViewerGain(),
