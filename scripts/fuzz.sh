@@ -21,6 +21,7 @@
 # status 1 when a target crashed, ran out of memory or timed out, with the
 # input under build-fuzz/artifacts/<target>/.
 #   FUZZ_TARGETS="title scene"  only these
+#   FUZZ_SKIP="model"           all but these
 #   FUZZ_SEEDS_ONLY=1           every grown corpus afresh from the kept inputs
 #   scripts/fuzz.sh --build     builds the targets and runs none
 set -euo pipefail
@@ -40,6 +41,12 @@ esac
 # shellcheck disable=SC2206 # a list of names, split where it has blanks
 targets=(${FUZZ_TARGETS:-title title_uncapped scene commands module cards options picture
   picture_convert model replay version})
+for skip in ${FUZZ_SKIP:-}; do
+  for i in "${!targets[@]}"; do
+    [ "${targets[$i]}" != "$skip" ] || unset 'targets[i]'
+  done
+done
+targets=("${targets[@]}")
 jobs="${FUZZ_JOBS:-$((($(nproc) + 1) / 2))}"
 out="$root/build-fuzz"
 # The picture target's quantizer runs OpenMP threads that spin while they
@@ -134,9 +141,6 @@ run_target() {
     rm -rf "$fresh"
     mkdir -p "$fresh" "$grown"
     nice "$out/bin/fuzz_$t" -merge=1 "${limits[@]}" "$fresh" "${inputs[@]}" "$grown" > "$log" 2>&1
-    rm -rf "fuzz/corpus/$t"
-    mkdir -p "fuzz/corpus/$t"
-    cp "$fresh"/* "fuzz/corpus/$t/"
     ;;
   fuzz)
     local corpus="$out/corpus/$t"
@@ -165,6 +169,16 @@ while [ "$running" -gt 0 ]; do
   running=$((running - 1))
 done
 
+# A target may read another's kept inputs (kept_of), so none is replaced
+# until every merge is done.
+if [ "$mode" = keep ] && [ "$failed" = 0 ]; then
+  for t in "${targets[@]}"; do
+    rm -rf "fuzz/corpus/$t"
+    mkdir -p "fuzz/corpus/$t"
+    cp "$out/kept/$t"/* "fuzz/corpus/$t/"
+  done
+fi
+
 # cov: edges reached of the edges in the code the target links (the share
 # in brackets); features: libFuzzer's finer count of what the runs told apart.
 printf '%-16s %12s %8s %15s %8s %7s  %s\n' target executions exec/s "cov (of edges)" features \
@@ -181,7 +195,9 @@ for t in "${targets[@]}"; do
   ft="$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<< "$last")"
   corp="$(sed -n 's/.* corp: \([0-9]*\).*/\1/p' <<< "$last")"
   [ "$mode" != keep ] || corp="$(find "fuzz/corpus/$t" -type f | wc -l)"
-  edges="$(sed -n 's/^INFO: Loaded 1 modules *(\([0-9]*\) inline 8-bit counters).*/\1/p' "$log" | head -1)"
+  # The first one only, read without a pipe: a log that says it a thousand
+  # times (a merge) would have head close it early and end the script.
+  edges="$(sed -n 's/^INFO: Loaded 1 modules *(\([0-9]*\) inline 8-bit counters).*/\1/p;T;q' "$log")"
   share=""
   if [ -n "$cov" ] && [ -n "$edges" ] && [ "$edges" -gt 0 ]; then
     share="$cov/$edges ($((100 * cov / edges))%)"

@@ -59,9 +59,11 @@ build_niced() {
   nice -n 10 "$@"
 }
 
-# Every kept input once, then a few seconds of fuzzing from them.
+# Every kept input once, then a few seconds of fuzzing from them. A short
+# run first executes every input it starts from, so the model target, whose
+# kept models alone take minutes, is only replayed.
 fuzz_all() {
-  scripts/fuzz.sh --replay && scripts/fuzz.sh "${FUZZ_SECONDS:-6}"
+  scripts/fuzz.sh --replay && FUZZ_SKIP=model scripts/fuzz.sh "${FUZZ_SECONDS:-6}"
 }
 
 native_tests() {

@@ -3,7 +3,8 @@
 // survey, a jump on and a jump back whose traces from the jump on are the
 // native runner's for the keys the page kept (and downloads), a #t= link
 // that starts at its moment, ?loop's second round, a jump in the dialog
-// refused, and what each jump to a part's start takes.
+// refused, pause, volume and F10 across jumps, and what each jump to a
+// part's start takes.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -197,6 +198,56 @@ test('?loop plays the show again after the credits, without the dialog', async (
     const again = await where(page);
     assert.ok(again.part === 0 && again.ms < 500, JSON.stringify(again));
     assert.equal(await page.evaluate(() => zebraniumTest.keysWanted), false);
+    assert.deepEqual(opened.errors, []);
+  } finally {
+    await closePage(opened);
+  }
+});
+
+test('pause, the volume and F10 held carry across a jump on and a jump back', async () => {
+  // Where the browser keeps no storage, so that nothing kept brings them back.
+  const noStorage = (page) => page.evaluateOnNewDocument(() => {
+    Object.defineProperty(window, 'localStorage', { get() { throw new DOMException('denied', 'SecurityError'); } });
+  });
+  const opened = await open(chromium.browser, SITE, '?test', null, noStorage);
+  const { page } = opened;
+  const viewer = () => page.evaluate(() => ({
+    paused: Module._webViewerPaused() !== 0, volume: Module._webViewerVolume(), gain: Module._webViewerGain(),
+  }));
+  try {
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => zebraniumTest.keysWanted, { timeout: 10000 });
+    await press(page, ['PageUp', 'Enter']);
+    await until(page, 1, 300);
+    await press(page, ['F7', 'F7', 'F9']);
+    const quieter = await viewer();
+    assert.ok(quieter.paused && quieter.volume < 0, JSON.stringify(quieter));
+    // On while paused: there, still paused, as quiet.
+    await page.click('#timeline-parts button[data-part="2"]');
+    await page.waitForFunction(() => Module._webPart() === 2 && Module._webLive() === 1, { timeout: 30000 });
+    assert.deepEqual(await viewer(), quieter);
+    await press(page, ['F9']);
+    await until(page, 2, 400);
+    // Back with F10 held: the fresh program runs fast, as quiet once let go.
+    const runs = (await where(page)).runs;
+    await page.keyboard.down('F10');
+    await press(page, ['F5'], 0);
+    await page.waitForFunction((r) => zebraniumTest.runs > r && Module._webLive() === 1 &&
+      zebraniumTest.jumpMs > 0, { timeout: 30000 }, runs);
+    await sleep(300);
+    const fast = await viewer();
+    await page.keyboard.up('F10');
+    await sleep(300);
+    const after = await viewer();
+    assert.equal(fast.gain, 0, JSON.stringify(fast));
+    assert.deepEqual(after, { ...quieter, paused: false });
+    // Back while paused: the fresh program is paused too.
+    await press(page, ['F9']);
+    const again = (await where(page)).runs;
+    await press(page, ['F5'], 0);
+    await page.waitForFunction((r) => zebraniumTest.runs > r && Module._webLive() === 1 &&
+      zebraniumTest.jumpMs > 0, { timeout: 30000 }, again);
+    assert.deepEqual(await viewer(), quieter);
     assert.deepEqual(opened.errors, []);
   } finally {
     await closePage(opened);

@@ -525,6 +525,9 @@ private:
   // is to play again.
   bool holdEnd(bool loop) {
     audio_.stop();
+    // The program's last lines reach a pipe or a file now, not when the
+    // viewer lets the held screen go.
+    std::fflush(stdout);
     if (held_ || closed() || !window_)
       return false;
     held_ = true;

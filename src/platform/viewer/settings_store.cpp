@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/viewer/settings_store.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -24,6 +25,10 @@ ViewerSettings SettingsStore::open(const std::string& path, const char* program)
   std::vector<SettingsProblem> problems;
   file_ = parseSettings(text.empty() ? newSettingsText() : text, problems);
   const ViewerSettings values = readViewerSettings(file_, problems);
+  // The reader finds a line's form before its value: told in the file's order.
+  std::stable_sort(
+      problems.begin(), problems.end(),
+      [](const SettingsProblem& a, const SettingsProblem& b) { return a.line < b.line; });
   for (const SettingsProblem& p : problems)
     std::fprintf(stderr, "%s: %s:%d: %s\n", program, path.c_str(), p.line, p.message.c_str());
   return values;

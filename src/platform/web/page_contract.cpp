@@ -155,7 +155,7 @@ EMSCRIPTEN_KEEPALIVE const char* webViewerStatus() {
   return status.c_str();
 }
 // The level to play at (per cent of the amplitude), the volume in
-// decibels, and whether the show is paused.
+// decibels, whether the show is paused, and whether it runs fast.
 EMSCRIPTEN_KEEPALIVE double webViewerGain() {
   return webHost() ? viewerGain(webHost()->viewer()) * 100.0 : 100.0;
 }
@@ -167,6 +167,9 @@ EMSCRIPTEN_KEEPALIVE int webViewerPaused() {
 }
 EMSCRIPTEN_KEEPALIVE int webViewerMuted() {
   return webHost() && webHost()->viewer().muted ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE int webViewerFast() {
+  return webHost() && webHost()->viewer().clock.fast ? 1 : 0;
 }
 // When to ask webViewerTick next, in ms from now; -1: not until a control.
 EMSCRIPTEN_KEEPALIVE double webViewerNextTickMs() {

@@ -2,10 +2,12 @@
 // Jumps in the window, the whole show played on SDL's dummy drivers: from
 // every jump on the live trace is the runner's for the keys the window wrote
 // (--keys-out); --part and --at start at their moment; F5 after the end and
-// --loop play it again without the dialog; a jump in the dialog is refused.
+// --loop play it again without the dialog; a jump in the dialog is refused;
+// pause, volume and F10 carry across jumps; the music keeps its place.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <stdio_ext.h>
 
 #include <algorithm>
 #include <cctype>
@@ -297,6 +299,9 @@ TEST_F(WindowJumpTest, PartCreditsHoldsTheCreditsPage) {
   credits.startPart = 5;
   onHold = [] {
     EXPECT_EQ(textRow(6).substr(19, 8), "Tarnwick");
+    // Under ctest standard output is a pipe: the credits' lines are out
+    // while the screen is held, not kept in its buffer until the exit.
+    EXPECT_EQ(__fpending(stdout), 0u);
     tap(SDL_SCANCODE_SPACE);
   };
   EXPECT_EQ(play(credits, NO_SOUND), 0);
@@ -324,6 +329,25 @@ TEST_F(WindowJumpTest, F5AfterTheEndPlaysAgainWithoutTheDialog) {
   EXPECT_NE(live.front().find(" delay 10 03 "), std::string::npos) << live.front();
   expectRunnersLinesFrom(windowHostJumps().setupEndNs(), live, runnerLines());
   // The round the keys tell: the sound choice, then its Escape.
+  const std::string keys = readFileText(folder_.file("keys.txt"));
+  EXPECT_NE(keys.find("\npgdn@"), std::string::npos) << keys;
+  EXPECT_NE(keys.find("\nesc@"), std::string::npos) << keys;
+}
+
+// After the farewell that an Escape brings, F5 on the held screen plays the
+// show again without the dialog too: the second round's own Escape then ends
+// the program.
+TEST_F(WindowJumpTest, F5AfterTheFarewellPlaysAgainWithoutTheDialog) {
+  const int title = 1;
+  script = {{into(title, 300), [] { holdEscape(); }}, {into(title, 300), [] { holdEscape(); }}};
+  onHold = [] { tap(SDL_SCANCODE_F5); };
+  EXPECT_EQ(play({}, NO_SOUND), 0);
+  EXPECT_EQ(nextStep, 2u) << "no second round";
+  EXPECT_EQ(holdTurns, 2) << "the second round's farewell was not held";
+  EXPECT_EQ(windowHostJumps().part(), title);
+  // Each round's lines are the runner's for the keys of the last.
+  EXPECT_EQ(runsOfRunnerLines(liveLines(), runnerLines()), 2);
+  // The round last lived: the sound choice, then its Escape.
   const std::string keys = readFileText(folder_.file("keys.txt"));
   EXPECT_NE(keys.find("\npgdn@"), std::string::npos) << keys;
   EXPECT_NE(keys.find("\nesc@"), std::string::npos) << keys;

@@ -97,12 +97,17 @@ TEST_F(LiveSettingsTest, ADamagedLineIsNamedAndPassedOverAndTheRestTaken) {
                 "= 5\n"
                 "mute = perhaps\n");
   const std::string told = restartTelling();
+  // Named in the file's order, whatever found them.
+  size_t from = 0;
   for (const std::string& line :
        {path() + ":1: volume is \"loud\"; it can be 0 dB down to -45 dB in steps of 3, or off",
         path() + ":2: no \"=\" in \"this line is no setting\"",
         path() + ":4: \"\" is no name of a setting",
-        path() + ":5: mute is \"perhaps\"; it can be yes or no"})
-    EXPECT_NE(told.find(line), std::string::npos) << line << "\n" << told;
+        path() + ":5: mute is \"perhaps\"; it can be yes or no"}) {
+    const size_t at = told.find(line, from);
+    EXPECT_NE(at, std::string::npos) << line << "\n" << told;
+    from = at == std::string::npos ? from : at + line.size();
+  }
   EXPECT_EQ(after(SDL_SCANCODE_F11), "look: smooth") << "the good line was taken";
   EXPECT_EQ(after(SDL_SCANCODE_F7), "volume -3 dB") << "a damaged volume leaves it full";
   letItBeWritten();

@@ -496,7 +496,10 @@ TEST_F(LiveHostTest, NoticesAreDrawnOverThePictureForTwoSecondsNeverIntoTheScree
   // Two seconds on, it is gone, from a window presented anew.
   const uint64_t presents = windowHostPresents();
   windowHostPassRealTime(ViewerState::NOTICE_NS);
-  clockDelayMs(30);
+  // The next present comes at the window's next turn, which a loaded
+  // machine can put off past one short wait.
+  for (int waits = 0; waits < 100 && windowHostPresents() == presents; ++waits)
+    clockDelayMs(30);
   EXPECT_GT(windowHostPresents(), presents) << "the notice's end drew no new picture";
   ASSERT_TRUE(windowHostCaptureFrame(rgb, width, height));
   EXPECT_EQ(pixelsNotOf(rgb, width, full, 0, 0, 255, found), 0);

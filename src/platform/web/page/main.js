@@ -9,7 +9,7 @@
 // back: the fresh program is handed the keys the one left behind saw and
 // plays unseen to the jump's moment. A link's #t=SECONDS or #part=NAME
 // (&sound=none) starts at that moment once the visitor taps.
-import { audio, audioFor, openAudioContext, resetSound, tellNoSoundWith } from './audio.js';
+import { applySound, audio, audioFor, openAudioContext, resetSound, tellNoSoundWith } from './audio.js';
 import {
   forgetRun, follow, installControls, releaseFast, restoreKept, say, showControls, showStatus, statusChanged,
   stopTicks,
@@ -219,7 +219,8 @@ const LOOP_HOLD_MS = 5000;
 
 // A jump back (F5, the timeline, F5 after the end, ?loop): a fresh program,
 // handed what the one left behind saw, plays unseen to the jump's moment;
-// the pause carries over.
+// the volume, the pause and a held F10 carry over (its release reaches the
+// fresh one), also where the browser keeps no storage.
 async function jumpBack() {
   if (starting) return;
   starting = true;
@@ -227,6 +228,9 @@ async function jumpBack() {
   const text = old.UTF8ToString(old._webHandOver());
   const wasRunning = session.state === 'running';
   const paused = wasRunning && old._webViewerPaused() !== 0;
+  const fast = wasRunning && old._webViewerFast() !== 0;
+  const volume = old._webViewerVolume();
+  const muted = old._webViewerMuted();
   performance.mark('zebranium-jump');
   pictureAfterJump();
   if (wasRunning) old._webClose();
@@ -247,7 +251,13 @@ async function jumpBack() {
   handTo(fresh, text);
   fresh._webStartHandedOver();
   run();
+  if (wasRunning && current(fresh) && running()) {
+    fresh._webViewerKeep(volume, muted);
+    applySound();
+    showControls();
+  }
   if (paused && current(fresh) && running()) follow(fresh._webViewerControl(CONTROL.Pause, 1));
+  if (fast && current(fresh) && running()) follow(fresh._webViewerControl(CONTROL.Fast, 1));
 }
 
 /**
