@@ -10,10 +10,9 @@
 const { spawn, execFileSync } = require('child_process');
 const fs = require('fs');
 const http = require('http');
-const net = require('net');
 const puppeteer = require('puppeteer-core');
 const { launchBrowser, watchErrors } = require('./page-support');
-const { tempFolder } = require('./support');
+const { tempFolder, freePort } = require('./support');
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const which = (name) => {
@@ -87,17 +86,6 @@ const WEBDRIVER_KEYS = {
 };
 const MINIBROWSER = ['/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser', '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.0/MiniBrowser']
   .find((f) => fs.existsSync(f));
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const probe = net.createServer();
-    probe.on('error', reject);
-    probe.listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
-}
 
 function webdriver(port, method, pathname, body) {
   return new Promise((resolve, reject) => {

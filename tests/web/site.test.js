@@ -13,7 +13,7 @@ const http = require('http');
 const net = require('net');
 const path = require('path');
 const zlib = require('zlib');
-const { ROOT, SITE, GOLDEN, tempFolder } = require('./support');
+const { ROOT, SITE, GOLDEN, tempFolder, freePort } = require('./support');
 const { launchBrowser, watchErrors, drop } = require('./page-support');
 const { zipOf } = require('./zip-writer');
 
@@ -249,17 +249,6 @@ test('the local server sends the precompressed files, caches by name and ETag, a
 });
 
 // ---- behind nginx ------------------------------------------------------------
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const probe = net.createServer();
-    probe.on('error', reject);
-    probe.listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
-}
 
 // Debian's nginx as it usually runs: its master with the shipped server
 // block, its workers as an unprivileged user (when the tests run as root),

@@ -4,6 +4,7 @@
 'use strict';
 const { spawnSync } = require('child_process');
 const fs = require('fs');
+const net = require('net');
 const os = require('os');
 const path = require('path');
 
@@ -87,7 +88,19 @@ function nearPlaneDataSet() {
   return dir;
 }
 
+// A port nobody listens on now, for a server of a test's own.
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const probe = net.createServer();
+    probe.on('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
 module.exports = {
   ROOT, NATIVE_RUNNER, WEB_RUNNER, DATA, SITE, GOLDEN, GOLDEN_ARGS, SB16_KEYS,
-  tempFolder, runRunner, nearPlaneDataSet,
+  tempFolder, freePort, runRunner, nearPlaneDataSet,
 };

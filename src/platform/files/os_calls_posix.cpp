@@ -366,8 +366,8 @@ std::string picturesFolder() {
 }
 
 std::string settingsFolder() {
-  // A relative XDG_CONFIG_HOME is to be ignored, the base directory
-  // specification says.
+  // A relative XDG_CONFIG_HOME is ignored, as the XDG base directory rules
+  // have it: it would name a folder under wherever the program started.
   const std::string config = environmentSetting("XDG_CONFIG_HOME");
   if (!config.empty() && config.front() == '/')
     return config;

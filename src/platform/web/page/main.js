@@ -217,6 +217,26 @@ function ended(p, code) {
 
 const LOOP_HOLD_MS = 5000;
 
+// A fresh instance of the module in the old one's place, the page's record
+// of the old run let go; one start at a time.
+let starting = false;
+async function freshProgram() {
+  let fresh;
+  try {
+    fresh = await newProgram();
+  } finally {
+    starting = false;
+  }
+  session.program = fresh;
+  Object.assign(session, { status: null, stdout: [], stderr: [] });
+  setKeysWanted(false);
+  forgetPicture();
+  forgetWaits();
+  forgetRun(versions.files !== null);
+  resetSound();
+  return fresh;
+}
+
 // A jump back (F5, the timeline, F5 after the end, ?loop): a fresh program,
 // handed what the one left behind saw, plays unseen to the jump's moment;
 // the volume, the pause and a held F10 carry over (its release reaches the
@@ -235,19 +255,7 @@ async function jumpBack() {
   pictureAfterJump();
   if (wasRunning) old._webClose();
   audio.close();
-  let fresh;
-  try {
-    fresh = await newProgram();
-  } finally {
-    starting = false;
-  }
-  session.program = fresh;
-  Object.assign(session, { status: null, stdout: [], stderr: [] });
-  setKeysWanted(false);
-  forgetPicture();
-  forgetWaits();
-  forgetRun(versions.files !== null);
-  resetSound();
+  const fresh = await freshProgram();
   handTo(fresh, text);
   fresh._webStartHandedOver();
   run();
@@ -276,7 +284,6 @@ function jumpTo(seconds, part) {
 
 // The program once more from its start, in this page: a fresh instance of
 // the module compiled at the first visit, the files already here.
-let starting = false;
 async function playAgain() {
   if (starting) return;
   starting = true;
@@ -287,19 +294,7 @@ async function playAgain() {
   if (wasRunning) old._webClose(); // it hurries to its end, unseen
   audio.close();
   performance.mark('zebranium-again');
-  let fresh;
-  try {
-    fresh = await newProgram();
-  } finally {
-    starting = false;
-  }
-  session.program = fresh;
-  Object.assign(session, { status: null, stdout: [], stderr: [] });
-  setKeysWanted(false);
-  forgetPicture();
-  forgetWaits();
-  forgetRun(versions.files !== null);
-  resetSound();
+  await freshProgram();
   run();
 }
 
